@@ -1,0 +1,5 @@
+# The shipped assets are copied next to the executables on every build; build steps that generate
+# assets (the lexicon, for one) write into the same folder and add themselves to tavimo_assets.
+add_custom_target(tavimo_assets ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${TAVIMO_ASSETS_OUT}
+    COMMENT "Copying assets")
