@@ -1,0 +1,136 @@
+#include "engine/preference_store.h"
+
+#include <limits>
+#include <system_error>
+
+#include "engine/bounded_json.h"
+#include "engine/log.h"
+#include "engine/safe_file.h"
+
+namespace tavimo::engine {
+namespace {
+
+constexpr const char* kFormat = "tavimo-preferences";
+constexpr int kVersion = 1;
+constexpr int kMaxDepth = 4;
+
+// Reads the file's entries, or says why they cannot be read.
+std::optional<PreferenceStore::Entries> ParseEntries(std::string_view text, std::string& error) {
+    auto document = ParseBoundedJson(text, kMaxDepth, &error);
+    if (!document) return std::nullopt;
+    if (!document->is_object() || document->value("format", "") != kFormat) {
+        error = "not a preference file";
+        return std::nullopt;
+    }
+    auto version = document->find("version");
+    if (version == document->end() || !version->is_number_integer() || *version != kVersion) {
+        error = "unknown version";
+        return std::nullopt;
+    }
+    auto entries = document->find("entries");
+    if (entries == document->end() || !entries->is_object()) {
+        error = "no entries";
+        return std::nullopt;
+    }
+    PreferenceStore::Entries result;
+    for (const auto& [key, entry] : entries->items()) {
+        if (!entry.is_object() || entry.size() != 1) {
+            error = "entry \"" + key + "\" is not one typed value";
+            return std::nullopt;
+        }
+        if (auto text_value = entry.find("text"); text_value != entry.end() && text_value->is_string()) {
+            result[key] = text_value->get<std::string>();
+        } else if (auto int_value = entry.find("int"); int_value != entry.end() && int_value->is_number_integer() &&
+                                                      *int_value >= std::numeric_limits<int>::min() &&
+                                                      *int_value <= std::numeric_limits<int>::max()) {
+            result[key] = int_value->get<int>();
+        } else {
+            error = "entry \"" + key + "\" has no text or int value";
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<PreferenceStore::Entries> PreferenceStore::ParseFile(std::string_view bytes, std::string* error) {
+    std::string why;
+    auto entries = ParseEntries(bytes, why);
+    if (!entries && error != nullptr) *error = why;
+    return entries;
+}
+
+PreferenceStore& PreferenceStore::Instance() {
+    static PreferenceStore instance;
+    return instance;
+}
+
+void PreferenceStore::Open(std::filesystem::path file) {
+    file_ = std::move(file);
+    entries_.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    std::string error;
+    auto text = ReadWholeFile(file_, kMaxFileBytes, &error);
+    if (!text) {
+        LogError("Preferences: cannot read " + file_.string() + ", starting empty: " + error);
+        return;
+    }
+    auto entries = ParseFile(*text, &error);
+    if (!entries) {
+        LogError("Preferences: bad file " + file_.string() + ", starting empty: " + error);
+        return;
+    }
+    entries_ = std::move(*entries);
+}
+
+std::string PreferenceStore::GetString(const std::string& key, const std::string& fallback) const {
+    auto found = entries_.find(key);
+    if (found == entries_.end()) return fallback;
+    const auto* text = std::get_if<std::string>(&found->second);
+    return text != nullptr ? *text : fallback;
+}
+
+void PreferenceStore::SetString(const std::string& key, const std::string& value) { entries_[key] = value; }
+
+int PreferenceStore::GetInt(const std::string& key, int fallback) const {
+    auto found = entries_.find(key);
+    if (found == entries_.end()) return fallback;
+    const int* number = std::get_if<int>(&found->second);
+    return number != nullptr ? *number : fallback;
+}
+
+void PreferenceStore::SetInt(const std::string& key, int value) { entries_[key] = value; }
+
+bool PreferenceStore::HasKey(const std::string& key) const { return entries_.count(key) != 0; }
+
+void PreferenceStore::DeleteKey(const std::string& key) { entries_.erase(key); }
+
+void PreferenceStore::DeleteAll() { entries_.clear(); }
+
+bool PreferenceStore::Save() {
+    if (file_.empty()) {
+        LogError("Preferences: cannot save, no file is open");
+        return false;
+    }
+    nlohmann::json entries = nlohmann::json::object();
+    for (const auto& [key, value] : entries_) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            entries[key] = {{"text", *text}};
+        } else {
+            entries[key] = {{"int", std::get<int>(value)}};
+        }
+    }
+    nlohmann::json document = {{"format", kFormat}, {"version", kVersion}, {"entries", std::move(entries)}};
+    std::string error;
+    // Replacement keeps texts that are not valid UTF-8 instead of refusing to save them.
+    std::string bytes = document.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    if (!WriteFileAtomically(file_, bytes, &error)) {
+        LogError("Preferences: cannot save " + file_.string() + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavimo::engine

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/preference_store.h"
+#include "engine/secret_store.h"
+#include "support/test_folders.h"
+
+namespace tavimo::engine {
+namespace {
+
+// Collects log lines so a test can check what was (and was not) logged.
+class LogCapture {
+public:
+    LogCapture() {
+        handle_ = AddLogReceiver([this](LogType, const std::string& line) { lines_.push_back(line); });
+    }
+    ~LogCapture() { RemoveLogReceiver(handle_); }
+    std::string All() const {
+        std::string all;
+        for (const auto& line : lines_) all += line + "\n";
+        return all;
+    }
+
+private:
+    int handle_ = 0;
+    std::vector<std::string> lines_;
+};
+
+TEST(PreferenceStore, RoundTripsTypedValuesThroughTheFile) {
+    test::TempFolder dir;
+    auto file = dir / "data" / "preferences.json";
+    PreferenceStore store;
+    store.Open(file);
+    EXPECT_FALSE(store.HasKey("PERSISTENCE"));
+    store.SetString("PERSISTENCE", "a\tb\n\"quoted\" \xc3\xa9");
+    store.SetInt("count", -2147483647 - 1);
+    store.SetInt("gone", 1);
+    store.DeleteKey("gone");
+    ASSERT_TRUE(store.Save());
+
+    PreferenceStore reloaded;
+    reloaded.Open(file);
+    EXPECT_EQ(reloaded.GetString("PERSISTENCE"), "a\tb\n\"quoted\" \xc3\xa9");
+    EXPECT_EQ(reloaded.GetInt("count"), -2147483647 - 1);
+    EXPECT_FALSE(reloaded.HasKey("gone"));
+    // A key holds one type: the other typed read gives the fallback, and setting replaces the type.
+    EXPECT_EQ(reloaded.GetInt("PERSISTENCE", 7), 7);
+    EXPECT_EQ(reloaded.GetString("count", "none"), "none");
+    reloaded.SetInt("PERSISTENCE", 3);
+    EXPECT_EQ(reloaded.GetString("PERSISTENCE", "x"), "x");
+    EXPECT_EQ(reloaded.GetInt("PERSISTENCE"), 3);
+    reloaded.DeleteAll();
+    EXPECT_FALSE(reloaded.HasKey("count"));
+}
+
+TEST(PreferenceStore, BadFilesGiveAnEmptyStoreAndALogLine) {
+    const std::vector<std::string> bad = {
+        "",
+        "{",
+        "[]",
+        R"({"format":"other","version":1,"entries":{}})",
+        R"({"format":"tavimo-preferences","version":2,"entries":{}})",
+        R"({"format":"tavimo-preferences","version":1,"entries":[]})",
+        R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"int":4294967296}}})",
+        R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"int":1.5}}})",
+        R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"text":"a","int":1}}})",
+        R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"text":[[[[[]]]]]}}})",
+        std::string(100000, '['),
+    };
+    test::TempFolder dir;
+    for (const auto& bytes : bad) {
+        SCOPED_TRACE(bytes.substr(0, 80));
+        test::WriteFile(dir / "prefs", bytes);
+        PreferenceStore store;
+        store.SetString("stale", "x");
+        LogCapture log;
+        store.Open(dir / "prefs");
+        EXPECT_FALSE(store.HasKey("stale"));
+        EXPECT_FALSE(store.HasKey("k"));
+        EXPECT_NE(log.All().find("Preferences: bad file"), std::string::npos);
+        // The bad file is replaced on the next save.
+        store.SetInt("k", 1);
+        ASSERT_TRUE(store.Save());
+        PreferenceStore reloaded;
+        reloaded.Open(dir / "prefs");
+        EXPECT_EQ(reloaded.GetInt("k"), 1);
+    }
+}
+
+TEST(PreferenceStore, SaveWithoutFileOrIntoAFolderFails) {
+    test::TempFolder dir;
+    PreferenceStore store;
+    EXPECT_FALSE(store.Save());
+    std::filesystem::create_directories(dir / "prefs" / "child");
+    store.Open(dir / "prefs");
+    store.SetInt("k", 1);
+    EXPECT_FALSE(store.Save());
+}
+
+TEST(SecretStore, KeepsSecretsOwnerOnlyAndOutOfTheLog) {
+    test::TempFolder dir;
+    auto file = dir / "secrets.json";
+    LogCapture log;
+    SecretStore store;
+    store.Open(file);
+    EXPECT_FALSE(store.Get("token"));
+    ASSERT_TRUE(store.Set("token", "s3cr3t-value"));
+    ASSERT_TRUE(store.Set("other", "second"));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    SecretStore reloaded;
+    reloaded.Open(file);
+    EXPECT_EQ(reloaded.Get("token"), "s3cr3t-value");
+    ASSERT_TRUE(reloaded.Erase("token"));
+    EXPECT_TRUE(reloaded.Erase("never-there"));
+    SecretStore again;
+    again.Open(file);
+    EXPECT_FALSE(again.Get("token"));
+    EXPECT_EQ(again.Get("other"), "second");
+
+    // A bad file names the key at most, never a value.
+    test::WriteFile(file, R"({"format":"tavimo-secrets","version":1,"secrets":{"a":"s3cr3t-value","b":5}})");
+    again.Open(file);
+    EXPECT_FALSE(again.Get("a"));
+    EXPECT_EQ(log.All().find("s3cr3t-value"), std::string::npos);
+    EXPECT_NE(log.All().find("Secrets: bad file"), std::string::npos);
+}
+
+TEST(SecretStore, TightensAWorldReadableFileAndKeepsMemoryWhenSaveFails) {
+    test::TempFolder dir;
+    auto file = dir / "secrets.json";
+    test::WriteFile(file, R"({"format":"tavimo-secrets","version":1,"secrets":{"token":"t"}})");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    SecretStore store;
+    store.Open(file);
+    EXPECT_EQ(store.Get("token"), "t");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::filesystem::create_directories(dir / "blocked" / "child");
+    SecretStore blocked;
+    blocked.Open(dir / "blocked");
+    EXPECT_FALSE(blocked.Set("token", "t"));
+    EXPECT_FALSE(blocked.Get("token"));
+}
+
+}  // namespace
+}  // namespace tavimo::engine
