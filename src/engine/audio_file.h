@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavimo::engine {
+
+// The one sample rate of the app: microphone, voice server and model audio all run at 16 kHz mono.
+inline constexpr int kSampleRate = 16000;
+
+// Audio as the app uses it: mono float samples in [-1, 1] at kSampleRate.
+struct AudioSamples {
+    std::vector<float> samples;
+    double Seconds() const { return static_cast<double>(samples.size()) / kSampleRate; }
+};
+
+// Reads any file libsndfile knows (WAV, FLAC, Ogg, ...), mixes its channels down to mono and
+// resamples it to 16 kHz. Files longer than `max_seconds` are refused rather than read, so a hostile
+// header cannot make us allocate without bound. Throws std::runtime_error with a message naming the
+// file and the reason.
+AudioSamples ReadAudioFile(const std::filesystem::path& path, double max_seconds = 3600.0);
+
+// Decodes a whole audio file held in memory, with the same rules as ReadAudioFile; `name` only
+// appears in error messages.
+AudioSamples DecodeAudio(std::span<const unsigned char> bytes, const std::string& name,
+                         double max_seconds = 3600.0);
+
+// Mixes interleaved frames down to mono and resamples from `rate` to kSampleRate.
+AudioSamples ToAppFormat(std::span<const float> interleaved, int channels, int rate);
+
+// Writes 16 kHz mono 16-bit PCM WAV (samples are clipped to [-1, 1]); atomically replaces `path`.
+// Throws std::runtime_error on failure.
+void WriteWavFile(const std::filesystem::path& path, std::span<const float> samples);
+
+// The WAV bytes WriteWavFile would write.
+std::string EncodeWav(std::span<const float> samples);
+
+}  // namespace tavimo::engine
