@@ -1,0 +1,40 @@
+#include "engine/audio/microphone.h"
+
+#include "engine/log.h"
+
+namespace tavimo::engine::audio {
+
+Microphone& Microphone::Instance() {
+    static Microphone instance;
+    return instance;
+}
+
+void Microphone::SetBackend(std::unique_ptr<CaptureBackend> backend) {
+    // The old backend may still be writing from its own thread: it goes before its ring does.
+    backend_ = std::move(backend);
+    ring_.reset();
+    started_ = false;
+}
+
+bool Microphone::Start() {
+    if (!backend_) {
+        LogError("Microphone: no capture backend");
+        return false;
+    }
+    if (started_) return true;
+    ring_ = std::make_unique<MicrophoneRing>();
+    std::string error;
+    started_ = backend_->Start(*ring_, error);
+    if (!started_) LogError("Microphone: " + error);
+    return started_;
+}
+
+void Microphone::Pump() {
+    if (started_) backend_->Pump();
+}
+
+std::vector<std::string> Microphone::Devices() const {
+    return backend_ ? backend_->Devices() : std::vector<std::string>{};
+}
+
+}  // namespace tavimo::engine::audio

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/capture_backend.h"
+#include "engine/audio/microphone_ring.h"
+
+namespace tavimo::engine::audio {
+
+// The platform's microphone: one capture backend looping into one ring. Main thread only.
+class Microphone {
+public:
+    static Microphone& Instance();
+
+    // Replaces the backend (and drops any ring it filled); the next Start uses the new one.
+    void SetBackend(std::unique_ptr<CaptureBackend> backend);
+
+    // Starts the backend looping into a fresh one-second ring. False, with a logged message, when there is
+    // no backend or it cannot start; the ring then stays absent.
+    bool Start();
+
+    // The ring being filled, or null until capture has started.
+    const MicrophoneRing* Ring() const { return started_ ? ring_.get() : nullptr; }
+
+    // Lets a main-thread backend deliver its next piece.
+    void Pump();
+
+    std::vector<std::string> Devices() const;
+
+private:
+    std::unique_ptr<MicrophoneRing> ring_;
+    std::unique_ptr<CaptureBackend> backend_;
+    bool started_ = false;
+};
+
+}  // namespace tavimo::engine::audio

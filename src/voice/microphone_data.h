@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/microphone.h"
+#include "voice/audio_chunk.h"
+
+namespace MERAK::LQ {
+
+// The capture component: keeps the microphone running and, once per frame, watches for the first
+// sound and calls the open streams.
+class MicrophoneDataScript {
+public:
+    static constexpr int RECORDING_LENGTH = 1;
+    static constexpr int RECORDING_FREQ = 16000;
+
+    // Starts the platform's default device looping into the ring.
+    explicit MicrophoneDataScript(tavimo::engine::audio::Microphone& microphone);
+
+    // The per-frame step: lets the capture deliver, runs the silence check, then calls every listener.
+    // A listener that throws is logged and does not stop the others or the capture.
+    void Update();
+
+    // The capture ring, or null while capture has not started.
+    const tavimo::engine::audio::MicrophoneRing* mainRecordingClip() const { return microphone_.Ring(); }
+
+    // True until a sample other than exactly 0.0 has been seen.
+    bool suspiciouslySilent() const { return suspiciouslySilent_; }
+
+    // A listener is named by its owner; adding for an owner that is already listening replaces its
+    // function.
+    void AddOnRead(const void* owner, std::function<void()> listener);
+    void RemoveOnRead(const void* owner);
+
+private:
+    void CheckSilence();
+
+    tavimo::engine::audio::Microphone& microphone_;
+    std::string recordingDevice;  // empty: the platform's default device
+    std::vector<std::pair<const void*, std::function<void()>>> onRead;
+    int silentCheckPosition = 0;
+    bool suspiciouslySilent_ = true;
+};
+
+// The process-wide microphone service every recording reads from.
+class MicrophoneData {
+public:
+    static MicrophoneData& Instance();
+
+    // A service over a given microphone (tests use their own).
+    explicit MicrophoneData(tavimo::engine::audio::Microphone& microphone);
+
+    // The platform's current write index in the ring (0 before capture starts).
+    int RecordingPosition() const;
+
+    // The ring index `seconds` ago, rounded to the nearest sample (ties to even), wrapped into the ring.
+    int PastRecordingPosition(double seconds) const;
+
+    // Reads the samples between `position` and the write index as chunks of `frameSize` and advances
+    // `position`. A run of exactly `frameSize` samples is held back until more arrive; the remainder is
+    // returned as a shorter last chunk only when `includeLastOddChunk` is set.
+    AudioChunkBatch GetChunks(int& position, int frameSize, bool includeLastOddChunk) const;
+
+    void AddOnRead(const void* owner, std::function<void()> listener);
+    void RemoveOnRead(const void* owner);
+
+    MicrophoneDataScript& dataScript() { return dataScript_; }
+
+private:
+    MicrophoneDataScript dataScript_;
+};
+
+}  // namespace MERAK::LQ
