@@ -1,0 +1,46 @@
+#include "model/simple_data_provider.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/vars.h"
+
+namespace MERAK::Common::Model {
+namespace {
+
+TEST(SimpleDataProvider, ResolvesThisAgainstItsPathAndLeavesOtherKeysAlone) {
+    struct Case {
+        std::string path, key, expected;
+    };
+    const std::vector<Case> cases = {
+        {"runtime.lesson.prompt", Vars::Prompt::TEXT, "runtime.lesson.prompt.data.text"},
+        {"runtime.lesson.prompt", "runtime.screen", "runtime.screen"},
+        {"runtime.lesson.prompt", "thisdata", "thisdata"},
+        {"", Vars::Prompt::TEXT, "this.data.text"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SimpleDataProvider(c.path).Key(c.key), c.expected) << c.path << " / " << c.key;
+    }
+}
+
+TEST(SimpleDataProvider, ForwardsReadsWritesAndListenersToTheMappedKey) {
+    SimpleDataProvider provider("test.provider.row");
+    std::vector<std::int32_t> seen;
+    auto listener = Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t&) {});
+    static std::vector<std::int32_t>* sink = nullptr;
+    sink = &seen;
+    auto recording = Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t& v) { sink->push_back(v); });
+    provider.AddListener<std::int32_t>("this.count", recording, false);
+    provider.Set("this.count", "7");
+    EXPECT_EQ(Globals::Instance().Get<std::int32_t>("test.provider.row.count"), 7);
+    EXPECT_EQ(provider.Get<std::string>("this.count"), "7");
+    provider.RemoveListener<std::int32_t>("this.count", recording);
+    provider.RemoveListener<std::int32_t>("this.count", listener);
+    Globals::Instance().Set("test.provider.row.count", 8);
+    EXPECT_EQ(seen, std::vector<std::int32_t>{7});
+}
+
+}  // namespace
+}  // namespace MERAK::Common::Model
