@@ -1,0 +1,22 @@
+#pragma once
+
+namespace MERAK::LQ {
+
+// Keys of the environment file, as variables ("env." + the key of a line).
+struct Env {
+    static constexpr const char* VOICE_SERVER = "env.voiceServer";
+    static constexpr const char* QA = "env.qa";
+    static constexpr const char* KANVO = "env.kanvo";
+    static constexpr const char* STAGING = "env.staging";
+    static constexpr const char* PARTNER_ID = "env.partner_id";
+    static constexpr const char* FALLBACK_APP_ID = "env.fallback_app_id";
+    static constexpr const char* AUTHENTICATE_URL = "env.authenticate_url";
+    static constexpr const char* SITE_ACTION_URL = "env.site_action_url";
+    static constexpr const char* TERMS_OF_SERVICE_URL = "env.terms_of_service_url";
+    static constexpr const char* PRIVACY_POLICY_URL = "env.privacy_policy_url";
+    static constexpr const char* FORGOT_PASSWORD_URL = "env.forgot_password_url";
+    static constexpr const char* TRANSLATION_API = "env.translation_api";
+    static constexpr const char* PLONKET_DEF_FILE = "env.plonketDefFile";
+};
+
+}  // namespace MERAK::LQ

@@ -1,0 +1,42 @@
+#include <CLI/CLI.hpp>
+
+#include "cli/common_options.h"
+#include "engine/log.h"
+
+namespace tavimo::cli {
+namespace {
+
+// Each subcommand lives in its own file and registers itself here.
+const SubcommandAdder kSubcommands[] = {
+};
+
+}  // namespace
+}  // namespace tavimo::cli
+
+int main(int argc, char** argv) {
+    using namespace tavimo::cli;
+    CLI::App app{"Tavimo trains your English pronunciation and accent."};
+    app.require_subcommand(0, 1);
+    app.fallthrough();
+    CommonOptions common;
+    app.add_option("--data-dir", common.data_dir, "folder of the learner's data");
+    app.add_option("--assets", common.assets, "folder of the shipped assets");
+    app.add_option("--env", common.env_overrides, "KEY=VALUE overriding an environment-file entry");
+    app.add_flag("--verbose", common.verbose, "show every log line on standard error");
+    int exit_code = 0;
+    for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
+    app.parse_complete_callback([&] {
+        tavimo::engine::SetStderrThreshold(common.verbose ? tavimo::engine::LogType::Log
+                                                          : tavimo::engine::LogType::Warning);
+    });
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+    if (app.get_subcommands().empty()) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    }
+    return exit_code;
+}
