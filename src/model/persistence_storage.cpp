@@ -16,7 +16,7 @@ bool CanCarry(const std::string& key, const std::string& value) {
            value.find(PersistenceStorage::delimeter) == std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 PersistenceStorage::ParsedText PersistenceStorage::Parse(std::string_view stored) {
     ParsedText parsed;
@@ -73,10 +73,13 @@ void PersistenceStorage::Load() {
     const std::string token_key(TOKEN_KEY);
     if (registry_.contains(token_key)) dirty_ = true;
     if (std::optional<std::string> token = secrets_.Get(token_key)) registry_[token_key] = *token;
-    for (const auto& [key, value] : registry_) globals_.Set(key, Value(value));
+    for (const auto& [key, value] : registry_)
+        globals_.Set(key, Value(value));
 }
 
-bool PersistenceStorage::Has(const std::string& key) const { return registry_.contains(key); }
+bool PersistenceStorage::Has(const std::string& key) const {
+    return registry_.contains(key);
+}
 
 std::string PersistenceStorage::Get(const std::string& key) const {
     auto entry = registry_.find(key);
@@ -88,7 +91,9 @@ void PersistenceStorage::Set(const std::string& key, const std::string& value) {
     dirty_ = true;
 }
 
-void PersistenceStorage::Remove(const std::string& key) { registry_.erase(key); }
+void PersistenceStorage::Remove(const std::string& key) {
+    registry_.erase(key);
+}
 
 void PersistenceStorage::Commit() {
     std::size_t left_out = 0;
@@ -97,9 +102,10 @@ void PersistenceStorage::Commit() {
         // Keys only: values may be personal.
         for (const auto& [key, value] : registry_) {
             if (key != TOKEN_KEY && !CanCarry(key, value)) {
-                tavimo::engine::LogWarning("PERSISTENCE: not saving " + key +
-                                           ": its key or value cannot be stored (blank in the key or the entry "
-                                           "terminator)");
+                tavimo::engine::LogWarning(
+                    "PERSISTENCE: not saving " + key +
+                    ": its key or value cannot be stored (blank in the key or the entry "
+                    "terminator)");
             }
         }
     }
@@ -116,7 +122,8 @@ void PersistenceStorage::Commit() {
 
     preferences_.SetString(std::string(SAVE_KEY), stored);
     saved = preferences_.Save() && saved;
-    if (!saved) tavimo::engine::LogError("PERSISTENCE: the settings could not be written; trying again later");
+    if (!saved)
+        tavimo::engine::LogError("PERSISTENCE: the settings could not be written; trying again later");
     dirty_ = !saved;
 }
 
@@ -133,4 +140,4 @@ void PersistenceStorage::Clear() {
     Commit();
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -8,7 +8,7 @@
 namespace tavimo::engine {
 class PreferenceStore;
 class SecretStore;
-}  // namespace tavimo::engine
+} // namespace tavimo::engine
 
 namespace MERAK::Common::Model {
 
@@ -83,4 +83,4 @@ private:
     bool dirty_ = false;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model
