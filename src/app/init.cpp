@@ -1,16 +1,49 @@
 #include "app/init.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "app/command_list.h"
+#include "app/frame_callbacks.h"
+#include "app/runtime_platform.h"
+#include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "model/global_polling.h"
 #include "model/globals.h"
+#include "model/persistence.h"
+#include "model/persistence_catalogues.h"
+#include "model/persistence_storage.h"
+#include "model/tsv.h"
+#include "model/vars.h"
+#include "shells/shell.h"
+#include "voice/corvane.h"
+#include "voice/lexicon.h"
 
 namespace MERAK::LQ {
 namespace {
 
 using Common::Model::Globals;
+using Common::Utils::FrameCallbacks;
 namespace engine = tavimo::engine;
+namespace model = Common::Model;
+
+struct SheetSource {
+    const char* root;
+    const char* resource;
+};
+
+// The nine sheets, in the order they load.
+constexpr SheetSource kSheets[] = {
+    {"sheet.configs", "Generated/configs"},         {"sheet.strings", "Generated/strings"},
+    {"sheet.lessons", "Generated/lessons"},         {"sheet.common_words", "Generated/common_words"},
+    {"sheet.tags", "Generated/tags"},               {"sheet.accents", "Generated/accents"},
+    {"sheet.intros", "Generated/intros"},           {"sheet.replacements", "Generated/replacements"},
+    {"sheet.dialects", "Generated/dialects"},
+};
+
+void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
+void PollGlobals() { model::GlobalPolling::Update(); }
 
 std::vector<std::pair<std::string, std::string>>& EnvOverrides() {
     static std::vector<std::pair<std::string, std::string>> overrides;
@@ -23,6 +56,63 @@ bool IsEnvSeparator(char c) { return c == ' ' || c == '\t'; }
 
 void Init::SetEnvOverrides(std::vector<std::pair<std::string, std::string>> overrides) {
     EnvOverrides() = std::move(overrides);
+}
+
+bool Init::Initialize() {
+    try {
+        // The scene's polling component: polled composites reach their listeners every frame.
+        FrameCallbacks::Instance().AddEveryFrame(FrameCallbacks::Callback::Free(&PollGlobals));
+
+        model::PersistenceStorage::Instance().Load();
+        FrameCallbacks::Instance().AddOnPause(FrameCallbacks::Callback::Free(&CommitPersistence));
+        FrameCallbacks::Instance().AddOnQuit(FrameCallbacks::Callback::Free(&CommitPersistence));
+
+        LoadVersionInformation();
+        if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
+        Common::Shells::Shell::RegisterAll(Commands::CommandList());
+        LoadEnv();
+        Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
+        LoadSheets();
+        model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
+        return true;
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: start-up stopped: ") + failure.what());
+        return false;
+    }
+}
+
+void Init::LoadVersionInformation() { Globals::Instance().Set(model::Vars::App::VERSION, std::string(TAVIMO_VERSION)); }
+
+void Init::LoadSheets() {
+    for (const SheetSource& sheet : kSheets) {
+        std::optional<std::string> text = engine::Resources::Instance().LoadText(sheet.resource);
+        if (!text) throw std::runtime_error(std::string("the sheet resource ") + sheet.resource + " is missing");
+        model::TSV::LoadTSV(sheet.root, *text);
+    }
+}
+
+void Init::ValidateContent() {
+    auto ids = Globals::Instance().Get<model::TextList>("sheet.lessons");
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        const std::string& id = ids[position];
+        std::string text = Globals::Instance().Get<std::string>("sheet.lessons." + id + ".text");
+        std::string transcript = SRQ::VoiceRecognition::Corvane::GetTranscript(text, true);
+        if (!Lexicon::Instance().Verify(std::string_view(transcript))) {
+            engine::LogError(std::to_string(position + 3) + "         " + id);
+        }
+    }
+}
+
+void Init::ListTags() {
+    std::vector<std::string> tags;
+    for (const std::string& id : Globals::Instance().Get<model::TextList>("sheet.lessons")) {
+        for (const std::string& tag : Globals::Instance().Get<model::TextList>("sheet.lessons." + id + ".tags")) {
+            if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+        }
+    }
+    std::string listing;
+    for (const std::string& tag : tags) listing += tag + "\t" + tag + "\n";
+    engine::Log(listing);
 }
 
 void Init::ReadEnvText(std::string_view text) {

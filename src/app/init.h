@@ -15,7 +15,8 @@ public:
     // --env KEY=VALUE); keys are given without the "env." prefix.
     static void SetEnvOverrides(std::vector<std::pair<std::string, std::string>> overrides);
 
-    static void Initialize();
+    // Returns false when a step failed (it is logged and the steps after it did not run).
+    static bool Initialize();
 
     static void LoadVersionInformation();
     // Reads the resource "env" into "env." variables; a failure keeps the values read so far and

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
+#include "cli/console_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -8,6 +9,7 @@ namespace {
 
 // Each subcommand lives in its own file and registers itself here.
 const SubcommandAdder kSubcommands[] = {
+    AddConsoleCommand,
 };
 
 }  // namespace

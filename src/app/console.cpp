@@ -1,0 +1,114 @@
+#include "app/console.h"
+
+#include <charconv>
+#include <iostream>
+#include <vector>
+
+#include "engine/log.h"
+#include "model/expressions.h"
+#include "model/globals.h"
+
+namespace MERAK::LQ {
+namespace {
+
+namespace engine = tavimo::engine;
+using Common::Model::Globals;
+
+std::string Trim(const std::string& text) {
+    std::size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string::npos) return "";
+    std::size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(start, end - start + 1);
+}
+
+// Counts the failures logged while it lives, whichever part of the app logs them.
+class FailureCounter {
+public:
+    FailureCounter() {
+        handle_ = engine::AddLogReceiver([this](engine::LogType type, const std::string&) {
+            if (type == engine::LogType::Error || type == engine::LogType::Exception ||
+                type == engine::LogType::Assert) {
+                ++failures;
+            }
+        });
+    }
+    ~FailureCounter() { engine::RemoveLogReceiver(handle_); }
+    FailureCounter(const FailureCounter&) = delete;
+    FailureCounter& operator=(const FailureCounter&) = delete;
+    int failures = 0;
+
+private:
+    int handle_;
+};
+
+// The word after the first one, and the rest of the line after that word's first blank.
+void SplitFirst(const std::string& text, std::string& word, std::string& rest) {
+    std::size_t blank = text.find(' ');
+    word = text.substr(0, blank);
+    rest = blank == std::string::npos ? "" : text.substr(blank + 1);
+}
+
+}  // namespace
+
+Console::Console(HeadlessApp& app, std::ostream& out) : app_(app), out_(out), shell_(Common::Shells::Shell::Create()) {}
+
+bool Console::RunLine(const std::string& rawLine, int lineNumber) {
+    std::string line = Trim(rawLine);
+    if (line.empty()) return true;
+    auto fail = [&](const std::string& why) {
+        std::cerr << "console: line " << lineNumber << ": " << why << "\n";
+        return false;
+    };
+    if (app_.Quitted()) return fail("the app has quit");
+
+    FailureCounter counter;
+    std::string word, rest;
+    SplitFirst(line, word, rest);
+    try {
+        if (word == "?") {
+            out_ << Common::Model::Expressions::Instance().Evaluate(rest) << "\n";
+        } else if (line[0] == '?') {
+            out_ << Common::Model::Expressions::Instance().Evaluate(line.substr(1)) << "\n";
+        } else if (word == "get") {
+            if (rest.empty() || rest.find(' ') != std::string::npos) return fail("usage: get KEY");
+            out_ << Globals::Instance().Get<std::string>(rest) << "\n";
+        } else if (word == "set") {
+            // The value keeps its blanks as typed: take it from the line before trimming its end.
+            std::string untrimmed = rawLine.substr(rawLine.find_first_not_of(" \t"));
+            if (!untrimmed.empty() && untrimmed.back() == '\r') untrimmed.pop_back();
+            std::string key, value, ignored;
+            SplitFirst(untrimmed, ignored, rest);
+            rest.erase(0, rest.find_first_not_of(' '));
+            SplitFirst(rest, key, value);
+            if (key.empty()) return fail("usage: set KEY TEXT");
+            Globals::Instance().Set(key, value);
+        } else if (word == "frames") {
+            long count = 0;
+            auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), count);
+            if (rest.empty() || error != std::errc() || end != rest.data() + rest.size() || count < 0) {
+                return fail("usage: frames N (a whole number, 0 or more)");
+            }
+            app_.RunFrames(count);
+        } else if (line == "pause") {
+            app_.Pause();
+        } else if (line == "quit") {
+            app_.Quit();
+        } else if (!RunShellLine(line)) {
+            return fail("the command did not finish within " + std::to_string(kMaxCommandFrames) + " frames");
+        }
+    } catch (const std::exception& failure) {
+        return fail(failure.what());
+    }
+    if (counter.failures > 0) return fail("failed (see the errors above)");
+    return true;
+}
+
+bool Console::RunShellLine(const std::string& line) {
+    shell_->Run(line);
+    for (long frame = 0; shell_->InCommand() && frame < kMaxCommandFrames && !app_.Quitted(); ++frame) {
+        app_.RunFrames(1);
+    }
+    return !shell_->InCommand();
+}
+
+}  // namespace MERAK::LQ

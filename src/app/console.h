@@ -1,0 +1,38 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "app/headless_app.h"
+#include "shells/shell.h"
+
+namespace MERAK::LQ {
+
+// The testers' console over a started app. A line is one of:
+//   ? TEXT        prints the expansion of the expression TEXT
+//   get KEY       prints the variable read as text
+//   set KEY TEXT  writes the rest of the line (blanks kept) as a text value
+//   frames N      runs N frames
+//   pause, quit   raise those events (quit runs the quit callbacks; later lines are refused)
+//   anything else a command line for the shell, run to completion (frames run while a command
+//                 that finishes later is still working)
+// Results go to `out`, one per line. A line fails when it is malformed or when it logs an error;
+// RunLine then returns false and the failure is written to standard error with the line's number.
+class Console {
+public:
+    Console(HeadlessApp& app, std::ostream& out);
+
+    bool RunLine(const std::string& line, int lineNumber);
+
+    // A command still unfinished after this many frames fails its line (it keeps running).
+    static constexpr long kMaxCommandFrames = 60 * 60;
+
+private:
+    bool RunShellLine(const std::string& line);
+
+    HeadlessApp& app_;
+    std::ostream& out_;
+    std::shared_ptr<Common::Shells::Shell> shell_;
+};
+
+}  // namespace MERAK::LQ

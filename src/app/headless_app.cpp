@@ -1,0 +1,39 @@
+#include "app/headless_app.h"
+
+#include "app/init.h"
+#include "engine/object_tree.h"
+#include "engine/preference_store.h"
+#include "engine/resources.h"
+#include "engine/secret_store.h"
+
+namespace MERAK::LQ {
+
+namespace engine = tavimo::engine;
+
+HeadlessApp::HeadlessApp(AppOptions options)
+    : options_(std::move(options)), loop_(engine::ObjectTree::Instance(), clock_, &backend_) {
+    backend_.SetPaced(options_.pacedFrames);
+}
+
+bool HeadlessApp::Start() {
+    engine::Resources::Instance().SetRoot(options_.assets);
+    engine::PreferenceStore::Instance().Open(options_.dataFolder / kPreferencesFile);
+    engine::SecretStore::Instance().Open(options_.dataFolder / kSecretsFile);
+    Init::SetEnvOverrides(options_.env);
+    return Init::Initialize();
+}
+
+void HeadlessApp::RunFrames(long count) {
+    for (long i = 0; i < count && !loop_.QuitRequested(); ++i) {
+        backend_.WaitForNextFrame(loop_);
+        loop_.RunFrame();
+    }
+}
+
+void HeadlessApp::Pause() { loop_.Pause(); }
+
+void HeadlessApp::Quit() {
+    if (!loop_.QuitRequested()) loop_.RequestQuit();
+}
+
+}  // namespace MERAK::LQ

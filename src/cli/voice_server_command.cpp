@@ -1,0 +1,97 @@
+#include "cli/voice_server_command.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/folders.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "server/voice_server.h"
+#include "voice/lexicon.h"
+
+namespace tavimo::cli {
+namespace {
+
+struct VoiceServerArguments {
+    std::string listen = "127.0.0.1:8765";
+    int workers = 4;
+    std::size_t max_recognizers = 64;
+    int idle_timeout = 60;
+    std::string model = TAVIMO_SPHINX_MODEL_DIR;
+};
+
+server::VoiceServer* g_running = nullptr;
+
+void OnSignal(int) {
+    // httplib's stop only shuts the listening socket down, which is safe from a handler.
+    if (g_running != nullptr) g_running->Stop();
+}
+
+// "HOST:PORT", "[V6]:PORT" or ":PORT" (loopback).
+bool SplitAddress(const std::string& text, std::string& host, int& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) host = "127.0.0.1";
+    try {
+        std::size_t used = 0;
+        port = std::stoi(text.substr(colon + 1), &used);
+        return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& common) {
+    server::VoiceServerOptions options;
+    if (!SplitAddress(arguments.listen, options.host, options.port)) {
+        std::fprintf(stderr, "voice-server: --listen wants ADDRESS:PORT, not \"%s\"\n", arguments.listen.c_str());
+        return 2;
+    }
+    options.workers = arguments.workers;
+    options.max_recognizers = arguments.max_recognizers;
+    options.idle_timeout = std::chrono::seconds(arguments.idle_timeout);
+    options.model_folder = arguments.model;
+    engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
+    try {
+        server::VoiceServer voice_server(options, MERAK::LQ::Lexicon::Instance());
+        const std::string url = voice_server.Start();
+        std::printf("%s\n", url.c_str());
+        std::fflush(stdout);
+        g_running = &voice_server;
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        voice_server.Run();
+        g_running = nullptr;
+    } catch (const std::exception& error) {
+        engine::LogError(std::string("voice-server: ") + error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddVoiceServerCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
+    auto arguments = std::make_shared<VoiceServerArguments>();
+    CLI::App* command = app.add_subcommand("voice-server", "run the voice server on its own");
+    command->add_option("--listen", arguments->listen, "address and port to listen on (loopback by default)")
+        ->capture_default_str();
+    command->add_option("--workers", arguments->workers, "request threads, each with its own decoder")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    command->add_option("--max-recognizers", arguments->max_recognizers, "live recognizers at most")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    command->add_option("--idle-timeout", arguments->idle_timeout, "seconds before an idle recognizer goes")
+        ->check(CLI::Range(1, 86400))
+        ->capture_default_str();
+    command->add_option("--model", arguments->model, "PocketSphinx en-us model folder")->capture_default_str();
+    command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceServer(*arguments, common); });
+}
+
+}  // namespace tavimo::cli

@@ -1,0 +1,77 @@
+#include "app/console.h"
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/preference_store.h"
+#include "model/globals.h"
+#include "support/test_folders.h"
+
+namespace MERAK::LQ {
+namespace {
+
+// One started app for the whole program: start-up runs once per process.
+class ConsoleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data_ = new tavimo::test::TempFolder();
+        app_ = new HeadlessApp(AppOptions{tavimo::test::BuiltAssets(), data_->path(), {{"qa", "true"}}, false});
+        started_ = app_->Start();
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        delete data_;
+    }
+
+    std::string Run(std::initializer_list<std::string> lines, bool* allOk = nullptr) {
+        std::ostringstream out;
+        Console console(*app_, out);
+        bool ok = true;
+        int number = 0;
+        for (const auto& line : lines) ok = console.RunLine(line, ++number) && ok;
+        if (allOk != nullptr) *allOk = ok;
+        return out.str();
+    }
+
+    static tavimo::test::TempFolder* data_;
+    static HeadlessApp* app_;
+    static bool started_;
+};
+tavimo::test::TempFolder* ConsoleTest::data_ = nullptr;
+HeadlessApp* ConsoleTest::app_ = nullptr;
+bool ConsoleTest::started_ = false;
+
+TEST_F(ConsoleTest, StartUpLoadsEnvironmentOverridesAndSheets) {
+    ASSERT_TRUE(started_);
+    EXPECT_EQ(Run({"get env.qa", "get env.voiceServer", "get runtime.system.platform"}), "true\nembedded\nLinux\n");
+    EXPECT_FALSE(Common::Model::Globals::Instance().Get<Common::Model::TextList>("sheet.lessons").empty());
+}
+
+TEST_F(ConsoleTest, SetKeepsBlanksAndExpressionsReadIt) {
+    bool ok = false;
+    EXPECT_EQ(Run({"set console.k a  b ", "? #[#[console.missing]#]#", "? [#[console.k]#]", "get console.k"}, &ok),
+              "\n[a  b ]\na  b \n");
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(ConsoleTest, BadLinesFailWithoutStoppingTheRest) {
+    bool ok = true;
+    EXPECT_EQ(Run({"no_such_command", "frames x", "get", "set console.after 1", "get console.after"}, &ok), "1\n");
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(ConsoleTest, QuitCommitsPersistedValuesAndEndsTheConsole) {
+    bool ok = false;
+    Run({"set persist.settings.language es", "frames 2", "quit"}, &ok);
+    EXPECT_TRUE(ok);
+    tavimo::engine::PreferenceStore reread;
+    reread.Open(data_->path() / HeadlessApp::kPreferencesFile);
+    EXPECT_NE(reread.GetString("PERSISTENCE").find("persist.settings.language es"), std::string::npos);
+    Run({"get env.qa"}, &ok);
+    EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace MERAK::LQ
