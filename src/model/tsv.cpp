@@ -129,7 +129,7 @@ Colour TSV::HexToColor(std::string_view hex) {
     return Colour{channel(v >> 16), channel(v >> 8), channel(v), 1.0f};
 }
 
-void TSV::LoadTSV(const std::string& root, std::string_view data) {
+std::vector<TSV::Write> TSV::ReadTSV(const std::string& root, std::string_view data) {
     const std::vector<Line> lines = SplitLines(data);
     if (lines.empty()) throw SheetError(Where(root, 1) + "the sheet has no header line");
     if (lines.size() < 2) throw SheetError(Where(root, lines[0].number + 1) + "the sheet has no type line");
@@ -156,48 +156,47 @@ void TSV::LoadTSV(const std::string& root, std::string_view data) {
         if (mark == "color") column.convert = [](const std::string& cell) { return Value(HexToColor(cell)); };
     }
 
-    // Every row is checked before anything is written: a broken sheet leaves no half of itself.
-    struct Row {
-        std::string id;
-        std::vector<std::string_view> cells;
-    };
-    std::vector<Row> rows;
-    rows.reserve(lines.size() - 2);
+    std::vector<Write> writes;
+    std::size_t loaded_bytes = 0;
+    TextList ids;
+    ids.reserve(lines.size() - 2);
     for (std::size_t index = 2; index < lines.size(); ++index) {
-        Row row;
-        row.cells = Split(lines[index].text, '\t');
-        if (row.cells.size() > marks.size()) {
+        const std::vector<std::string_view> cells = Split(lines[index].text, '\t');
+        if (cells.size() > marks.size()) {
             throw SheetError(Where(root, lines[index].number) + "the row has " +
-                             std::to_string(row.cells.size()) + " cells but the type line only " +
+                             std::to_string(cells.size()) + " cells but the type line only " +
                              std::to_string(marks.size()));
         }
-        if (row.cells.size() > header.size()) {
+        if (cells.size() > header.size()) {
             throw SheetError(Where(root, lines[index].number) + "the row has " +
-                             std::to_string(row.cells.size()) + " cells but the header names only " +
+                             std::to_string(cells.size()) + " cells but the header names only " +
                              std::to_string(header.size()) + " columns");
         }
+        std::string id;
         if (id_column) {
-            if (*id_column >= row.cells.size()) {
+            if (*id_column >= cells.size()) {
                 throw SheetError(Where(root, lines[index].number) + "the row has no cell in its id column");
             }
-            row.id = std::string(row.cells[*id_column]);
+            id = std::string(cells[*id_column]);
         } else {
-            row.id = std::to_string(static_cast<long long>(index) - 3);
+            id = std::to_string(static_cast<long long>(index) - 3);
         }
-        rows.push_back(std::move(row));
-    }
-
-    Globals& globals = Globals::Instance();
-    TextList ids;
-    ids.reserve(rows.size());
-    for (const Row& row : rows) {
-        const std::string row_key = root + "." + row.id;
-        ids.push_back(row.id);
-        for (std::size_t k = 0; k < row.cells.size(); ++k) {
+        const std::string row_key = root + "." + id;
+        ids.push_back(std::move(id));
+        for (std::size_t k = 0; k < cells.size(); ++k) {
             const Column& column = columns[k];
-            const std::string cell(row.cells[k]);
+            const std::string cell(cells[k]);
+            // Keys repeat the row id and column name for every cell, so a hostile sheet could ask for
+            // far more memory than its own size.
+            loaded_bytes +=
+                row_key.size() + column.name.size() + column.referred_root.size() + cell.size() + 2;
+            if (loaded_bytes > kMaxLoadedBytes) {
+                throw SheetError(Where(root, lines[index].number) + "the sheet's keys and cells exceed " +
+                                 std::to_string(kMaxLoadedBytes) + " bytes");
+            }
             if (k != value_column && column.reference) {
-                Redirect::Create(GetPointerID(column.referred_root, cell), row_key + "." + column.name);
+                writes.push_back(
+                    {row_key + "." + column.name, Value(), true, GetPointerID(column.referred_root, cell)});
                 continue;
             }
             Value value;
@@ -210,10 +209,25 @@ void TSV::LoadTSV(const std::string& root, std::string_view data) {
             } else {
                 value = Value(cell);
             }
-            globals.Set(k == value_column ? row_key : row_key + "." + column.name, std::move(value));
+            writes.push_back(
+                {k == value_column ? row_key : row_key + "." + column.name, std::move(value), false, {}});
         }
     }
-    globals.Set(root, Value(std::move(ids)));
+    writes.push_back({root, Value(std::move(ids)), false, {}});
+    return writes;
+}
+
+void TSV::LoadTSV(const std::string& root, std::string_view data) {
+    // Reading first checks every row: a broken sheet leaves no half of itself in the store.
+    std::vector<Write> writes = ReadTSV(root, data);
+    Globals& globals = Globals::Instance();
+    for (Write& write : writes) {
+        if (write.redirect) {
+            Redirect::Create(std::move(write.redirect_from), std::move(write.key));
+        } else {
+            globals.Set(write.key, std::move(write.value));
+        }
+    }
 }
 
 } // namespace MERAK::Common::Model

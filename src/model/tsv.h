@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/value.h"
 
@@ -30,10 +32,26 @@ class TSV {
 public:
     using TypeConvert = std::function<Value(const std::string&)>;
 
-    // Loads the sheet text `data` under `root`. A sheet without its header and type lines, a row with
-    // more cells than the type line or the header, or a row too short for its id cell fails with a
-    // SheetError before any variable is written. A listener's failure propagates.
+    static constexpr std::size_t kMaxLoadedBytes = std::size_t{256} << 20;
+
+    // One step of loading a sheet: set `key` to `value`, or, for a reference cell, make `key` a
+    // redirect from `redirect_from`.
+    struct Write {
+        std::string key;
+        Value value;
+        bool redirect = false;
+        std::string redirect_from;
+    };
+
+    // Loads the sheet text `data` under `root`: ReadTSV, then every write in order. A listener's
+    // failure propagates.
     static void LoadTSV(const std::string& root, std::string_view data);
+
+    // The writes that load `data` under `root`, in order (the list of row ids last), without touching
+    // the store. A sheet without its header and type lines, a row with more cells than the type line
+    // or the header, a row too short for its id cell, or keys and cells of more than kMaxLoadedBytes
+    // in all fail with a SheetError.
+    static std::vector<Write> ReadTSV(const std::string& root, std::string_view data);
 
     // For a reference mark "@" + sheet: the part of root up to and including its last "." (nothing
     // without a "."), the sheet name, and "." ("sheet.lessons", "@accents" -> "sheet.accents.").
