@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <concepts>
 #include <string_view>
 
 #include "model/globals.h"
@@ -28,8 +28,8 @@ public:
         return Convert<T>(GetValue(key));
     }
     void Set(std::string_view key, Value value) { SetValue(key, std::move(value)); }
-    void Set(std::string_view key, std::nullptr_t) { SetValue(key, Value::Null()); }
-    void Set(std::string_view key, Composite composite, bool polling = true) {
+    template <std::same_as<Composite> C>
+    void Set(std::string_view key, C composite, bool polling = true) {
         SetComposite(key, std::move(composite), polling);
     }
 

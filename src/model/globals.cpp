@@ -105,7 +105,7 @@ void Globals::Set(std::string_view key, Value value) {
     NotifyVariable(variable);
 }
 
-void Globals::Set(std::string_view key, Composite composite, bool polling) {
+void Globals::SetComposite(std::string_view key, Composite composite, bool polling) {
     if (!composite) {
         Set(key, Value::Null());
         return;

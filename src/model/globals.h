@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,11 +65,14 @@ public:
     Value GetRaw(std::string_view key);
 
     // Stores and notifies; the variable leaves the poll set. A listener's failure propagates here.
+    // Set(key, nullptr) stores null; Set(key, 0) stores the number.
     void Set(std::string_view key, Value value);
-    void Set(std::string_view key, std::nullptr_t) { Set(key, Value::Null()); }
     // Stores a computed value and notifies; with `polling` it is re-notified by every Poll().
-    // A null composite is stored as null.
-    void Set(std::string_view key, Composite composite, bool polling = true);
+    // A null composite is stored as null. (A template, so that a literal 0 or nullptr never picks it.)
+    template <std::same_as<Composite> C>
+    void Set(std::string_view key, C composite, bool polling = true) {
+        SetComposite(key, std::move(composite), polling);
+    }
 
     // True when the variable is gone; false when it must wait for its listeners (it then holds the
     // empty value until its last listener is removed, or lives on if written again). Listeners are
@@ -146,6 +150,7 @@ private:
     std::shared_ptr<Variable> Find(std::string_view key) const;
     void Store(Variable& variable, Value value);
     void NotifyVariable(const std::shared_ptr<Variable>& variable);
+    void SetComposite(std::string_view key, Composite composite, bool polling);
     void SetPolled(const std::shared_ptr<Variable>& variable, bool polled);
     void DeleteIfWaiting(std::string_view key);
     static Value Evaluate(const Value& stored);

@@ -69,6 +69,9 @@ TEST(Globals, NullReachesListenersButReadsAsEmpty) {
     EXPECT_TRUE(globals.Get("k").IsEmpty());
     EXPECT_TRUE(globals.GetRaw("k").IsNull());
     EXPECT_EQ(globals.Get<std::string>("k"), "");
+    globals.Set("k", 0);  // a literal 0 is the number, not null
+    EXPECT_EQ(globals.GetRaw("k"), Value(0));
+    EXPECT_EQ(probe.seen.back(), "value:0");
 }
 
 TEST(Globals, AListenerMayChangeOtherVariablesButNotItsOwn) {
