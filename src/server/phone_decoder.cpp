@@ -1,0 +1,146 @@
+#include "server/phone_decoder.h"
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/fsg_model.h>
+
+namespace tavimo::server {
+namespace {
+
+constexpr const char* kFreeSearch = "free";
+constexpr const char* kGrammarSearch = "grammar";
+
+// PocketSphinx logs every step to standard error; the server reports what matters itself.
+void SilenceSphinxOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { err_set_logfp(nullptr); });
+}
+
+// The dictionary: each phone is a word of its own.
+std::filesystem::path WritePhoneDictionary() {
+    std::string text;
+    for (const std::string& phone : ModelPhones()) {
+        text += phone + " " + phone + "\n";
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-phones-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw std::runtime_error("cannot create the phone dictionary");
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written) throw std::runtime_error("cannot write the phone dictionary");
+    return pattern;
+}
+
+fsg_model_t* BuildFsg(const PhoneGrammar& grammar, const char* name, logmath_t* math) {
+    fsg_model_t* fsg = fsg_model_init(name, math, 1.0, grammar.states);
+    fsg->start_state = grammar.start;
+    fsg->final_state = grammar.final;
+    for (const PhoneGrammar::Arc& arc : grammar.arcs) {
+        const int32 logp = logmath_log(math, arc.probability);
+        if (arc.word.empty()) {
+            fsg_model_null_trans_add(fsg, arc.from, arc.to, logp);
+        } else {
+            fsg_model_trans_add(fsg, arc.from, arc.to, logp, fsg_model_word_add(fsg, arc.word.c_str()));
+        }
+    }
+    return fsg;
+}
+
+PhoneGrammar FreeLoop() {
+    PhoneGrammar loop;
+    loop.states = 2;
+    loop.start = 0;
+    loop.final = 1;
+    const double each = 0.9 / static_cast<double>(ModelPhones().size());
+    for (const std::string& phone : ModelPhones()) {
+        loop.arcs.push_back({0, 0, phone, each});
+        loop.arcs.push_back({0, 1, phone, each / 9});
+    }
+    loop.arcs.push_back({0, 0, kSilence, 0.05});
+    loop.arcs.push_back({0, 1, kSilence, 0.05});
+    return loop;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ModelPhones() {
+    static const std::vector<std::string> phones = {
+        "AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY", "F",
+        "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N", "NG", "OW", "OY", "P",  "R",
+        "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y", "Z",  "ZH"};
+    return phones;
+}
+
+struct PhoneDecoder::Native {
+    ps_decoder_t* decoder = nullptr;
+    std::string current_search;
+
+    std::vector<DecodedSegment> Run(std::span<const std::int16_t> audio) {
+        std::vector<DecodedSegment> segments;
+        if (audio.empty()) return segments;
+        if (ps_start_utt(decoder) < 0) throw std::runtime_error("the decoder cannot start an utterance");
+        ps_process_raw(decoder, audio.data(), audio.size(), FALSE, TRUE);
+        ps_end_utt(decoder);
+        int32 best = 0;
+        if (ps_get_hyp(decoder, &best) == nullptr) return segments;
+        for (ps_seg_t* seg = ps_seg_iter(decoder); seg != nullptr; seg = ps_seg_next(seg)) {
+            DecodedSegment segment;
+            segment.word = ps_seg_word(seg);
+            if (segment.word == "(NULL)") continue;  // a null transition of the grammar
+            ps_seg_frames(seg, &segment.first_frame, &segment.last_frame);
+            int32 acoustic = 0, language = 0, backoff = 0;
+            ps_seg_prob(seg, &acoustic, &language, &backoff);
+            segment.acoustic_score = acoustic;
+            segments.push_back(std::move(segment));
+        }
+        return segments;
+    }
+};
+
+PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder) : native_(std::make_unique<Native>()) {
+    SilenceSphinxOnce();
+    const std::filesystem::path hmm = model_folder / "en-us";
+    if (!std::filesystem::is_regular_file(hmm / "mdef")) {
+        throw std::runtime_error("no acoustic model in " + hmm.string());
+    }
+    const std::filesystem::path dictionary = WritePhoneDictionary();
+    // Narrow beams keep a decode near 0.05 of real time; fillers only where the grammar puts them.
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(),
+                                   "-beam", "1e-20", "-wbeam", "1e-10", "-pbeam", "1e-20", "-lw", "1.0",
+                                   "-fsgusefiller", "no", "-bestpath", "no", "-topn", "4", nullptr);
+    if (config != nullptr) native_->decoder = ps_init(config);
+    std::error_code ignored;
+    std::filesystem::remove(dictionary, ignored);
+    if (config != nullptr) cmd_ln_free_r(config);
+    if (native_->decoder == nullptr) throw std::runtime_error("PocketSphinx cannot load " + hmm.string());
+    fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(native_->decoder));
+    if (ps_set_fsg(native_->decoder, kFreeSearch, loop) < 0) {
+        ps_free(native_->decoder);
+        throw std::runtime_error("PocketSphinx refused the phone loop");
+    }
+}
+
+PhoneDecoder::~PhoneDecoder() {
+    if (native_ && native_->decoder != nullptr) ps_free(native_->decoder);
+}
+
+std::vector<DecodedSegment> PhoneDecoder::Decode(std::span<const std::int16_t> audio, const PhoneGrammar& grammar) {
+    fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(native_->decoder));
+    if (ps_set_fsg(native_->decoder, kGrammarSearch, fsg) < 0 ||
+        ps_set_search(native_->decoder, kGrammarSearch) < 0) {
+        throw std::runtime_error("PocketSphinx refused the phone grammar");
+    }
+    return native_->Run(audio);
+}
+
+std::vector<DecodedSegment> PhoneDecoder::DecodeFreely(std::span<const std::int16_t> audio) {
+    if (ps_set_search(native_->decoder, kFreeSearch) < 0) throw std::runtime_error("no phone loop");
+    return native_->Run(audio);
+}
+
+}  // namespace tavimo::server

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "server/phone_decoder.h"
+
+namespace tavimo::server {
+
+// One word of the expected transcript with every pronunciation the lexicon gives it, as raw
+// ARPAbet phones (stress digits removed). No pronunciation: the word cannot be aligned.
+struct ExpectedWord {
+    std::string key;
+    std::vector<std::vector<std::string>> pronunciations;
+};
+
+struct Candidate {
+    std::string token;
+    int score = 0;  // 0 to 1000, posterior-like: near 1000 when the sound is clear
+    bool operator==(const Candidate&) const = default;
+};
+
+// One entry of the token stream: "<s>", "</s>", or a phone (inside brackets: of a word; outside:
+// noise). Times are milliseconds of the submitted audio.
+struct ScoredToken {
+    std::string token;
+    double score = 0.0;  // phones: 0 when judged not said or said as another sound, else (0, 1]
+    int time_start = 0;
+    int time_end = 0;
+    std::vector<Candidate> candidates;
+};
+
+// Tuning of the judgement; the defaults are what the evaluation on real non-native speech chose.
+struct ScoringSettings {
+    double silence_probability = 0.5;
+    double gop_centre = -3.0;  // log-likelihood per frame (decoder units) at which support is even
+    double gop_width = 1.0;
+    int least_candidate = 100;  // candidates below this are not offered (keeps "absent" meaning 0)
+};
+
+// Aligns the expected phones to the audio and judges each against its competitors over its own
+// frames: the forced alignment's acoustic score per frame against a free phone decode's over the
+// same frames (goodness of pronunciation), with the free decode's phones as the competitors.
+class UtteranceScorer {
+public:
+    explicit UtteranceScorer(ScoringSettings settings = {}) : settings_(settings) {}
+
+    // The token stream for `words`: for each word "<s>", its phones, "</s>", with noise tokens for
+    // speech no word claims. When the audio holds no path through the words at all, each word
+    // still gets its brackets and phones, all scored 0.
+    std::vector<ScoredToken> Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
+                                   const std::vector<ExpectedWord>& words) const;
+
+    // The grammar Score aligns with (exposed for tests of its shape).
+    PhoneGrammar AlignmentGrammar(const std::vector<ExpectedWord>& words) const;
+
+private:
+    ScoringSettings settings_;
+};
+
+}  // namespace tavimo::server

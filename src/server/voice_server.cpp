@@ -1,0 +1,293 @@
+#include "server/voice_server.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+#include <httplib.h>
+
+#include "engine/bounded_json.h"
+#include "engine/log.h"
+#include "server/recognizer_sessions.h"
+#include "server/result_message.h"
+#include "voice/lexicon.h"
+#include "voice/phoneme_converter.h"
+
+namespace tavimo::server {
+namespace {
+
+constexpr const char* kCookieName = "tavimo_session";
+constexpr std::size_t kMaxTranscriptBytes = 4096;
+constexpr std::size_t kMaxWords = 128;
+
+// One decoder per worker, lent out for the length of a decode.
+class DecoderPool {
+public:
+    DecoderPool(const std::filesystem::path& model, int size) {
+        for (int i = 0; i < size; ++i) idle_.push_back(std::make_unique<PhoneDecoder>(model));
+    }
+    class Lease {
+    public:
+        Lease(DecoderPool& pool, std::unique_ptr<PhoneDecoder> decoder) : pool_(pool), decoder_(std::move(decoder)) {}
+        ~Lease() { pool_.Return(std::move(decoder_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        PhoneDecoder& operator*() { return *decoder_; }
+
+    private:
+        DecoderPool& pool_;
+        std::unique_ptr<PhoneDecoder> decoder_;
+    };
+    Lease Acquire() {
+        std::unique_lock<std::mutex> hold(lock_);
+        available_.wait(hold, [&] { return !idle_.empty(); });
+        auto decoder = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(*this, std::move(decoder));
+    }
+
+private:
+    void Return(std::unique_ptr<PhoneDecoder> decoder) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            idle_.push_back(std::move(decoder));
+        }
+        available_.notify_one();
+    }
+    std::mutex lock_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<PhoneDecoder>> idle_;
+};
+
+void Reply(httplib::Response& response, int status, const std::string& body) {
+    response.status = status;
+    response.set_content(body, "application/json");
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& message) {
+    Reply(response, status, ErrorBody(message));
+}
+
+// Member names are matched without regard to letter case.
+const nlohmann::json* Member(const nlohmann::json& object, std::string_view name) {
+    if (!object.is_object()) return nullptr;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return &it.value();
+        }
+    }
+    return nullptr;
+}
+
+std::string SessionCookie(const httplib::Request& request) {
+    const std::string header = request.get_header_value("Cookie");
+    std::size_t start = 0;
+    while (start < header.size()) {
+        std::size_t end = header.find(';', start);
+        if (end == std::string::npos) end = header.size();
+        std::string_view pair(header.data() + start, end - start);
+        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos && pair.substr(0, equals) == kCookieName) {
+            return std::string(pair.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+struct VoiceServer::Impl {
+    VoiceServerOptions options;
+    const MERAK::LQ::Lexicon& lexicon;
+    RecognizerSessions sessions;
+    DecoderPool decoders;
+    UtteranceScorer scorer;
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+
+    Impl(VoiceServerOptions opts, const MERAK::LQ::Lexicon& lex)
+        : options(std::move(opts)), lexicon(lex),
+          sessions(options.max_recognizers, options.idle_timeout),
+          decoders(options.model_folder, std::max(1, options.workers)), scorer(options.scoring) {
+        const int workers = std::max(1, options.workers);
+        http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
+        http.set_payload_max_length(kMaxRecognizerSamples * 2 + 4096);
+        http.Post("/api", [this](const httplib::Request& rq, httplib::Response& rs) { Api(rq, rs); });
+        http.Post("/recognize", [this](const httplib::Request& rq, httplib::Response& rs) { Recognize(rq, rs); });
+        http.set_exception_handler([](const httplib::Request&, httplib::Response& rs, std::exception_ptr error) {
+            std::string what = "internal error";
+            try {
+                if (error) std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            engine::LogError("VOICE SERVER: " + what);
+            Refuse(rs, 500, what);
+        });
+    }
+
+    std::vector<ExpectedWord> Words(const std::string& transcript) const {
+        std::vector<ExpectedWord> words;
+        std::size_t start = 0;
+        while (start < transcript.size()) {
+            std::size_t end = transcript.find(' ', start);
+            if (end == std::string::npos) end = transcript.size();
+            if (end > start) {
+                ExpectedWord word{transcript.substr(start, end - start), {}};
+                if (auto found = lexicon.SearchForPhonemes(word.key)) {
+                    for (const auto& pronunciation : *found) {
+                        std::vector<std::string> raw;
+                        for (const std::string& token : pronunciation) {
+                            raw.push_back(MERAK::LQ::PhonemeConverter::StripArp(token));
+                        }
+                        const auto& phones = ModelPhones();
+                        const bool known = std::all_of(raw.begin(), raw.end(), [&](const std::string& p) {
+                            return std::find(phones.begin(), phones.end(), p) != phones.end();
+                        });
+                        const bool repeated =
+                            std::find(word.pronunciations.begin(), word.pronunciations.end(), raw) !=
+                            word.pronunciations.end();
+                        if (known && !raw.empty() && !repeated) word.pronunciations.push_back(std::move(raw));
+                    }
+                }
+                if (word.pronunciations.empty()) {
+                    engine::LogWarning("VOICE SERVER: no pronunciation for \"" + word.key + "\"");
+                }
+                words.push_back(std::move(word));
+            }
+            start = end + 1;
+        }
+        return words;
+    }
+
+    void Api(const httplib::Request& request, httplib::Response& response) {
+        if (request.body.size() > kMaxJsonBytes) return Refuse(response, 413, "request body too large");
+        std::string error;
+        const auto body = engine::ParseBoundedJson(request.body, 8, &error);
+        if (!body || !body->is_object()) return Refuse(response, 400, "malformed JSON: " + error);
+        const nlohmann::json* type = Member(*body, "type");
+        if (type == nullptr || !type->is_string()) return Refuse(response, 400, "missing \"type\"");
+        if (*type == "create-recognizer") return Create(*body, response);
+        if (*type == "delete-recognizer") {
+            const nlohmann::json* id = Member(*body, "recognizer-id");
+            if (id == nullptr || !id->is_string()) return Refuse(response, 400, "missing \"recognizer-id\"");
+            const Access access = sessions.Delete(id->get<std::string>(), SessionCookie(request));
+            if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
+            if (access == Access::WrongCookie) return Refuse(response, 403, "the session does not own this recognizer");
+            return Reply(response, 200, R"({"status":"deleted"})");
+        }
+        Refuse(response, 400, "unknown request type");
+    }
+
+    void Create(const nlohmann::json& body, httplib::Response& response) {
+        std::string transcript;
+        if (const nlohmann::json* transcripts = Member(body, "transcripts")) {
+            if (!transcripts->is_array()) return Refuse(response, 400, "\"transcripts\" must be an array");
+            if (!transcripts->empty()) {
+                if (!(*transcripts)[0].is_string()) return Refuse(response, 400, "transcripts are strings");
+                transcript = (*transcripts)[0].get<std::string>();
+            }
+        }
+        if (transcript.size() > kMaxTranscriptBytes) return Refuse(response, 413, "transcript too long");
+        std::vector<ExpectedWord> words = Words(transcript);
+        if (words.size() > kMaxWords) return Refuse(response, 413, "transcript too long");
+        auto recognizer = sessions.Create(transcript, std::move(words));
+        if (!recognizer) return Refuse(response, 503, "too many live recognizers");
+        response.set_header("Set-Cookie", std::string(kCookieName) + "=" + recognizer->cookie +
+                                              "; Path=/; HttpOnly; SameSite=Strict");
+        Reply(response, 200, nlohmann::ordered_json{{"recognizerID", recognizer->id}}.dump());
+    }
+
+    // With the recognizer's lock held.
+    const std::string& Decode(Recognizer& recognizer) {
+        if (!recognizer.result) {
+            auto decoder = decoders.Acquire();
+            const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
+            recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
+        }
+        return *recognizer.result;
+    }
+
+    void Recognize(const httplib::Request& request, httplib::Response& response) {
+        const std::string event = request.get_header_value("event-type");
+        Access access = Access::UnknownId;
+        auto recognizer = sessions.Find(request.get_header_value("recognizer-id"), SessionCookie(request), access);
+        if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
+        if (access == Access::WrongCookie) return Refuse(response, 403, "the session does not own this recognizer");
+        std::lock_guard<std::mutex> hold(recognizer->lock);
+        recognizer->last_used = std::chrono::steady_clock::now();
+        if (event == "streaming-audio") {
+            if (request.body.size() % 2 != 0) return Refuse(response, 400, "audio must be 16-bit samples");
+            if (recognizer->result) return Refuse(response, 409, "the session has ended");
+            const std::size_t samples = request.body.size() / 2;
+            if (recognizer->audio.size() + samples > kMaxRecognizerSamples) {
+                return Refuse(response, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
+            }
+            const auto* bytes = reinterpret_cast<const unsigned char*>(request.body.data());
+            for (std::size_t i = 0; i < samples; ++i) {
+                recognizer->audio.push_back(static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+            }
+            return Reply(response, 200, R"({"status":"ok"})");
+        }
+        if (event == "clear-audio-queue") return Reply(response, 200, R"({"status":"ok"})");
+        if (event == "end-session") {
+            Decode(*recognizer);
+            return Reply(response, 200, R"({"status":"ok"})");
+        }
+        if (event == "get-result") return Reply(response, 200, Decode(*recognizer));
+        Refuse(response, 400, "unknown event-type");
+    }
+};
+
+VoiceServer::VoiceServer(VoiceServerOptions options, const MERAK::LQ::Lexicon& lexicon)
+    : impl_(std::make_unique<Impl>(std::move(options), lexicon)) {}
+
+VoiceServer::~VoiceServer() { Stop(); }
+
+std::string VoiceServer::Start() {
+    if (impl_->options.port == 0) {
+        impl_->port = impl_->http.bind_to_any_port(impl_->options.host);
+    } else if (impl_->http.bind_to_port(impl_->options.host, impl_->options.port)) {
+        impl_->port = impl_->options.port;
+    } else {
+        impl_->port = -1;
+    }
+    if (impl_->port <= 0) {
+        throw std::runtime_error("the voice server cannot listen on " + impl_->options.host + ":" +
+                                 std::to_string(impl_->options.port));
+    }
+    impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
+    engine::Log("VOICE SERVER: listening on " + BaseUrl());
+    return BaseUrl();
+}
+
+void VoiceServer::Run() {
+    if (impl_->port <= 0) {
+        Start();
+    }
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void VoiceServer::Stop() {
+    if (!impl_) return;
+    impl_->http.stop();
+    if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id()) impl_->thread.join();
+}
+
+int VoiceServer::Port() const { return impl_->port; }
+
+std::string VoiceServer::BaseUrl() const {
+    const std::string& host = impl_->options.host;
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return "http://" + shown + ":" + std::to_string(impl_->port);
+}
+
+}  // namespace tavimo::server

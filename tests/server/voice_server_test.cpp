@@ -1,0 +1,166 @@
+#include "server/voice_server.h"
+
+#include <algorithm>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/speech_synthesizer.h"
+#include "support/test_folders.h"
+#include "voice/lexicon.h"
+
+namespace tavimo::server {
+namespace {
+
+// One server with the real model for the whole program: loading it once keeps the tests quick.
+class VoiceServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lexicon_ = new MERAK::LQ::Lexicon(test::ReadFile(test::BuiltAssets() / "lexicon"));
+        VoiceServerOptions options;
+        options.workers = 2;
+        options.max_recognizers = 8;
+        options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
+        server_ = new VoiceServer(options, *lexicon_);
+        server_->Start();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete lexicon_;
+    }
+
+    struct Session {
+        std::string id;
+        std::string cookie;  // "name=value" as the client sends it back
+    };
+
+    static httplib::Client Client() { return httplib::Client("127.0.0.1", server_->Port()); }
+
+    static httplib::Result Api(const nlohmann::json& body, const std::string& cookie = "") {
+        httplib::Headers headers = {{"Accept", "text/plain"}};
+        if (!cookie.empty()) headers.emplace("Cookie", cookie);
+        return Client().Post("/api", headers, body.dump(), "application/json");
+    }
+
+    static Session Create(const std::string& transcript) {
+        auto reply = Api({{"type", "create-recognizer"},
+                          {"recognizer-type", "speech-verification"},
+                          {"model-id", "speech-verification"},
+                          {"synchronous", false},
+                          {"transcripts", {transcript}}});
+        EXPECT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        const std::string set_cookie = reply->get_header_value("Set-Cookie");
+        return {nlohmann::json::parse(reply->body).at("recognizerID"), set_cookie.substr(0, set_cookie.find(';'))};
+    }
+
+    static httplib::Result Event(const Session& session, const std::string& event, const std::string& body) {
+        httplib::Headers headers = {{"event-type", event}, {"recognizer-id", session.id}};
+        if (!session.cookie.empty()) headers.emplace("Cookie", session.cookie);
+        return Client().Post("/recognize", headers, body, "application/octet-stream");
+    }
+
+    static std::string Pcm(const std::vector<float>& samples) {
+        std::string bytes;
+        for (float s : samples) {
+            const auto value = static_cast<std::int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+            bytes.push_back(static_cast<char>(value & 0xff));
+            bytes.push_back(static_cast<char>((value >> 8) & 0xff));
+        }
+        return bytes;
+    }
+
+    // A whole session as the app runs it: 5000-sample chunks, then the four closing requests.
+    static nlohmann::json Recognize(const std::string& transcript, const std::vector<float>& samples) {
+        const Session session = Create(transcript);
+        for (std::size_t at = 0; at < samples.size(); at += 5000) {
+            const std::vector<float> chunk(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                           samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
+            EXPECT_EQ(Event(session, "streaming-audio", Pcm(chunk))->status, 200);
+        }
+        EXPECT_EQ(Event(session, "clear-audio-queue", std::string(1, '\0'))->status, 200);
+        EXPECT_EQ(Event(session, "end-session", std::string(1, '\0'))->status, 200);
+        auto result = Event(session, "get-result", std::string(1, '\0'));
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(Api({{"type", "delete-recognizer"}, {"recognizer-id", session.id}}, session.cookie)->status, 200);
+        return nlohmann::json::parse(result->body);
+    }
+
+    // Share of the transcript's phones with a score above 0.
+    static double PassingShare(const nlohmann::json& message) {
+        int phones = 0;
+        int passing = 0;
+        bool inside = false;
+        for (const auto& token : message["results"].back()["token_correctness"]) {
+            const std::string name = token["token"];
+            if (name == "<s>" || name == "</s>") {
+                inside = name == "<s>";
+            } else if (inside) {
+                ++phones;
+                if (token["score"].get<double>() > 0) ++passing;
+            }
+        }
+        return phones == 0 ? 0.0 : static_cast<double>(passing) / phones;
+    }
+
+    static inline MERAK::LQ::Lexicon* lexicon_ = nullptr;
+    static inline VoiceServer* server_ = nullptr;
+};
+
+TEST_F(VoiceServerTest, ScoresSynthesisedSpeechWordByWord) {
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("Hello, how are you today?");
+    const nlohmann::json message = Recognize("HELLO HOW ARE YOU TODAY", speech.samples);
+    const auto& result = message["results"].back();
+    EXPECT_EQ(result["corvane_object"], "speech_verification_results");
+    const auto& stream = result["token_correctness"];
+    const std::vector<std::string> keys = {"HELLO", "HOW", "ARE", "YOU", "TODAY"};
+    std::size_t word = 0;
+    bool inside = false;
+    std::vector<std::string> phones;
+    int previous_start = -1;
+    for (const auto& token : stream) {
+        const std::string name = token["token"];
+        if (name == "<s>") {
+            ASSERT_FALSE(inside);
+            inside = true;
+            phones.clear();
+            continue;
+        }
+        if (name == "</s>") {
+            ASSERT_TRUE(inside);
+            ASSERT_LT(word, keys.size());
+            const auto pronunciations = lexicon_->SearchForPhonemes(keys[word]);
+            ASSERT_TRUE(pronunciations.has_value());
+            EXPECT_NE(std::find(pronunciations->begin(), pronunciations->end(), phones), pronunciations->end())
+                << keys[word];
+            inside = false;
+            ++word;
+            continue;
+        }
+        if (inside) phones.push_back(name);
+        const int start = token["time_start"];
+        EXPECT_GT(start, previous_start) << name;
+        EXPECT_GT(token["time_end"].get<int>(), start) << name;
+        EXPECT_LE(token["time_end"].get<int>(), static_cast<int>(speech.samples.size() / 16));
+        previous_start = start;
+        for (const auto& candidate : token["candidates"]) {
+            EXPECT_GE(candidate["score"].get<int>(), 1);
+            EXPECT_LE(candidate["score"].get<int>(), 1000);
+        }
+    }
+    EXPECT_EQ(word, keys.size());
+    EXPECT_GE(PassingShare(message), 0.8);
+}
+
+TEST_F(VoiceServerTest, AnotherTranscriptScoresClearlyLower) {
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("The weather is lovely this morning");
+    const double own = PassingShare(Recognize("THE WEATHER IS LOVELY THIS MORNING", speech.samples));
+    const double other = PassingShare(Recognize("MY BROTHER PLAYS GUITAR EVERY NIGHT", speech.samples));
+    EXPECT_GE(own, 0.8);
+    EXPECT_LE(other, own - 0.3);
+}
+
+}  // namespace
+}  // namespace tavimo::server
