@@ -2,6 +2,7 @@
 
 #include "cli/common_options.h"
 #include "cli/console_command.h"
+#include "cli/content_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -10,6 +11,7 @@ namespace {
 // Each subcommand lives in its own file and registers itself here.
 const SubcommandAdder kSubcommands[] = {
     AddConsoleCommand,
+    AddContentCommand,
 };
 
 }  // namespace
