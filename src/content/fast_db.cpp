@@ -1,0 +1,111 @@
+#include "content/fast_db.h"
+
+#include "content/fast_db_initializer.h"
+
+namespace MERAK::LQ::Content {
+
+FastDB::FastDB(std::filesystem::path filename, const std::vector<Column>& columns, int64_t count,
+               const std::string& version)
+    : filename_(std::move(filename)) {
+    stream_ = std::make_unique<FastDBStreamWriter>(filename_);
+    if (stream_->Ready()) {
+        state_ = State::STREAM;
+    } else {
+        stream_.reset();
+        FastDBInitializer::CreateDB(filename_, columns, count, version);
+        stream_ = std::make_unique<FastDBStreamWriter>(filename_);
+        if (stream_->TotalColumns() != static_cast<int64_t>(columns.size()) || stream_->Count() != count) {
+            throw std::runtime_error("FastDB cannot open the file it created: " + filename_.string());
+        }
+        state_ = State::INITIALIZE;
+    }
+    count_ = stream_->Count();
+    version_ = stream_->Version();
+}
+
+std::vector<FastDB::Column> FastDB::Columns() const {
+    if (state_ == State::RANDOM_ACCESS && accessor_) return accessor_->Columns();
+    if (stream_) return stream_->Columns();
+    return {};
+}
+
+FastDBStreamWriter& FastDB::Stream() {
+    if (!stream_) throw std::logic_error("FastDB " + filename_.string() + " is disposed");
+    return *stream_;
+}
+
+void FastDB::FinishInitialization() {
+    if (state_ != State::INITIALIZE) throw FastDBUnsupported("Cannot finish intialization twice.");
+    Stream().FinishInitialization();
+    state_ = State::STREAM;
+}
+
+void FastDB::CloseBackEnds() {
+    if (stream_) stream_->Dispose();
+    stream_.reset();
+    accessor_.reset();
+}
+
+void FastDB::SwitchToRandomAccess() {
+    CloseBackEnds();
+    accessor_ = std::make_unique<FastDBAccessor>(filename_);
+    state_ = State::RANDOM_ACCESS;
+}
+
+void FastDB::SwitchToStreamAccess() {
+    CloseBackEnds();
+    stream_ = std::make_unique<FastDBStreamWriter>(filename_);
+    state_ = State::STREAM;
+}
+
+#define FASTDB_DISPATCH(call)                                                                                          \
+    do {                                                                                                               \
+        if (state_ == State::RANDOM_ACCESS) {                                                                          \
+            if (!accessor_) throw std::logic_error("FastDB " + filename_.string() + " is disposed");                  \
+            return accessor_->call;                                                                                    \
+        }                                                                                                              \
+        return Stream().call;                                                                                          \
+    } while (false)
+
+int32_t FastDB::GetInt(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetInt(column, row)); }
+int64_t FastDB::GetLong(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetLong(column, row)); }
+float FastDB::GetFloat(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetFloat(column, row)); }
+void FastDB::Set(std::string_view column, int64_t row, int32_t value) { FASTDB_DISPATCH(Set(column, row, value)); }
+void FastDB::Set(std::string_view column, int64_t row, int64_t value) { FASTDB_DISPATCH(Set(column, row, value)); }
+void FastDB::Set(std::string_view column, int64_t row, float value) { FASTDB_DISPATCH(Set(column, row, value)); }
+tavimo::nrbf::Value FastDB::GetHeap(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetHeap(column, row)); }
+void FastDB::Swap(std::string_view column, int64_t row_a, int64_t row_b) { FASTDB_DISPATCH(Swap(column, row_a, row_b)); }
+void FastDB::Flush() {
+    if (accessor_) accessor_->Flush();
+    if (stream_) stream_->Flush();
+}
+
+#undef FASTDB_DISPATCH
+
+void FastDB::Set(std::string_view column, int64_t row, std::string_view text) {
+    SetHeap(column, row, std::string(text));
+}
+
+std::optional<std::string> FastDB::GetString(std::string_view column, int64_t row) {
+    return HeapText(GetHeap(column, row));
+}
+
+std::optional<std::vector<std::string>> FastDB::GetStrings(std::string_view column, int64_t row) {
+    return HeapTexts(GetHeap(column, row));
+}
+
+void FastDB::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
+    if (state_ == State::RANDOM_ACCESS) throw FastDBUnsupported("Cannot write heap after file is initialized");
+    Stream().SetHeap(column, row, value);
+}
+
+void FastDB::SwapAll(int64_t row_a, int64_t row_b) {
+    for (const Column& column : Columns()) Swap(column.Name, row_a, row_b);
+}
+
+void FastDB::Dispose() {
+    CloseBackEnds();
+    state_ = State::DISPOSED;
+}
+
+}  // namespace MERAK::LQ::Content

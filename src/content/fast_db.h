@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/fast_db_accessor.h"
+#include "content/fast_db_stream_writer.h"
+#include "content/fast_db_types.h"
+
+namespace MERAK::LQ::Content {
+
+// A single-file column store with a fixed number of rows: fixed-width slots per column, texts and
+// lists of texts in an append-only heap at the end of the file. Used by one thread at a time.
+// Row indices are checked: a row outside 0..Count-1 or an unknown column throws std::out_of_range.
+class FastDB {
+public:
+    using DataType = FastDBDataType;
+    using Column = FastDBColumn;
+    using MetaData = FastDBMetaData;
+    enum class State { ERROR = 0, INITIALIZE, STREAM, RANDOM_ACCESS, DISPOSED };
+
+    // Opens a complete file (STREAM; the arguments are then ignored, the file's metadata rules)
+    // or, when the file is missing, unreadable or incomplete, creates it anew and empty
+    // (INITIALIZE; the caller writes every row, then calls FinishInitialization).
+    FastDB(std::filesystem::path filename, const std::vector<Column>& columns, int64_t count, const std::string& version);
+
+    State state() const { return state_; }
+    const std::filesystem::path& Filename() const { return filename_; }
+    int64_t Count() const { return count_; }
+    const std::string& Version() const { return version_; }
+    std::vector<Column> Columns() const;
+
+    // INITIALIZE -> STREAM; throws FastDBUnsupported in any other state.
+    void FinishInitialization();
+    void SwitchToRandomAccess();
+    void SwitchToStreamAccess();
+
+    int32_t GetInt(std::string_view column, int64_t row);
+    int64_t GetLong(std::string_view column, int64_t row);
+    float GetFloat(std::string_view column, int64_t row);
+    void Set(std::string_view column, int64_t row, int32_t value);
+    void Set(std::string_view column, int64_t row, int64_t value);
+    void Set(std::string_view column, int64_t row, float value);
+    void Set(std::string_view column, int64_t row, std::string_view text);
+
+    // The heap value of a slot, of any kind (a slot never written yields the metadata record).
+    // Throws tavimo::nrbf::FormatError when the slot points at bytes that are no value.
+    tavimo::nrbf::Value GetHeap(std::string_view column, int64_t row);
+    std::optional<std::string> GetString(std::string_view column, int64_t row);
+    // The texts of an array or list of texts; no value for anything else.
+    std::optional<std::vector<std::string>> GetStrings(std::string_view column, int64_t row);
+    // Appends the value to the heap and points the slot at it; throws FastDBUnsupported in
+    // RANDOM_ACCESS.
+    void SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value);
+
+    void Swap(std::string_view column, int64_t row_a, int64_t row_b);
+    void SwapAll(int64_t row_a, int64_t row_b);
+    void Flush();
+    void Dispose();
+
+private:
+    FastDBStreamWriter& Stream();
+    void CloseBackEnds();
+
+    State state_ = State::ERROR;
+    std::filesystem::path filename_;
+    int64_t count_ = 0;
+    std::string version_;
+    std::unique_ptr<FastDBStreamWriter> stream_;
+    std::unique_ptr<FastDBAccessor> accessor_;
+};
+
+}  // namespace MERAK::LQ::Content

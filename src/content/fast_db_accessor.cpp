@@ -1,0 +1,134 @@
+#include "content/fast_db_accessor.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "nrbf/format_error.h"
+#include "nrbf/graph_reader.h"
+
+namespace MERAK::LQ::Content {
+
+FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename) {
+    const int fd = ::open(filename.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        return;
+    }
+    length_ = static_cast<size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        length_ = 0;
+        return;
+    }
+    mapping_ = static_cast<uint8_t*>(mapped);
+    try {
+        meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_, length_)));
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!meta_.initialized || static_cast<uint64_t>(meta_.count) > length_) return;
+    for (size_t i = 0; i < meta_.columns.size(); ++i) {
+        const FastDBColumn& column = meta_.columns[i];
+        const int64_t offset = meta_.offsets[i];
+        const int64_t size = meta_.count * column.DataSize();
+        // Every slot must lie inside the mapping, or slot arithmetic would leave it.
+        if (offset < 0 || static_cast<uint64_t>(offset) > length_ || static_cast<uint64_t>(size) > length_ - offset ||
+            column_map_.count(column.Name)) {
+            offset_map_.clear();
+            column_map_.clear();
+            return;
+        }
+        offset_map_.emplace(column.Name, offset);
+        column_map_.emplace(column.Name, column);
+    }
+    total_columns_ = static_cast<int64_t>(meta_.columns.size());
+    count_ = meta_.count;
+    ready_ = true;
+}
+
+FastDBAccessor::~FastDBAccessor() { Dispose(); }
+
+bool FastDBAccessor::HasColumn(std::string_view name) const { return column_map_.count(std::string(name)) != 0; }
+
+FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const {
+    auto found = column_map_.find(std::string(name));
+    if (found == column_map_.end()) throw std::out_of_range("FastDB has no column " + std::string(name));
+    return found->second.DataType;
+}
+
+int64_t FastDBAccessor::GetOffset(std::string_view column, int64_t row) const {
+    auto found = offset_map_.find(std::string(column));
+    if (found == offset_map_.end()) throw std::out_of_range("FastDB has no column " + std::string(column));
+    if (row < 0 || row >= count_) {
+        throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count_ - 1));
+    }
+    return found->second + row * column_map_.at(found->first).DataSize();
+}
+
+template <typename T>
+T FastDBAccessor::Load(int64_t offset) const {
+    if (static_cast<uint64_t>(offset) + sizeof(T) > length_) throw std::out_of_range("FastDB slot outside the file");
+    T value;
+    std::memcpy(&value, mapping_ + offset, sizeof(T));
+    return value;
+}
+
+template <typename T>
+void FastDBAccessor::Store(int64_t offset, T value) {
+    if (static_cast<uint64_t>(offset) + sizeof(T) > length_) throw std::out_of_range("FastDB slot outside the file");
+    std::memcpy(mapping_ + offset, &value, sizeof(T));
+}
+
+int32_t FastDBAccessor::GetInt(std::string_view column, int64_t row) const { return Load<int32_t>(GetOffset(column, row)); }
+int64_t FastDBAccessor::GetLong(std::string_view column, int64_t row) const { return Load<int64_t>(GetOffset(column, row)); }
+float FastDBAccessor::GetFloat(std::string_view column, int64_t row) const { return Load<float>(GetOffset(column, row)); }
+void FastDBAccessor::Set(std::string_view column, int64_t row, int32_t value) { Store(GetOffset(column, row), value); }
+void FastDBAccessor::Set(std::string_view column, int64_t row, int64_t value) { Store(GetOffset(column, row), value); }
+void FastDBAccessor::Set(std::string_view column, int64_t row, float value) { Store(GetOffset(column, row), value); }
+
+tavimo::nrbf::Value FastDBAccessor::GetHeap(std::string_view column, int64_t row) const {
+    const auto address = Load<int64_t>(GetOffset(column, row));
+    if (address < 0 || static_cast<uint64_t>(address) >= length_) {
+        throw tavimo::nrbf::FormatError("heap address " + std::to_string(address) + " lies outside the file");
+    }
+    return tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_ + address, length_ - address));
+}
+
+void FastDBAccessor::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
+    const int64_t a = GetOffset(column, row_a);
+    const int64_t b = GetOffset(column, row_b);
+    if (column_map_.at(std::string(column)).DataSize() == 4) {
+        const auto va = Load<int32_t>(a), vb = Load<int32_t>(b);
+        Store(b, va);
+        Store(a, vb);
+    } else {
+        const auto va = Load<int64_t>(a), vb = Load<int64_t>(b);
+        Store(b, va);
+        Store(a, vb);
+    }
+}
+
+void FastDBAccessor::Flush() {
+    // Asks for the write-back without waiting for it.
+    if (mapping_ != nullptr) ::msync(mapping_, length_, MS_ASYNC);
+}
+
+void FastDBAccessor::Dispose() {
+    if (mapping_ != nullptr) {
+        ::munmap(mapping_, length_);
+        mapping_ = nullptr;
+    }
+    offset_map_.clear();
+    column_map_.clear();
+    ready_ = false;
+}
+
+}  // namespace MERAK::LQ::Content

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "content/fast_db_types.h"
+
+namespace MERAK::LQ::Content {
+
+// The memory-mapped back end: the whole file mapped read-write for random access to a complete
+// store. The mapping has a fixed size, so it cannot append heap values.
+class FastDBAccessor {
+public:
+    // Maps the file. Not Ready when it is missing, unreadable, not a store or incomplete; then
+    // every access by column name fails.
+    explicit FastDBAccessor(const std::filesystem::path& filename);
+    ~FastDBAccessor();
+    FastDBAccessor(const FastDBAccessor&) = delete;
+    FastDBAccessor& operator=(const FastDBAccessor&) = delete;
+
+    bool Ready() const { return ready_; }
+    int64_t Count() const { return count_; }
+    int64_t TotalColumns() const { return total_columns_; }
+    const std::string& Version() const { return meta_.version; }
+    const std::vector<FastDBColumn>& Columns() const { return meta_.columns; }
+    bool HasColumn(std::string_view name) const;
+    FastDBDataType ColumnType(std::string_view name) const;
+
+    // Throws std::out_of_range for a column the file does not have or a row outside the store.
+    int64_t GetOffset(std::string_view column, int64_t row) const;
+    int32_t GetInt(std::string_view column, int64_t row) const;
+    int64_t GetLong(std::string_view column, int64_t row) const;
+    float GetFloat(std::string_view column, int64_t row) const;
+    void Set(std::string_view column, int64_t row, int32_t value);
+    void Set(std::string_view column, int64_t row, int64_t value);
+    void Set(std::string_view column, int64_t row, float value);
+    // The value the slot points at; throws tavimo::nrbf::FormatError when the bytes are no value.
+    tavimo::nrbf::Value GetHeap(std::string_view column, int64_t row) const;
+    void Swap(std::string_view column, int64_t row_a, int64_t row_b);
+    void Flush();
+    void Dispose();
+
+private:
+    template <typename T>
+    T Load(int64_t offset) const;
+    template <typename T>
+    void Store(int64_t offset, T value);
+
+    std::unordered_map<std::string, int64_t> offset_map_;
+    std::unordered_map<std::string, FastDBColumn> column_map_;
+    FastDBMetaData meta_;
+    uint8_t* mapping_ = nullptr;
+    size_t length_ = 0;
+    bool ready_ = false;
+    int64_t count_ = 0;
+    int64_t total_columns_ = 0;
+};
+
+}  // namespace MERAK::LQ::Content

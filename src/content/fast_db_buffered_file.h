@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "nrbf/byte_input.h"
+
+namespace MERAK::LQ::Content {
+
+// One open handle on a store file with its own cursor and buffer, like a buffered file stream:
+// moving the cursor costs nothing, reads and writes near the last ones are served from the
+// buffer, and only bytes this handle wrote are ever written back, so several handles on one file
+// never overwrite each other's data. What one handle wrote is visible to the others after Flush.
+class FastDBBufferedFile {
+public:
+    // Opens an existing file read-write; throws std::system_error when it cannot.
+    explicit FastDBBufferedFile(const std::filesystem::path& path, size_t buffer_size = 64 * 1024);
+    ~FastDBBufferedFile();
+    FastDBBufferedFile(const FastDBBufferedFile&) = delete;
+    FastDBBufferedFile& operator=(const FastDBBufferedFile&) = delete;
+
+    // The file range only this handle writes (a column's slots, the heap). Unflushed writes inside
+    // it are written back as one range; writes elsewhere are written back one by one.
+    void Own(uint64_t begin, uint64_t end) {
+        owned_begin_ = begin;
+        owned_end_ = end;
+    }
+
+    uint64_t Position() const { return position_; }
+    void Seek(uint64_t position) { position_ = position; }
+    // Throws std::runtime_error when the file ends before `count` bytes.
+    void Read(void* into, size_t count);
+    void Write(const void* from, size_t count);
+    // The file's length as this handle sees it (its own unflushed writes included).
+    uint64_t Length();
+    // Writes this handle's unwritten bytes; `durable` also waits until they are on the disk.
+    void Flush(bool durable = false);
+
+private:
+    void Load(uint64_t at);
+
+    int fd_ = -1;
+    uint64_t position_ = 0;
+    std::vector<uint8_t> buffer_;
+    uint64_t window_start_ = 0;  // file offset of buffer_[0]
+    size_t valid_ = 0;           // bytes of the buffer that hold file content
+    size_t dirty_begin_ = 0;     // buffer range written by this handle and not yet flushed
+    size_t dirty_end_ = 0;
+    uint64_t owned_begin_ = 0;
+    uint64_t owned_end_ = 0;
+};
+
+// The graph reader's input over a handle, from its cursor to the end of the file.
+class FastDBFileInput : public tavimo::nrbf::ByteInput {
+public:
+    explicit FastDBFileInput(FastDBBufferedFile& file) : file_(file), end_(file.Length()) {}
+    const uint8_t* Take(size_t count) override;
+    uint64_t Remaining() const override;
+    uint64_t Position() const override { return file_.Position(); }
+
+private:
+    FastDBBufferedFile& file_;
+    uint64_t end_;
+    std::vector<uint8_t> scratch_;
+};
+
+}  // namespace MERAK::LQ::Content

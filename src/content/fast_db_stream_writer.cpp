@@ -1,0 +1,171 @@
+#include "content/fast_db_stream_writer.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "nrbf/format_error.h"
+#include "nrbf/graph_reader.h"
+#include "nrbf/graph_writer.h"
+
+namespace MERAK::LQ::Content {
+
+namespace {
+
+// A store's layout must lie inside its file, or slot arithmetic would leave it.
+bool LayoutFits(const FastDBMetaData& meta, uint64_t length) {
+    if (static_cast<uint64_t>(meta.count) > length) return false;
+    for (size_t i = 0; i < meta.columns.size(); ++i) {
+        const int64_t offset = meta.offsets[i];
+        const int64_t size = meta.count * meta.columns[i].DataSize();
+        if (offset < 0 || static_cast<uint64_t>(offset) > length || static_cast<uint64_t>(size) > length - offset) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filename_(std::move(filename)) {
+    std::error_code error;
+    if (!std::filesystem::exists(filename_, error)) return;
+    try {
+        heap_stream_ = std::make_unique<FastDBBufferedFile>(filename_);
+        heap_read_ = std::make_unique<FastDBBufferedFile>(filename_);
+        const uint64_t length = heap_stream_->Length();
+        FastDBFileInput input(*heap_stream_);
+        meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(input));
+        if (!LayoutFits(meta_, length)) return;
+        uint64_t columns_end = heap_stream_->Position();
+        for (size_t i = 0; i < meta_.columns.size(); ++i) {
+            const FastDBColumn& column = meta_.columns[i];
+            if (!column_map_.emplace(column.Name, column).second) return;  // two columns of one name
+            offset_map_.emplace(column.Name, meta_.offsets[i]);
+            auto fs = std::make_unique<FastDBBufferedFile>(filename_);
+            const uint64_t end = meta_.offsets[i] + meta_.count * column.DataSize();
+            fs->Own(meta_.offsets[i], end);
+            columns_end = std::max(columns_end, end);
+            column_access_.emplace(column.Name, ColumnAccess{column.Name, std::move(fs)});
+        }
+        heap_stream_->Own(columns_end, std::numeric_limits<uint64_t>::max());
+        heap_stream_->Seek(length);
+        total_columns_ = static_cast<int64_t>(meta_.columns.size());
+        count_ = meta_.count;
+        ready_ = meta_.initialized;
+    } catch (const std::exception&) {
+        ready_ = false;
+    }
+}
+
+FastDBStreamWriter::~FastDBStreamWriter() {
+    try {
+        Dispose();
+    } catch (const std::exception&) {
+        // Nothing to report to from a destructor; Dispose is called explicitly where it matters.
+    }
+}
+
+int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) const {
+    auto found = offset_map_.find(std::string(column));
+    if (found == offset_map_.end()) throw std::out_of_range("FastDB has no column " + std::string(column));
+    if (row < 0 || row >= count_) {
+        throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count_ - 1));
+    }
+    return found->second + row * column_map_.at(found->first).DataSize();
+}
+
+FastDBStreamWriter::ColumnAccess& FastDBStreamWriter::Cursor(std::string_view column, int64_t row, int64_t* offset) {
+    *offset = GetOffset(column, row);
+    ColumnAccess& access = column_access_.at(std::string(column));
+    // Only a cursor that is not already at the slot moves.
+    if (access.fs->Position() != static_cast<uint64_t>(*offset)) access.fs->Seek(*offset);
+    return access;
+}
+
+template <typename T>
+T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
+    int64_t offset;
+    T value;
+    Cursor(column, row, &offset).fs->Read(&value, sizeof value);
+    return value;
+}
+
+template <typename T>
+void FastDBStreamWriter::WriteSlot(std::string_view column, int64_t row, T value) {
+    int64_t offset;
+    Cursor(column, row, &offset).fs->Write(&value, sizeof value);
+}
+
+int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) { return ReadSlot<int32_t>(column, row); }
+int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) { return ReadSlot<int64_t>(column, row); }
+float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) { return ReadSlot<float>(column, row); }
+void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) { WriteSlot(column, row, value); }
+void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) { WriteSlot(column, row, value); }
+void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) { WriteSlot(column, row, value); }
+
+tavimo::nrbf::Value FastDBStreamWriter::GetHeap(std::string_view column, int64_t row) {
+    const int64_t address = ReadSlot<int64_t>(column, row);
+    heap_stream_->Flush();  // a value appended through the heap writer is readable at once
+    const uint64_t length = heap_stream_->Length();
+    if (address < 0 || static_cast<uint64_t>(address) >= length) {
+        throw tavimo::nrbf::FormatError("heap address " + std::to_string(address) + " lies outside the file");
+    }
+    heap_read_->Seek(address);
+    FastDBFileInput input(*heap_read_);
+    return tavimo::nrbf::ReadGraph(input);
+}
+
+void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
+    GetOffset(column, row);  // fails before anything is appended
+    const std::string bytes = tavimo::nrbf::WriteGraph(value);
+    const auto address = static_cast<int64_t>(heap_stream_->Length());
+    heap_stream_->Seek(address);
+    heap_stream_->Write(bytes.data(), bytes.size());
+    WriteSlot(column, row, address);
+}
+
+void FastDBStreamWriter::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
+    const int64_t width = column_map_.count(std::string(column)) ? column_map_.at(std::string(column)).DataSize() : 0;
+    if (width == 4) {
+        const auto a = ReadSlot<int32_t>(column, row_a);
+        const auto b = ReadSlot<int32_t>(column, row_b);
+        WriteSlot(column, row_b, a);
+        WriteSlot(column, row_a, b);
+    } else {
+        const auto a = ReadSlot<int64_t>(column, row_a);
+        const auto b = ReadSlot<int64_t>(column, row_b);
+        WriteSlot(column, row_b, a);
+        WriteSlot(column, row_a, b);
+    }
+}
+
+void FastDBStreamWriter::FinishInitialization() {
+    for (auto& [name, access] : column_access_) access.fs->Flush(true);
+    heap_stream_->Flush(true);
+    FastDBMetaData complete = meta_;
+    complete.initialized = true;
+    const std::string block = tavimo::nrbf::WriteGraph(MetaDataToGraph(complete));
+    const std::string before = tavimo::nrbf::WriteGraph(MetaDataToGraph(meta_));
+    if (block.size() != before.size()) throw std::logic_error("FastDB metadata changed length");
+    const uint64_t end = heap_stream_->Length();
+    heap_stream_->Seek(0);
+    heap_stream_->Write(block.data(), block.size());
+    heap_stream_->Flush(true);
+    heap_stream_->Seek(end);
+    meta_ = complete;
+    ready_ = true;
+}
+
+void FastDBStreamWriter::Flush() {
+    for (auto& [name, access] : column_access_) access.fs->Flush();
+    if (heap_stream_) heap_stream_->Flush();
+}
+
+void FastDBStreamWriter::Dispose() {
+    if (heap_stream_) Flush();
+    column_access_.clear();
+    heap_stream_.reset();
+    heap_read_.reset();
+}
+
+}  // namespace MERAK::LQ::Content

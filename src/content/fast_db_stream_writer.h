@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "content/fast_db_buffered_file.h"
+#include "content/fast_db_types.h"
+
+namespace MERAK::LQ::Content {
+
+// The stream back end: one handle with its own cursor per column, so that scanning rows of
+// several columns in turn moves no file position, plus a heap writer handle (kept at the end of
+// the file) and a heap reader handle.
+class FastDBStreamWriter {
+public:
+    // Opens the file. Not Ready when it is missing, unreadable, not a store, or incomplete.
+    explicit FastDBStreamWriter(std::filesystem::path filename);
+    ~FastDBStreamWriter();
+
+    struct ColumnAccess {
+        std::string name;
+        std::unique_ptr<FastDBBufferedFile> fs;
+    };
+
+    bool Ready() const { return ready_; }
+    int64_t Count() const { return count_; }
+    int64_t TotalColumns() const { return total_columns_; }
+    const std::string& Version() const { return meta_.version; }
+    const std::vector<FastDBColumn>& Columns() const { return meta_.columns; }
+    const std::filesystem::path& Filename() const { return filename_; }
+
+    // Throws std::out_of_range for a column the file does not have or a row outside the store.
+    int64_t GetOffset(std::string_view column, int64_t row) const;
+    int32_t GetInt(std::string_view column, int64_t row);
+    int64_t GetLong(std::string_view column, int64_t row);
+    float GetFloat(std::string_view column, int64_t row);
+    void Set(std::string_view column, int64_t row, int32_t value);
+    void Set(std::string_view column, int64_t row, int64_t value);
+    void Set(std::string_view column, int64_t row, float value);
+    // The value the slot points at (the metadata record for a slot never written). Throws
+    // tavimo::nrbf::FormatError when the bytes there are no value.
+    tavimo::nrbf::Value GetHeap(std::string_view column, int64_t row);
+    void SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value);
+    void Swap(std::string_view column, int64_t row_a, int64_t row_b);
+    // Flushes every column, then marks the file complete, durably: the data reaches the disk
+    // before the flag does.
+    void FinishInitialization();
+    void Flush();
+    void Dispose();
+
+private:
+    ColumnAccess& Cursor(std::string_view column, int64_t row, int64_t* offset);
+    template <typename T>
+    T ReadSlot(std::string_view column, int64_t row);
+    template <typename T>
+    void WriteSlot(std::string_view column, int64_t row, T value);
+
+    std::filesystem::path filename_;
+    std::unordered_map<std::string, int64_t> offset_map_;
+    std::unordered_map<std::string, FastDBColumn> column_map_;
+    std::unordered_map<std::string, ColumnAccess> column_access_;
+    FastDBMetaData meta_;
+    std::unique_ptr<FastDBBufferedFile> heap_stream_;
+    std::unique_ptr<FastDBBufferedFile> heap_read_;
+    bool ready_ = false;
+    int64_t count_ = 0;
+    int64_t total_columns_ = 0;
+};
+
+}  // namespace MERAK::LQ::Content

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "content/fast_db.h"
+#include "nrbf/graph_reader.h"
+#include "nrbf/graph_writer.h"
+#include "support/test_folders.h"
+
+namespace MERAK::LQ::Content {
+namespace {
+
+using State = FastDB::State;
+using tavimo::test::TempFolder;
+
+const std::vector<FastDB::Column> kColumns{{"key", FastDBDataType::HEAP},
+                                           {"uses", FastDBDataType::INT},
+                                           {"score", FastDBDataType::FLOAT},
+                                           {"stamp", FastDBDataType::LONG},
+                                           {"words", FastDBDataType::HEAP}};
+
+int64_t MetaLength(int64_t count) {
+    FastDBMetaData meta{kColumns, std::vector<int64_t>(kColumns.size(), 0), count, false, "v1"};
+    return static_cast<int64_t>(tavimo::nrbf::WriteGraph(MetaDataToGraph(meta)).size());
+}
+
+void Fill(FastDB& db) {
+    for (int64_t row = 0; row < db.Count(); ++row) {
+        db.Set("key", row, "K" + std::to_string(row));
+        db.Set("uses", row, static_cast<int32_t>(row * 3));
+        db.Set("score", row, row + 0.25f);
+        db.Set("stamp", row, int64_t{row} << 40);
+        db.SetHeap("words", row, HeapStringList({"w" + std::to_string(row), "x"}));
+    }
+}
+
+void ExpectFilled(FastDB& db) {
+    for (int64_t row = 0; row < db.Count(); ++row) {
+        EXPECT_EQ(db.GetString("key", row), "K" + std::to_string(row));
+        EXPECT_EQ(db.GetInt("uses", row), row * 3);
+        EXPECT_EQ(db.GetFloat("score", row), row + 0.25f);
+        EXPECT_EQ(db.GetLong("stamp", row), int64_t{row} << 40);
+        EXPECT_EQ(db.GetStrings("words", row), (std::vector<std::string>{"w" + std::to_string(row), "x"}));
+    }
+}
+
+TEST(FastDB, NewStoreIsFilledFinishedAndReopenedComplete) {
+    TempFolder folder;
+    const auto path = folder / "history";
+    {
+        FastDB db(path, kColumns, 7, "v1");
+        EXPECT_EQ(db.state(), State::INITIALIZE);
+        // A new file is the metadata block and zeroed slots, nothing more.
+        EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(MetaLength(7) + 7 * (8 + 4 + 4 + 8 + 8)));
+        EXPECT_EQ(db.GetInt("uses", 6), 0);
+        Fill(db);
+        db.FinishInitialization();
+        EXPECT_EQ(db.state(), State::STREAM);
+        ExpectFilled(db);
+        db.Dispose();
+        EXPECT_EQ(db.state(), State::DISPOSED);
+        EXPECT_THROW(db.GetInt("uses", 0), std::logic_error);
+    }
+    FastDB db(path, {{"other", FastDBDataType::INT}}, 99, "v2");
+    EXPECT_EQ(db.state(), State::STREAM);  // the file's own metadata rules
+    EXPECT_EQ(db.Count(), 7);
+    EXPECT_EQ(db.Version(), "v1");
+    EXPECT_EQ(db.Columns(), kColumns);
+    ExpectFilled(db);
+    db.SwitchToRandomAccess();
+    EXPECT_EQ(db.state(), State::RANDOM_ACCESS);
+    ExpectFilled(db);
+    db.Set("score", 3, 9.5f);
+    db.SwitchToStreamAccess();
+    EXPECT_EQ(db.GetFloat("score", 3), 9.5f);
+}
+
+TEST(FastDB, IncompleteOrForeignFilesAreReplacedByAnEmptyStore) {
+    TempFolder folder;
+    const auto path = folder / "history";
+    {
+        // Filling was interrupted: everything written, but never declared complete.
+        FastDB db(path, kColumns, 3, "v1");
+        Fill(db);
+        db.Flush();
+    }
+    for (const std::string& damage : {std::string(), std::string("not a store"), std::string("\0\1\0\0\0", 5)}) {
+        if (!damage.empty()) tavimo::test::WriteFile(path, damage);
+        FastDB db(path, kColumns, 3, "v1");
+        EXPECT_EQ(db.state(), State::INITIALIZE);
+        EXPECT_EQ(db.GetInt("uses", 2), 0);
+        EXPECT_EQ(db.GetString("key", 2), std::nullopt);
+    }
+    // A complete file cut short (its slots would lie outside it) is not trusted either.
+    {
+        FastDB db(path, kColumns, 3, "v1");
+        Fill(db);
+        db.FinishInitialization();
+    }
+    std::filesystem::resize_file(path, MetaLength(3) + 10);
+    FastDB db(path, kColumns, 3, "v1");
+    EXPECT_EQ(db.state(), State::INITIALIZE);
+}
+
+TEST(FastDB, HeapSlotsNeverWrittenAndWrittenTwice) {
+    TempFolder folder;
+    FastDB db(folder / "h", kColumns, 2, "v1");
+    // A slot never written points at the metadata record: no text, no list.
+    EXPECT_EQ(db.GetString("key", 0), std::nullopt);
+    EXPECT_EQ(db.GetStrings("words", 0), std::nullopt);
+    EXPECT_EQ(MetaDataFromGraph(db.GetHeap("key", 0)).count, 2);
+
+    db.Set("key", 1, "first");
+    const auto after_first = std::filesystem::file_size(folder / "h");
+    db.Set("key", 1, "second");
+    db.SetHeap("words", 1, HeapStringArray({"a", "b"}));
+    db.Flush();
+    EXPECT_EQ(db.GetString("key", 1), "second");
+    EXPECT_EQ(db.GetStrings("words", 1), (std::vector<std::string>{"a", "b"}));
+    const std::string bytes = tavimo::test::ReadFile(folder / "h");
+    EXPECT_NE(bytes.find("first"), std::string::npos);  // the old copy stays as dead space
+    EXPECT_GT(std::filesystem::file_size(folder / "h"), after_first);
+}
+
+TEST(FastDB, SwapExchangesSlotsInBothBackEnds) {
+    TempFolder folder;
+    FastDB db(folder / "s", kColumns, 4, "v1");
+    Fill(db);
+    db.FinishInitialization();
+    db.SwapAll(0, 3);
+    db.Swap("uses", 1, 2);
+    auto check = [&db] {
+        EXPECT_EQ(db.GetString("key", 0), "K3");
+        EXPECT_EQ(db.GetString("key", 3), "K0");
+        EXPECT_EQ(db.GetLong("stamp", 0), int64_t{3} << 40);
+        EXPECT_EQ(db.GetFloat("score", 3), 0.25f);
+        EXPECT_EQ(db.GetInt("uses", 1), 6);
+        EXPECT_EQ(db.GetInt("uses", 2), 3);
+    };
+    check();
+    db.SwitchToRandomAccess();
+    check();
+    db.SwapAll(0, 3);
+    db.SwapAll(0, 3);
+    check();
+}
+
+TEST(FastDB, RefusedOperationsSayWhy) {
+    TempFolder folder;
+    FastDB db(folder / "r", kColumns, 2, "v1");
+    db.FinishInitialization();
+    try {
+        db.FinishInitialization();
+        FAIL();
+    } catch (const FastDBUnsupported& error) {
+        EXPECT_STREQ(error.what(), "Cannot finish intialization twice.");
+    }
+    db.SwitchToRandomAccess();
+    try {
+        db.Set("key", 0, "text");
+        FAIL();
+    } catch (const FastDBUnsupported& error) {
+        EXPECT_STREQ(error.what(), "Cannot write heap after file is initialized");
+    }
+    // Unknown columns and rows outside the store never touch the file.
+    for (State state : {State::RANDOM_ACCESS, State::STREAM}) {
+        if (state == State::STREAM) db.SwitchToStreamAccess();
+        EXPECT_THROW(db.GetInt("missing", 0), std::out_of_range);
+        EXPECT_THROW(db.GetInt("uses", 2), std::out_of_range);
+        EXPECT_THROW(db.Set("stamp", -1, int64_t{1}), std::out_of_range);
+    }
+}
+
+TEST(FastDB, StoreOfNoRowsIsTheMetadataAlone) {
+    TempFolder folder;
+    FastDB db(folder / "z", kColumns, 0, "v1");
+    db.FinishInitialization();
+    EXPECT_EQ(std::filesystem::file_size(folder / "z"), static_cast<uintmax_t>(MetaLength(0)));
+}
+
+TEST(FastDB, MetadataLengthDependsOnlyOnColumnsAndVersion) {
+    FastDBMetaData meta{kColumns, std::vector<int64_t>(kColumns.size(), 0), 0, false, "v1"};
+    const size_t length = tavimo::nrbf::WriteGraph(MetaDataToGraph(meta)).size();
+    meta.offsets = {INT64_MAX, -1, 1, 1 << 30, 77};
+    meta.count = INT64_MAX;
+    meta.initialized = true;
+    EXPECT_EQ(tavimo::nrbf::WriteGraph(MetaDataToGraph(meta)).size(), length);
+}
+
+}  // namespace
+}  // namespace MERAK::LQ::Content
