@@ -118,6 +118,12 @@ protected:
     }
 };
 
+// Parses no words at all, which no shell line can produce.
+class ParseNothing : public ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>&) override { ArgParse<ShowTasks::MyArgs>({}); }
+};
+
 class Fail : public ShellCommand {
 protected:
     void Exec(const std::vector<std::string>&) override { throw std::runtime_error("the work broke"); }
@@ -155,7 +161,8 @@ void RegisterTestCommands() {
         Shell::RegisterAll({CommandEntry::Of<ShowTasks>("show_tasks"),
                             CommandEntry::Of<ShowDialect>("show_dialect"), CommandEntry::Of<Mixed>("mixed"),
                             CommandEntry::Of<Echo>("echo"), CommandEntry::Of<BadPositions>("bad_positions"),
-                            CommandEntry::Of<Fail>("fail"), CommandEntry::Of<Later>("later"),
+                            CommandEntry::Of<Fail>("fail"), CommandEntry::Of<ParseNothing>("parse_nothing"),
+                            CommandEntry::Of<Later>("later"),
                             CommandEntry::Of<RetainRelease>("retain_release"),
                             CommandEntry{"null_factory", [] { return std::shared_ptr<ShellCommand>(); }}});
         return true;
@@ -248,6 +255,8 @@ TEST_F(ShellTest, ArgumentErrorsStopTheCommandAndLogBothMessages) {
          failed + "mixed\nIncompatible type for arg screen cannot convert \"adaptive\" to Screens",
          "SHELL ARGPARSE: Incompatible type for arg screen cannot convert \"adaptive\" to Screens running "
          "mixed"},
+        {"parse_nothing", failed + "unknown\nSHELL ARGPARSE: Can't pass empty string array",
+         "SHELL ARGPARSE: Can't pass empty string array"},
         {"bad_positions x y",
          failed + "bad_positions\nArg object attributes have bad positional contraits. They must be "
                   "1,2,3...n found: "
