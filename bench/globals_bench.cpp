@@ -22,14 +22,16 @@ constexpr int KEYS = 1000;
 
 std::vector<std::string> Keys() {
     std::vector<std::string> keys;
-    for (int i = 0; i < KEYS; ++i) keys.push_back("sheet.lessons." + std::to_string(i) + ".level");
+    for (int i = 0; i < KEYS; ++i)
+        keys.push_back("sheet.lessons." + std::to_string(i) + ".level");
     return keys;
 }
 
 void GlobalsTypedRead(benchmark::State& state) {
     Globals globals;
     const auto keys = Keys();
-    for (int i = 0; i < KEYS; ++i) globals.Set(keys[i], i);
+    for (int i = 0; i < KEYS; ++i)
+        globals.Set(keys[i], i);
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(globals.Get<std::int32_t>(keys[i]));
@@ -40,7 +42,8 @@ void GlobalsTypedRead(benchmark::State& state) {
 void PlainMapRead(benchmark::State& state) {
     std::unordered_map<std::string, Value> map;
     const auto keys = Keys();
-    for (int i = 0; i < KEYS; ++i) map[keys[i]] = i;
+    for (int i = 0; i < KEYS; ++i)
+        map[keys[i]] = i;
     std::size_t i = 0;
     for (auto _ : state) {
         auto it = map.find(keys[i]);
@@ -85,7 +88,8 @@ void PlainMapWriteWithListener(benchmark::State& state) {
     for (auto _ : state) {
         Value& slot = map.find(keys[i])->second;
         slot = ++n;
-        for (const auto& listener : listeners.find(keys[i])->second) listener(slot);
+        for (const auto& listener : listeners.find(keys[i])->second)
+            listener(slot);
         i = (i + 1) % KEYS;
     }
     benchmark::DoNotOptimize(sum);
@@ -101,19 +105,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, const char*> pairs[] = {{"GlobalsTypedRead", "PlainMapRead"},
-                                                         {"GlobalsWriteWithListener", "PlainMapWriteWithListener"}};
+    const std::pair<const char*, const char*> pairs[] = {
+        {"GlobalsTypedRead", "PlainMapRead"}, {"GlobalsWriteWithListener", "PlainMapWriteWithListener"}};
     for (const auto& [ours, peer] : pairs) {
         auto a = reporter.times.find(ours), b = reporter.times.find(peer);
         if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;

@@ -4,7 +4,8 @@ namespace MERAK::Common::Model {
 
 AggregateDataProvider::AggregateDataProvider(const NameToRoot& map) {
     map_.reserve(map.size());
-    for (const auto& [name, root] : map) map_.emplace_back("this." + name + ".", root);
+    for (const auto& [name, root] : map)
+        map_.emplace_back("this." + name + ".", root);
 }
 
 std::string AggregateDataProvider::Key(std::string_view key) const {
@@ -19,4 +20,4 @@ std::string AggregateDataProvider::Key(std::string_view key) const {
     return std::string(key);
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -27,4 +27,4 @@ private:
     NameToRoot map_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

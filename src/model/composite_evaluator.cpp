@@ -28,7 +28,8 @@ Globals::BlindOnChange CompositeEvaluator::OwnershipListener(std::shared_ptr<Com
     return Globals::BlindOnChange(ListenerOwner::Plain(this), ListenerKey(&tag), [keep] {
         if (keep->Active()) return;
         Globals& globals = Globals::Instance();
-        for (const auto& input : keep->keys_) globals.RemoveListener(input, keep->InputListener(nullptr));
+        for (const auto& input : keep->keys_)
+            globals.RemoveListener(input, keep->InputListener(nullptr));
         globals.RemoveListener(keep->key_, keep->OwnershipListener(nullptr));
     });
 }
@@ -39,4 +40,4 @@ Globals::BlindOnChange CompositeEvaluator::InputListener(std::shared_ptr<Composi
                                   [keep] { Globals::Instance().Notify(keep->key_); });
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -33,4 +33,4 @@ private:
     std::vector<std::string> keys_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -60,7 +60,7 @@ bool Expect(std::string_view& text, char c) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string DateTimeToText(const DateTime& value) {
     const std::int64_t ticks = std::clamp<std::int64_t>(value.ticks, 0, DateTime::MAX_TICKS);
@@ -71,13 +71,14 @@ std::string DateTimeToText(const DateTime& value) {
     const auto seconds = static_cast<unsigned>(inDay / DateTime::TICKS_PER_SECOND);
     const auto fraction = static_cast<unsigned>(inDay % DateTime::TICKS_PER_SECOND);
     char buffer[48];
-    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02u:%02u:%02u", static_cast<int>(year), month,
-                               day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02u:%02u:%02u", static_cast<int>(year),
+                               month, day, seconds / 3600, seconds / 60 % 60, seconds % 60);
     std::string text(buffer, static_cast<std::size_t>(length));
     if (fraction != 0) {
         std::snprintf(buffer, sizeof buffer, ".%07u", fraction);
         std::string digits(buffer);
-        while (digits.back() == '0') digits.pop_back();
+        while (digits.back() == '0')
+            digits.pop_back();
         text += digits;
     }
     if (value.kind == DateTimeKind::Utc) text += 'Z';
@@ -99,10 +100,12 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
             if (!Digits(text, 2, second)) return std::nullopt;
             if (Expect(text, '.')) {
                 std::size_t count = 0;
-                while (count < text.size() && text[count] >= '0' && text[count] <= '9') ++count;
+                while (count < text.size() && text[count] >= '0' && text[count] <= '9')
+                    ++count;
                 if (count == 0 || count > 7) return std::nullopt;
                 Digits(text, count, fraction);
-                for (std::size_t i = count; i < 7; ++i) fraction *= 10;
+                for (std::size_t i = count; i < 7; ++i)
+                    fraction *= 10;
             }
         }
         if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
@@ -111,10 +114,10 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
     if (Expect(text, 'Z')) result.kind = DateTimeKind::Utc;
     if (!text.empty()) return std::nullopt;
     const std::int64_t days = DaysFromCivil(year, month, day) + DAYS_FROM_YEAR_ONE_TO_1970;
-    result.ticks = days * TICKS_PER_DAY +
-                   static_cast<std::int64_t>(hour * 3600 + minute * 60 + second) * DateTime::TICKS_PER_SECOND +
-                   fraction;
+    result.ticks =
+        days * TICKS_PER_DAY +
+        static_cast<std::int64_t>(hour * 3600 + minute * 60 + second) * DateTime::TICKS_PER_SECOND + fraction;
     return result;
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

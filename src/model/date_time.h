@@ -15,7 +15,7 @@ struct DateTime {
     DateTimeKind kind = DateTimeKind::Unspecified;
 
     static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
-    static constexpr std::int64_t MAX_TICKS = 3'155'378'975'999'999'999;  // 9999-12-31 23:59:59.9999999
+    static constexpr std::int64_t MAX_TICKS = 3'155'378'975'999'999'999; // 9999-12-31 23:59:59.9999999
 
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
@@ -29,4 +29,4 @@ std::string DateTimeToText(const DateTime& value);
 // 0001-01-01 .. 9999-12-31.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -49,4 +49,4 @@ void Dispatcher::RemoveListener(std::string_view evt, const Globals::BlindOnChan
     Globals::Instance().RemoveListener(EventKey(evt), listener);
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -24,14 +24,12 @@ public:
     // Forward to Globals on EventKey(evt), never calling the listener at once.
     void AddListener(std::string_view evt, Globals::OnChange listener);
     void AddListener(std::string_view evt, Globals::BlindOnChange listener);
-    template <typename T>
-    void AddListener(std::string_view evt, Globals::OnChangeOf<T> listener) {
+    template <typename T> void AddListener(std::string_view evt, Globals::OnChangeOf<T> listener) {
         Globals::Instance().AddListener<T>(EventKey(evt), std::move(listener), false);
     }
     void RemoveListener(std::string_view evt, const Globals::OnChange& listener);
     void RemoveListener(std::string_view evt, const Globals::BlindOnChange& listener);
-    template <typename T>
-    void RemoveListener(std::string_view evt, const Globals::OnChangeOf<T>& listener) {
+    template <typename T> void RemoveListener(std::string_view evt, const Globals::OnChangeOf<T>& listener) {
         Globals::Instance().RemoveListener<T>(EventKey(evt), listener);
     }
 
@@ -40,4 +38,4 @@ private:
     std::string key_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -29,4 +29,4 @@ std::optional<std::int32_t> EnumInfo::Parse(std::string_view text) const {
     return std::nullopt;
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

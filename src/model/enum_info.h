@@ -53,9 +53,8 @@ concept RegisteredEnum = std::is_enum_v<E> && requires(E e) {
     { DescribeEnum(e) } -> std::same_as<const EnumInfo&>;
 };
 
-template <RegisteredEnum E>
-const EnumInfo& EnumInfoOf() {
+template <RegisteredEnum E> const EnumInfo& EnumInfoOf() {
     return DescribeEnum(E{});
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -28,7 +28,8 @@ std::string Expressions::Evaluate(std::string_view expression, IGlobalStringData
         const std::size_t open = close == 0 ? std::string::npos : text.rfind(start, close - 1);
         if (open == std::string::npos) throw mismatch();
         const std::size_t contentStart = open + start.size();
-        std::string result = handler_.Evaluate(std::string_view(text).substr(contentStart, close - contentStart), provider);
+        std::string result =
+            handler_.Evaluate(std::string_view(text).substr(contentStart, close - contentStart), provider);
         text.replace(open, close + end.size() - open, result);
     }
     return text;
@@ -39,7 +40,8 @@ std::vector<std::string> Expressions::Keys(std::string_view expression, IGlobalS
     return currentKeys_;
 }
 
-std::string Expressions::ChooserHandler::Evaluate(std::string_view content, IGlobalStringDataProvider* provider) {
+std::string Expressions::ChooserHandler::Evaluate(std::string_view content,
+                                                  IGlobalStringDataProvider* provider) {
     if (content.find("==") != std::string_view::npos) return equal_.Evaluate(content, provider);
     const std::size_t question = content.find('?');
     const std::size_t colon = content.find(':');
@@ -53,18 +55,21 @@ std::string Expressions::EqualHandler::Evaluate(std::string_view content, IGloba
     std::vector<std::string_view> pieces;
     for (std::size_t from = 0;;) {
         const std::size_t at = content.find("==", from);
-        pieces.push_back(content.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        pieces.push_back(
+            content.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos) break;
         from = at + 2;
     }
     bool equal = pieces.size() >= 2;
-    for (std::size_t i = 1; equal && i < pieces.size(); ++i) equal = pieces[i] == pieces[i - 1];
+    for (std::size_t i = 1; equal && i < pieces.size(); ++i)
+        equal = pieces[i] == pieces[i - 1];
     return equal ? "True" : "False";
 }
 
 std::string Expressions::TernaryHandler::Evaluate(std::string_view content, IGlobalStringDataProvider*) {
     const std::size_t question = content.find("$?$");
-    const std::size_t colon = question == std::string_view::npos ? question : content.find("$:$", question + 3);
+    const std::size_t colon =
+        question == std::string_view::npos ? question : content.find("$:$", question + 3);
     if (colon == std::string_view::npos) {
         throw ModelError("A condition needs the separators $?$ and $:$: " + std::string(content));
     }
@@ -76,10 +81,11 @@ std::string Expressions::TernaryHandler::Evaluate(std::string_view content, IGlo
     throw ModelError("A condition must be True or False: " + std::string(condition));
 }
 
-std::string Expressions::VariableHandler::Evaluate(std::string_view content, IGlobalStringDataProvider* provider) {
+std::string Expressions::VariableHandler::Evaluate(std::string_view content,
+                                                   IGlobalStringDataProvider* provider) {
     keys_.emplace_back(content);
     if (provider) return provider->Get<std::string>(content);
     return Globals::Instance().Get<std::string>(content);
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -79,4 +79,4 @@ private:
     ChooserHandler handler_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -8,4 +8,4 @@ void GlobalPolling::Update() {
     Globals::Instance().Poll();
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -9,4 +9,4 @@ public:
     static void Update();
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

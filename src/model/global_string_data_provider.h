@@ -19,17 +19,12 @@ class IGlobalStringDataProvider : public Object {
 public:
     using OnChange = Globals::OnChange;
     using BlindOnChange = Globals::BlindOnChange;
-    template <typename T>
-    using OnChangeOf = Globals::OnChangeOf<T>;
+    template <typename T> using OnChangeOf = Globals::OnChangeOf<T>;
 
     Value Get(std::string_view key) { return GetValue(key); }
-    template <typename T>
-    T Get(std::string_view key) {
-        return Convert<T>(GetValue(key));
-    }
+    template <typename T> T Get(std::string_view key) { return Convert<T>(GetValue(key)); }
     void Set(std::string_view key, Value value) { SetValue(key, std::move(value)); }
-    template <std::same_as<Composite> C>
-    void Set(std::string_view key, C composite, bool polling = true) {
+    template <std::same_as<Composite> C> void Set(std::string_view key, C composite, bool polling = true) {
         SetComposite(key, std::move(composite), polling);
     }
 
@@ -39,21 +34,25 @@ public:
     void AddListener(std::string_view key, BlindOnChange listener, bool init = true) {
         AddBlindListener(key, std::move(listener), init);
     }
-    template <typename T>
-    void AddListener(std::string_view key, OnChangeOf<T> listener, bool init = true) {
+    template <typename T> void AddListener(std::string_view key, OnChangeOf<T> listener, bool init = true) {
         AddTypedListener(key, TypedListener(std::move(listener)), init);
     }
     void AddListener(std::string_view key, const TypedListener& listener, bool init = true) {
         AddTypedListener(key, listener, init);
     }
 
-    void RemoveListener(std::string_view key, const OnChange& listener) { RemoveValueListener(key, listener); }
-    void RemoveListener(std::string_view key, const BlindOnChange& listener) { RemoveBlindListener(key, listener); }
-    template <typename T>
-    void RemoveListener(std::string_view key, const OnChangeOf<T>& listener) {
+    void RemoveListener(std::string_view key, const OnChange& listener) {
+        RemoveValueListener(key, listener);
+    }
+    void RemoveListener(std::string_view key, const BlindOnChange& listener) {
+        RemoveBlindListener(key, listener);
+    }
+    template <typename T> void RemoveListener(std::string_view key, const OnChangeOf<T>& listener) {
         RemoveTypedListener(key, TypedListener(listener));
     }
-    void RemoveListener(std::string_view key, const TypedListener& listener) { RemoveTypedListener(key, listener); }
+    void RemoveListener(std::string_view key, const TypedListener& listener) {
+        RemoveTypedListener(key, listener);
+    }
 
 protected:
     virtual Value GetValue(std::string_view key) = 0;
@@ -67,4 +66,4 @@ protected:
     virtual void RemoveTypedListener(std::string_view key, const TypedListener& listener) = 0;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

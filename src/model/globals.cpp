@@ -6,7 +6,8 @@ namespace MERAK::Common::Model {
 namespace {
 
 template <typename L>
-std::shared_ptr<const std::vector<L>> Appended(const std::shared_ptr<const std::vector<L>>& list, L listener) {
+std::shared_ptr<const std::vector<L>> Appended(const std::shared_ptr<const std::vector<L>>& list,
+                                               L listener) {
     auto next = list ? std::make_shared<std::vector<L>>(*list) : std::make_shared<std::vector<L>>();
     next->push_back(std::move(listener));
     return next;
@@ -32,12 +33,11 @@ std::shared_ptr<const std::vector<L>> WithoutDead(const std::shared_ptr<const st
     return next;
 }
 
-template <typename L>
-bool IsEmpty(const std::shared_ptr<const std::vector<L>>& list) {
+template <typename L> bool IsEmpty(const std::shared_ptr<const std::vector<L>>& list) {
     return !list || list->empty();
 }
 
-}  // namespace
+} // namespace
 
 Globals& Globals::Instance() {
     static Globals instance;
@@ -73,7 +73,7 @@ void Globals::Store(Variable& variable, Value value) {
 
 Value Globals::Evaluate(const Value& stored) {
     if (const Composite* composite = stored.If<Composite>()) {
-        Composite keep = *composite;  // the function may replace the stored value while it runs
+        Composite keep = *composite; // the function may replace the stored value while it runs
         return (*keep)();
     }
     return stored;
@@ -134,7 +134,7 @@ bool Globals::Delete(std::string_view key) {
     variable->garbage = true;
     Store(*variable, Value());
     if (!IsEmpty(variable->listeners) || !IsEmpty(variable->blindListeners)) return false;
-    std::shared_ptr<Variable> removed;  // released after the lock
+    std::shared_ptr<Variable> removed; // released after the lock
     {
         std::lock_guard lock(mutex_);
         auto it = variables_.find(key);
@@ -152,11 +152,13 @@ void Globals::DeleteIfWaiting(std::string_view key) {
 std::vector<std::string> Globals::List() const {
     std::vector<std::pair<std::uint64_t, const std::string*>> ordered;
     ordered.reserve(variables_.size());
-    for (const auto& [key, variable] : variables_) ordered.emplace_back(variable->created, &key);
+    for (const auto& [key, variable] : variables_)
+        ordered.emplace_back(variable->created, &key);
     std::sort(ordered.begin(), ordered.end());
     std::vector<std::string> keys;
     keys.reserve(ordered.size());
-    for (const auto& entry : ordered) keys.push_back(*entry.second);
+    for (const auto& entry : ordered)
+        keys.push_back(*entry.second);
     return keys;
 }
 
@@ -226,4 +228,4 @@ void Globals::RemoveListener(std::string_view key, const BlindOnChange& listener
     DeleteIfWaiting(key);
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

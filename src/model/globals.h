@@ -34,10 +34,10 @@ class Globals {
 public:
     using OnChange = Listener<const Value&>;
     using BlindOnChange = Listener<>;
-    template <typename T>
-    using OnChangeOf = Listener<const T&>;
+    template <typename T> using OnChangeOf = Listener<const T&>;
 
-    inline static const std::string REENTRANCY_ERROR = "Cannot change/notify a global variable from within a listener";
+    inline static const std::string REENTRANCY_ERROR =
+        "Cannot change/notify a global variable from within a listener";
 
     // The one store of the app, created on first use. Separate instances serve tests and tools.
     static Globals& Instance();
@@ -51,11 +51,10 @@ public:
     Value Get(std::string_view key);
 
     // The current value converted to T (Convert); never fails, never null.
-    template <typename T>
-    T Get(std::string_view key) {
+    template <typename T> T Get(std::string_view key) {
         const Value& stored = Ensure(key).data;
         if (const Composite* composite = stored.If<Composite>()) {
-            Composite keep = *composite;  // the function may replace the stored value while it runs
+            Composite keep = *composite; // the function may replace the stored value while it runs
             return Convert<T>((*keep)());
         }
         return Convert<T>(stored);
@@ -69,8 +68,7 @@ public:
     void Set(std::string_view key, Value value);
     // Stores a computed value and notifies; with `polling` it is re-notified by every Poll().
     // A null composite is stored as null. (A template, so that a literal 0 or nullptr never picks it.)
-    template <std::same_as<Composite> C>
-    void Set(std::string_view key, C composite, bool polling = true) {
+    template <std::same_as<Composite> C> void Set(std::string_view key, C composite, bool polling = true) {
         SetComposite(key, std::move(composite), polling);
     }
 
@@ -91,20 +89,17 @@ public:
     // Appends a listener; with `init` it is called at once (outside the notification guard).
     void AddListener(std::string_view key, OnChange listener, bool init = true);
     void AddListener(std::string_view key, BlindOnChange listener, bool init = true);
-    template <typename T>
-    void AddListener(std::string_view key, OnChangeOf<T> listener, bool init = true);
+    template <typename T> void AddListener(std::string_view key, OnChangeOf<T> listener, bool init = true);
 
     // Removes the most recently added equal listener (none: nothing happens); a variable waiting
     // for deletion goes with its last listener.
     void RemoveListener(std::string_view key, const OnChange& listener);
     void RemoveListener(std::string_view key, const BlindOnChange& listener);
-    template <typename T>
-    void RemoveListener(std::string_view key, const OnChangeOf<T>& listener);
+    template <typename T> void RemoveListener(std::string_view key, const OnChangeOf<T>& listener);
 
     // Thread-safe reads that never create a variable (see the class comment): a missing key, a
     // composite or an unconvertible value reads as the default.
-    template <typename T>
-    T Peek(std::string_view key) const {
+    template <typename T> T Peek(std::string_view key) const {
         std::lock_guard lock(mutex_);
         auto it = variables_.find(key);
         if (it == variables_.end() || it->second->data.IsComposite()) return GetDefault<T>();
@@ -113,12 +108,11 @@ public:
     Value PeekValue(std::string_view key) const;
 
 private:
-    template <typename T>
-    using SharedList = std::shared_ptr<const std::vector<T>>;
+    template <typename T> using SharedList = std::shared_ptr<const std::vector<T>>;
 
     struct Variable {
         Value data;
-        SharedList<OnChange> listeners;  // replaced, never changed in place: a pass keeps its snapshot
+        SharedList<OnChange> listeners; // replaced, never changed in place: a pass keeps its snapshot
         SharedList<BlindOnChange> blindListeners;
         std::uint64_t created = 0;
         bool notifying = false;
@@ -131,15 +125,13 @@ private:
         virtual ~IConverter() = default;
         virtual bool Empty() const = 0;
     };
-    template <typename T>
-    struct Converter;
+    template <typename T> struct Converter;
 
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
     };
-    template <typename V>
-    using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
+    template <typename V> using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
 
     const std::shared_ptr<Variable>& EnsureEntry(std::string_view key) {
         auto it = variables_.find(key);
@@ -155,20 +147,18 @@ private:
     void DeleteIfWaiting(std::string_view key);
     static Value Evaluate(const Value& stored);
 
-    template <typename T>
-    std::shared_ptr<Converter<T>> FindConverter(std::string_view key) const;
+    template <typename T> std::shared_ptr<Converter<T>> FindConverter(std::string_view key) const;
 
     KeyMap<std::shared_ptr<Variable>> variables_;
     KeyMap<std::vector<std::pair<std::type_index, std::shared_ptr<IConverter>>>> converters_;
     std::vector<std::shared_ptr<Variable>> poll_;
     std::uint64_t nextCreated_ = 0;
-    mutable std::mutex mutex_;  // guards variables_' structure and every Variable::data against Peek
+    mutable std::mutex mutex_; // guards variables_' structure and every Variable::data against Peek
 };
 
 // A typed-listener adapter: one per key and type, itself an ordinary value listener of the key,
 // converting each value once for all typed listeners of its type.
-template <typename T>
-struct Globals::Converter : Globals::IConverter {
+template <typename T> struct Globals::Converter : Globals::IConverter {
     Converter(Globals& globals, std::string key) : globals(globals), Key(std::move(key)) {}
 
     bool Empty() const override { return listeners->empty(); }
@@ -185,7 +175,8 @@ struct Globals::Converter : Globals::IConverter {
     void Receive(const Value& value) {
         SharedList<OnChangeOf<T>> pass = listeners;
         bool anyDead = false;
-        for (const auto& listener : *pass) anyDead = anyDead || listener.IsDead();
+        for (const auto& listener : *pass)
+            anyDead = anyDead || listener.IsDead();
         if (anyDead) {
             for (const auto& listener : *pass) {
                 if (listener.IsDead()) globals.RemoveListener<T>(Key, listener);
@@ -214,13 +205,13 @@ std::shared_ptr<Globals::Converter<T>> Globals::FindConverter(std::string_view k
     return nullptr;
 }
 
-template <typename T>
-void Globals::AddListener(std::string_view key, OnChangeOf<T> listener, bool init) {
+template <typename T> void Globals::AddListener(std::string_view key, OnChangeOf<T> listener, bool init) {
     auto adapter = FindConverter<T>(key);
     if (!adapter) {
         adapter = std::make_shared<Converter<T>>(*this, std::string(key));
         auto entry = converters_.find(key);
-        if (entry == converters_.end()) entry = converters_.emplace(std::string(key), decltype(entry->second)()).first;
+        if (entry == converters_.end())
+            entry = converters_.emplace(std::string(key), decltype(entry->second)()).first;
         entry->second.emplace_back(std::type_index(typeid(T)), adapter);
         AddListener(key, adapter->AsValueListener(adapter), false);
     }
@@ -230,8 +221,7 @@ void Globals::AddListener(std::string_view key, OnChangeOf<T> listener, bool ini
     if (init) listener(Get<T>(key));
 }
 
-template <typename T>
-void Globals::RemoveListener(std::string_view key, const OnChangeOf<T>& listener) {
+template <typename T> void Globals::RemoveListener(std::string_view key, const OnChangeOf<T>& listener) {
     auto entry = converters_.find(key);
     if (entry == converters_.end()) return;
     if (auto adapter = FindConverter<T>(key)) {
@@ -254,4 +244,4 @@ void Globals::RemoveListener(std::string_view key, const OnChangeOf<T>& listener
     DeleteIfWaiting(key);
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

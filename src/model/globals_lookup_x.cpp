@@ -26,4 +26,4 @@ bool DeleteTree(Globals& globals, std::string_view prefix) {
     return all;
 }
 
-}  // namespace MERAK::Common::Model::GlobalsLookupX
+} // namespace MERAK::Common::Model::GlobalsLookupX

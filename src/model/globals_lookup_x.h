@@ -19,4 +19,4 @@ std::vector<std::string> StartsWith(const Globals& globals, std::string_view pre
 // every deletion completed at once (none had to wait for its listeners).
 bool DeleteTree(Globals& globals, std::string_view prefix);
 
-}  // namespace MERAK::Common::Model::GlobalsLookupX
+} // namespace MERAK::Common::Model::GlobalsLookupX

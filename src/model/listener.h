@@ -35,15 +35,16 @@ public:
         result.weak_ = true;
         return result;
     }
-    template <typename T>
-    static ListenerOwner Weak(const std::shared_ptr<T>& owner) {
+    template <typename T> static ListenerOwner Weak(const std::shared_ptr<T>& owner) {
         return Weak(owner.get(), std::weak_ptr<const void>(owner));
     }
 
     bool IsDead() const { return weak_ && alive_.expired(); }
     const void* Identity() const { return identity_; }
 
-    friend bool operator==(const ListenerOwner& a, const ListenerOwner& b) { return a.identity_ == b.identity_; }
+    friend bool operator==(const ListenerOwner& a, const ListenerOwner& b) {
+        return a.identity_ == b.identity_;
+    }
 
 private:
     const void* identity_ = nullptr;
@@ -59,17 +60,18 @@ public:
     ListenerKey() = default;
 
     template <typename F>
-        requires(std::is_trivially_copyable_v<F> && sizeof(F) <= 16 &&
-                 (std::is_empty_v<F> || std::is_member_function_pointer_v<F> || std::is_pointer_v<F> ||
-                  std::has_unique_object_representations_v<F>))
-    explicit ListenerKey(const F& f) : type_(&typeid(F)) {
+    requires(std::is_trivially_copyable_v<F> && sizeof(F) <= 16 &&
+             (std::is_empty_v<F> || std::is_member_function_pointer_v<F> || std::is_pointer_v<F> ||
+              std::has_unique_object_representations_v<F>)) explicit ListenerKey(const F& f)
+        : type_(&typeid(F)) {
         if constexpr (!std::is_empty_v<F>) {
             std::memcpy(bytes_, &f, sizeof(F));
         }
     }
 
     friend bool operator==(const ListenerKey& a, const ListenerKey& b) {
-        if (a.type_ != b.type_ && (a.type_ == nullptr || b.type_ == nullptr || *a.type_ != *b.type_)) return false;
+        if (a.type_ != b.type_ && (a.type_ == nullptr || b.type_ == nullptr || *a.type_ != *b.type_))
+            return false;
         return std::memcmp(a.bytes_, b.bytes_, sizeof(a.bytes_)) == 0;
     }
 
@@ -80,8 +82,7 @@ private:
 
 // A listener: a function with an identity (owner + key). Two listeners are equal when owner and key
 // match, whatever their std::function holds.
-template <typename... Args>
-class Listener {
+template <typename... Args> class Listener {
 public:
     using Function = std::function<void(Args...)>;
 
@@ -90,23 +91,24 @@ public:
 
     // A free function, or a captureless lambda: no owner, the function itself is the key.
     template <typename F>
-        requires(std::is_empty_v<F> || std::is_pointer_v<F>) && std::is_invocable_v<F, Args...>
-    static Listener Free(F function) {
+    requires(std::is_empty_v<F> || std::is_pointer_v<F>) && std::is_invocable_v<F, Args...> static Listener
+        Free(F function) {
         return Listener(ListenerOwner(), ListenerKey(function), Function(function));
     }
 
     // `method` of `object`; the object must remove the listener before it goes.
     template <typename C, typename M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     static Listener Bind(C* object, M method) {
-        return Listener(ListenerOwner::Plain(object), ListenerKey(method),
-                        [object, method](Args... args) { std::invoke(method, object, std::forward<Args>(args)...); });
+        return Listener(ListenerOwner::Plain(object), ListenerKey(method), [object, method](Args... args) {
+            std::invoke(method, object, std::forward<Args>(args)...);
+        });
     }
 
     // `method` of an object held weakly: once the object is gone the listener is dead and never
     // called again.
     template <typename C, typename M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     static Listener Bind(const std::shared_ptr<C>& object, M method) {
         std::weak_ptr<C> weak = object;
         return Listener(ListenerOwner::Weak(object), ListenerKey(method), [weak, method](Args... args) {
@@ -120,7 +122,9 @@ public:
 
     void operator()(Args... args) const { function_(std::forward<Args>(args)...); }
 
-    friend bool operator==(const Listener& a, const Listener& b) { return a.owner_ == b.owner_ && a.key_ == b.key_; }
+    friend bool operator==(const Listener& a, const Listener& b) {
+        return a.owner_ == b.owner_ && a.key_ == b.key_;
+    }
 
 private:
     ListenerOwner owner_;
@@ -128,4 +132,4 @@ private:
     Function function_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

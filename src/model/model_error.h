@@ -12,4 +12,4 @@ public:
     explicit ModelError(const std::string& message) : std::runtime_error(message) {}
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -53,4 +53,4 @@ Globals::BlindOnChange Redirect::SourceListener(std::shared_ptr<Redirect> keep) 
                                   [keep] { Globals::Instance().Notify(keep->keyTo_); });
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

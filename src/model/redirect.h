@@ -22,7 +22,8 @@ public:
     bool Active() const;
 
 private:
-    Redirect(std::string keyFrom, std::string keyTo) : keyFrom_(std::move(keyFrom)), keyTo_(std::move(keyTo)) {}
+    Redirect(std::string keyFrom, std::string keyTo)
+        : keyFrom_(std::move(keyFrom)), keyTo_(std::move(keyTo)) {}
     Value Provide();
     Globals::BlindOnChange OwnershipListener(std::shared_ptr<Redirect> keep);
     Globals::BlindOnChange SourceListener(std::shared_ptr<Redirect> keep);
@@ -33,4 +34,4 @@ private:
     std::weak_ptr<const CompositeVariable> composite_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -45,4 +45,4 @@ void SimpleDataProvider::RemoveTypedListener(std::string_view key, const TypedLi
     listener.RemoveFrom(Globals::Instance(), Key(key));
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

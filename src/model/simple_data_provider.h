@@ -33,4 +33,4 @@ protected:
     void RemoveTypedListener(std::string_view key, const TypedListener& listener) override;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

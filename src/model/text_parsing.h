@@ -20,4 +20,4 @@ std::optional<std::int64_t> ParseInteger(std::string_view text);
 // An optional sign, decimal digits with an optional fraction and exponent, or "Infinity" / "NaN".
 std::optional<double> ParseDouble(std::string_view text);
 
-}  // namespace MERAK::Common::Model::text_parsing
+} // namespace MERAK::Common::Model::text_parsing

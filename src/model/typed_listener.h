@@ -38,8 +38,7 @@ private:
         virtual const ListenerOwner& Owner() const = 0;
         virtual const ListenerKey& Key() const = 0;
     };
-    template <typename T>
-    struct Impl final : Concept {
+    template <typename T> struct Impl final : Concept {
         explicit Impl(Globals::OnChangeOf<T> listener) : listener(std::move(listener)) {}
         void AddTo(Globals& globals, std::string_view key, bool init) const override {
             globals.AddListener<T>(key, listener, init);
@@ -56,4 +55,4 @@ private:
     std::shared_ptr<const Concept> impl_;
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

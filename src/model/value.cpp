@@ -10,8 +10,7 @@
 namespace MERAK::Common::Model {
 namespace {
 
-template <typename F>
-std::string FloatText(F value) {
+template <typename F> std::string FloatText(F value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     char buffer[64];
@@ -38,7 +37,7 @@ std::optional<double> NumberOf(const Value& value) {
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 Value CompositeVariable::operator()() const {
     return function_();
@@ -87,7 +86,8 @@ std::optional<std::int64_t> ToInteger(const Value& value, std::int64_t min, std:
     if (!number) return std::nullopt;
     const double rounded = RoundHalfEven(*number);
     // max + 1 is a power of two, so the comparison is exact also for 64-bit targets.
-    if (!(rounded >= static_cast<double>(min)) || !(rounded < static_cast<double>(max) + 1.0)) return std::nullopt;
+    if (!(rounded >= static_cast<double>(min)) || !(rounded < static_cast<double>(max) + 1.0))
+        return std::nullopt;
     return static_cast<std::int64_t>(rounded);
 }
 
@@ -124,5 +124,5 @@ void ThrowNoDefault(const std::type_info& type) {
                      " Data must always be ready, which means nothing can ever be null.");
 }
 
-}  // namespace conversion
-}  // namespace MERAK::Common::Model
+} // namespace conversion
+} // namespace MERAK::Common::Model

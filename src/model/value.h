@@ -40,7 +40,7 @@ struct EnumValue {
 
 using TextList = std::vector<std::string>;
 using IntList = std::vector<std::int32_t>;
-using TextTable = std::vector<std::vector<std::string>>;  // a list of lists of text
+using TextTable = std::vector<std::vector<std::string>>; // a list of lists of text
 
 class Value;
 
@@ -67,10 +67,9 @@ public:
     struct NullValue {
         friend bool operator==(NullValue, NullValue) { return true; }
     };
-    using Storage =
-        std::variant<EmptyValue, NullValue, std::string, bool, std::int32_t, float, double, DateTime, EnumValue,
-                     std::shared_ptr<TextList>, std::shared_ptr<IntList>, std::shared_ptr<TextTable>, Colour,
-                     std::shared_ptr<Object>, Composite>;
+    using Storage = std::variant<EmptyValue, NullValue, std::string, bool, std::int32_t, float, double,
+                                 DateTime, EnumValue, std::shared_ptr<TextList>, std::shared_ptr<IntList>,
+                                 std::shared_ptr<TextTable>, Colour, std::shared_ptr<Object>, Composite>;
     // In the order of Storage's alternatives.
     enum class Kind {
         Empty,
@@ -123,18 +122,14 @@ public:
     const Storage& storage() const { return storage_; }
 
     // The stored alternative A (one of Storage's types), or nullptr.
-    template <typename A>
-    const A* If() const {
-        return std::get_if<A>(&storage_);
-    }
+    template <typename A> const A* If() const { return std::get_if<A>(&storage_); }
 
     // Same kind and equal; lists, objects and composites are equal only when they are the same object.
     friend bool operator==(const Value&, const Value&) = default;
 
 private:
     // A null pointer is stored as the null value, so a shared kind always holds an object.
-    template <typename P>
-    static Storage NotNull(P pointer) {
+    template <typename P> static Storage NotNull(P pointer) {
         if (!pointer) return NullValue{};
         return Storage(std::move(pointer));
     }
@@ -153,21 +148,19 @@ std::optional<DateTime> ToDateTime(const Value& value);
 std::optional<std::int32_t> ToEnumNumber(const Value& value, const EnumInfo& type);
 [[noreturn]] void ThrowNoDefault(const std::type_info& type);
 
-template <typename T>
-struct IsSharedPtr : std::false_type {};
-template <typename T>
-struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
-}  // namespace conversion
+template <typename T> struct IsSharedPtr : std::false_type {};
+template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+} // namespace conversion
 
 template <typename T>
-concept SharedObjectType = conversion::IsSharedPtr<T>::value && std::derived_from<typename T::element_type, Object>;
+concept SharedObjectType =
+    conversion::IsSharedPtr<T>::value && std::derived_from<typename T::element_type, Object>;
 
 // The default value of a type: "" for text, 0, false, the zero date-time, the enumeration member
 // numbered 0, a new empty list, a new default-constructed object. A class that cannot be
 // default-constructed (an interface, for example) fails with the error "Cannot use type without
 // default constructors: <type> Data must always be ready, which means nothing can ever be null."
-template <typename T>
-T GetDefault() {
+template <typename T> T GetDefault() {
     if constexpr (SharedObjectType<T>) {
         using O = typename T::element_type;
         if constexpr (std::is_default_constructible_v<O> && !std::is_abstract_v<O>) {
@@ -175,7 +168,8 @@ T GetDefault() {
         } else {
             conversion::ThrowNoDefault(typeid(O));
         }
-    } else if constexpr (std::is_same_v<T, std::shared_ptr<TextList>> || std::is_same_v<T, std::shared_ptr<IntList>> ||
+    } else if constexpr (std::is_same_v<T, std::shared_ptr<TextList>> ||
+                         std::is_same_v<T, std::shared_ptr<IntList>> ||
                          std::is_same_v<T, std::shared_ptr<TextTable>>) {
         return std::make_shared<typename T::element_type>();
     } else if constexpr (std::is_same_v<T, Composite>) {
@@ -200,8 +194,7 @@ T GetDefault() {
 // double, DateTime, Colour, registered enumerations, std::shared_ptr of TextList / IntList /
 // TextTable (the stored list itself), TextList / IntList / TextTable (a copy), Composite, and
 // std::shared_ptr of any class derived from Object.
-template <typename T>
-T Convert(const Value& value) {
+template <typename T> T Convert(const Value& value) {
     if constexpr (std::is_same_v<T, Value>) {
         return value;
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -209,7 +202,8 @@ T Convert(const Value& value) {
     } else if constexpr (std::is_same_v<T, bool>) {
         return conversion::ToBool(value).value_or(false);
     } else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>) {
-        auto number = conversion::ToInteger(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+        auto number =
+            conversion::ToInteger(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
         return number ? static_cast<T>(*number) : T{0};
     } else if constexpr (std::is_same_v<T, double>) {
         return conversion::ToDouble(value).value_or(0.0);
@@ -227,11 +221,13 @@ T Convert(const Value& value) {
         }
         auto number = conversion::ToEnumNumber(value, type);
         return static_cast<T>(number.value_or(0));
-    } else if constexpr (std::is_same_v<T, std::shared_ptr<TextList>> || std::is_same_v<T, std::shared_ptr<IntList>> ||
+    } else if constexpr (std::is_same_v<T, std::shared_ptr<TextList>> ||
+                         std::is_same_v<T, std::shared_ptr<IntList>> ||
                          std::is_same_v<T, std::shared_ptr<TextTable>> || std::is_same_v<T, Composite>) {
         const T* stored = value.If<T>();
         return stored ? *stored : GetDefault<T>();
-    } else if constexpr (std::is_same_v<T, TextList> || std::is_same_v<T, IntList> || std::is_same_v<T, TextTable>) {
+    } else if constexpr (std::is_same_v<T, TextList> || std::is_same_v<T, IntList> ||
+                         std::is_same_v<T, TextTable>) {
         const std::shared_ptr<T>* stored = value.If<std::shared_ptr<T>>();
         return stored ? **stored : T{};
     } else if constexpr (SharedObjectType<T>) {
@@ -244,4 +240,4 @@ T Convert(const Value& value) {
     }
 }
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

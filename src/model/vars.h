@@ -187,4 +187,4 @@ struct Vars {
     };
 };
 
-}  // namespace MERAK::Common::Model
+} // namespace MERAK::Common::Model

@@ -14,7 +14,7 @@ const MERAK::Common::Model::EnumInfo& DescribeEnum(Sample) {
     return info;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace MERAK::Common::Model;

@@ -36,7 +36,7 @@ TEST_F(ExpressionsTest, ExpandsBlocksInnermostFirst) {
         {"#[==]#", "True"},
         {"#[True$?$on$:$off]#", "on"},
         {"#[ false $?$on$:$off]#", "off"},
-        {"#[#[test.expr.screen]#==ADAPTIVE$?$yes$:$no]#", "False"},  // equality is chosen first
+        {"#[#[test.expr.screen]#==ADAPTIVE$?$yes$:$no]#", "False"}, // equality is chosen first
         {"#[#[#[test.expr.screen]#==ADAPTIVE]#$?$yes$:$no]#", "yes"},
         {"#[test.expr.nested]#", "one!"},
         {"#[test.expr.missing]#", ""},
@@ -62,7 +62,8 @@ TEST_F(ExpressionsTest, UnbalancedMarkersAndBadConditionsFail) {
 
 TEST_F(ExpressionsTest, StopsAfterAThousandReplacements) {
     std::string expected = "#[test.expr.self]#";
-    for (int i = 0; i < Expressions::MAX_REPLACEMENTS; ++i) expected += "x";
+    for (int i = 0; i < Expressions::MAX_REPLACEMENTS; ++i)
+        expected += "x";
     EXPECT_EQ(expressions.Evaluate("#[test.expr.self]#"), expected);
 }
 
@@ -72,14 +73,16 @@ TEST_F(ExpressionsTest, ReadsThroughAProviderAndReportsTheKeysItRead) {
     EXPECT_EQ(expressions.Evaluate("select_language #[this.data.id]#", &provider), "select_language lesson7");
     EXPECT_EQ(expressions.Keys("#[#[test.expr.k]#]# #[this.data.id]#", &provider),
               (std::vector<std::string>{"test.expr.k", "test.expr.screen", "this.data.id"}));
-    EXPECT_EQ(expressions.Evaluate("#[this.data.id]#"), "");  // without the provider "this." is literal
+    EXPECT_EQ(expressions.Evaluate("#[this.data.id]#"), ""); // without the provider "this." is literal
     EXPECT_EQ(expressions.currentKeys(), std::vector<std::string>{"this.data.id"});
     EXPECT_EQ(&Expressions::Instance(), &Expressions::Instance());
 }
 
 TEST(AggregateDataProvider, MapsByTheFirstMatchingNameAndLeavesOthersUnchanged) {
-    AggregateDataProvider provider(AggregateDataProvider::NameToRoot{
-        {"data", "runtime.lesson.prompt"}, {"results", "runtime.lesson.prompt.results"}, {"data", "ignored"}});
+    AggregateDataProvider provider(
+        AggregateDataProvider::NameToRoot{{"data", "runtime.lesson.prompt"},
+                                          {"results", "runtime.lesson.prompt.results"},
+                                          {"data", "ignored"}});
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"this.data.text", "runtime.lesson.prompt.text"},
         {"this.results.ratings", "runtime.lesson.prompt.results.ratings"},
@@ -87,10 +90,11 @@ TEST(AggregateDataProvider, MapsByTheFirstMatchingNameAndLeavesOthersUnchanged) 
         {"this.other.x", "this.other.x"},
         {"runtime.screen", "runtime.screen"},
     };
-    for (const auto& [key, expected] : cases) EXPECT_EQ(provider.Key(key), expected) << key;
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(provider.Key(key), expected) << key;
     provider.Set("this.results.worst", "WORD");
     EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.lesson.prompt.results.worst"), "WORD");
 }
 
-}  // namespace
-}  // namespace MERAK::Common::Model
+} // namespace
+} // namespace MERAK::Common::Model

@@ -20,7 +20,9 @@ using BlindOnChange = Globals::BlindOnChange;
 // Records what its listeners saw, in order, so that tests can check order and counts together.
 struct Probe {
     std::vector<std::string> seen;
-    void Value_(const Value& v) { seen.push_back("value:" + (v.IsNull() ? "null" : Convert<std::string>(v))); }
+    void Value_(const Value& v) {
+        seen.push_back("value:" + (v.IsNull() ? "null" : Convert<std::string>(v)));
+    }
     void Other(const Value& v) { seen.push_back("other:" + Convert<std::string>(v)); }
     void Blind() { seen.push_back("blind"); }
     void Int(const std::int32_t& v) { seen.push_back("int:" + std::to_string(v)); }
@@ -30,7 +32,9 @@ struct Probe {
     OnChange value() { return OnChange::Bind(this, &Probe::Value_); }
     OnChange other() { return OnChange::Bind(this, &Probe::Other); }
     BlindOnChange blind() { return BlindOnChange::Bind(this, &Probe::Blind); }
-    Globals::OnChangeOf<std::int32_t> integer() { return Globals::OnChangeOf<std::int32_t>::Bind(this, &Probe::Int); }
+    Globals::OnChangeOf<std::int32_t> integer() {
+        return Globals::OnChangeOf<std::int32_t>::Bind(this, &Probe::Int);
+    }
 };
 
 using Seen = std::vector<std::string>;
@@ -69,7 +73,7 @@ TEST(Globals, NullReachesListenersButReadsAsEmpty) {
     EXPECT_TRUE(globals.Get("k").IsEmpty());
     EXPECT_TRUE(globals.GetRaw("k").IsNull());
     EXPECT_EQ(globals.Get<std::string>("k"), "");
-    globals.Set("k", 0);  // a literal 0 is the number, not null
+    globals.Set("k", 0); // a literal 0 is the number, not null
     EXPECT_EQ(globals.GetRaw("k"), Value(0));
     EXPECT_EQ(probe.seen.back(), "value:0");
 }
@@ -106,10 +110,11 @@ TEST(Globals, AFailingListenerStopsThePassAndReachesTheWriter) {
     Probe probe;
     static const char tag = 0;
     bool fail = true;
-    globals.AddListener("k", OnChange(ListenerOwner(), ListenerKey(&tag),
-                                      [&](const Value&) {
-                                          if (fail) throw std::runtime_error("listener failed");
-                                      }),
+    globals.AddListener("k",
+                        OnChange(ListenerOwner(), ListenerKey(&tag),
+                                 [&](const Value&) {
+                                     if (fail) throw std::runtime_error("listener failed");
+                                 }),
                         false);
     globals.AddListener("k", probe.value(), false);
     EXPECT_THROW(globals.Set("k", 1), std::runtime_error);
@@ -125,17 +130,18 @@ TEST(Globals, APassRunsOnTheListenersTakenBeforeIt) {
     Probe probe;
     static const char tag = 0;
     bool changed = false;
-    globals.AddListener("k", OnChange(ListenerOwner(), ListenerKey(&tag),
-                                      [&](const Value&) {
-                                          if (changed) return;
-                                          changed = true;
-                                          globals.RemoveListener("k", probe.other());
-                                          globals.AddListener("k", probe.value(), false);
-                                      }),
+    globals.AddListener("k",
+                        OnChange(ListenerOwner(), ListenerKey(&tag),
+                                 [&](const Value&) {
+                                     if (changed) return;
+                                     changed = true;
+                                     globals.RemoveListener("k", probe.other());
+                                     globals.AddListener("k", probe.value(), false);
+                                 }),
                         false);
     globals.AddListener("k", probe.other(), false);
     globals.Set("k", 1);
-    EXPECT_EQ(probe.seen, Seen{"other:1"});  // removed during the pass, still called; the added one not
+    EXPECT_EQ(probe.seen, Seen{"other:1"}); // removed during the pass, still called; the added one not
     globals.Set("k", 2);
     EXPECT_EQ(probe.seen, (Seen{"other:1", "value:2"}));
 }
@@ -149,7 +155,7 @@ TEST(Globals, EqualListenersMayRepeatAndRemovalTakesTheLastOne) {
     globals.Set("k", 1);
     EXPECT_EQ(probe.seen, (Seen{"value:1", "value:1"}));
     globals.RemoveListener("k", probe.value());
-    globals.RemoveListener("k", probe.other());  // not registered: nothing happens
+    globals.RemoveListener("k", probe.other()); // not registered: nothing happens
     probe.seen.clear();
     another.seen.clear();
     globals.Set("k", 2);
@@ -169,10 +175,11 @@ TEST(Globals, TypedListenersShareOneAdapterPerTypeAtTheFirstOnesPlace) {
     globals.AddListener<std::int32_t>("k", probe.integer(), false);
     globals.AddListener("k", probe.value(), false);
     globals.AddListener<float>("k", Globals::OnChangeOf<float>::Bind(&probe, &Probe::Float), false);
-    globals.AddListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(&probe, &Probe::Int2), false);
+    globals.AddListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(&probe, &Probe::Int2),
+                                      false);
     evaluations = 0;
     globals.Notify("k");
-    EXPECT_EQ(probe.seen, (Seen{"int:0", "int2:0", "value:2.5", "float:2.5"}));  // "2.5" is not an int32 text
+    EXPECT_EQ(probe.seen, (Seen{"int:0", "int2:0", "value:2.5", "float:2.5"})); // "2.5" is not an int32 text
     EXPECT_EQ(evaluations, 1);
 
     globals.AddListener<std::int32_t>("n", probe.integer());
@@ -184,12 +191,13 @@ TEST(Globals, RemovingTheLastTypedListenerDropsItsAdapter) {
     Globals globals;
     Probe probe;
     globals.AddListener<std::int32_t>("k", probe.integer(), false);
-    globals.AddListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(&probe, &Probe::Int2), false);
+    globals.AddListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(&probe, &Probe::Int2),
+                                      false);
     EXPECT_FALSE(globals.Delete("k"));
     globals.RemoveListener<std::int32_t>("k", probe.integer());
     EXPECT_EQ(globals.List(), Seen{"k"});
     globals.RemoveListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(&probe, &Probe::Int2));
-    EXPECT_TRUE(globals.List().empty());  // the adapter went, and with it the waiting variable
+    EXPECT_TRUE(globals.List().empty()); // the adapter went, and with it the waiting variable
     globals.RemoveListener<float>("never", Globals::OnChangeOf<float>::Bind(&probe, &Probe::Float));
     EXPECT_TRUE(globals.List().empty());
 }
@@ -219,13 +227,14 @@ TEST(Globals, ListenersOfADestroyedOwnerAreDroppedUncalled) {
     auto owner = std::make_shared<Probe>();
     std::weak_ptr<Probe> watch = owner;
     globals.AddListener("k", OnChange::Bind(owner, &Probe::Value_), false);
-    globals.AddListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(owner, &Probe::Int), false);
+    globals.AddListener<std::int32_t>("k", Globals::OnChangeOf<std::int32_t>::Bind(owner, &Probe::Int),
+                                      false);
     globals.Set("k", 1);
     EXPECT_EQ(owner->seen, (Seen{"value:1", "int:1"}));
     owner.reset();
-    EXPECT_TRUE(watch.expired());  // the store holds its owners weakly
+    EXPECT_TRUE(watch.expired()); // the store holds its owners weakly
     globals.Set("k", 2);
-    EXPECT_TRUE(globals.Delete("k"));  // nothing was left to wait for
+    EXPECT_TRUE(globals.Delete("k")); // nothing was left to wait for
 }
 
 TEST(Globals, AnOwnerDestroyedEarlierInThePassIsNotCalled) {
@@ -233,11 +242,13 @@ TEST(Globals, AnOwnerDestroyedEarlierInThePassIsNotCalled) {
     auto owner = std::make_shared<Probe>();
     std::weak_ptr<Probe> watch = owner;
     static const char tag = 0;
-    globals.AddListener("k", OnChange(ListenerOwner(), ListenerKey(&tag), [&](const Value&) { owner.reset(); }), false);
-    globals.AddListener("k", OnChange(ListenerOwner::Weak(owner), ListenerKey(&tag),
-                                      [raw = owner.get()](const Value& v) { raw->Value_(v); }),
+    globals.AddListener(
+        "k", OnChange(ListenerOwner(), ListenerKey(&tag), [&](const Value&) { owner.reset(); }), false);
+    globals.AddListener("k",
+                        OnChange(ListenerOwner::Weak(owner), ListenerKey(&tag),
+                                 [raw = owner.get()](const Value& v) { raw->Value_(v); }),
                         false);
-    globals.Set("k", 1);  // would touch a destroyed probe if it were called
+    globals.Set("k", 1); // would touch a destroyed probe if it were called
     EXPECT_TRUE(watch.expired());
 }
 
@@ -252,7 +263,7 @@ TEST(Globals, PolledCompositesAreNotifiedUntilAPlainWrite) {
     globals.Poll();
     globals.Poll();
     EXPECT_EQ(probe.seen, (Seen{"value:1", "value:2", "value:3"}));
-    EXPECT_EQ(globals.Get<std::int32_t>("k"), 4);  // every read evaluates again
+    EXPECT_EQ(globals.Get<std::int32_t>("k"), 4); // every read evaluates again
     globals.Set("k", "plain");
     globals.Poll();
     EXPECT_EQ(probe.seen.back(), "value:plain");
@@ -269,7 +280,8 @@ TEST(Globals, PeekReadsFromAnotherThreadWithoutCreating) {
         missing = globals.Peek<std::int32_t>("sheet.lessons.2.level");
         computed = globals.Peek<std::int32_t>("computed");
     });
-    for (int i = 0; i < 200; ++i) globals.Set("runtime.busy." + std::to_string(i), i);
+    for (int i = 0; i < 200; ++i)
+        globals.Set("runtime.busy." + std::to_string(i), i);
     reader.join();
     EXPECT_EQ(level, 3);
     EXPECT_EQ(missing, 0);
@@ -281,7 +293,8 @@ TEST(Globals, PeekReadsFromAnotherThreadWithoutCreating) {
 TEST(GlobalsLookupX, FindsByPatternAndPrefixAndDeletesTrees) {
     Globals globals;
     Probe probe;
-    for (const char* key : {"sheet.a.x", "runtime.a", "sheet.b.x", "sheet.a.y"}) globals.Set(key, 1);
+    for (const char* key : {"sheet.a.x", "runtime.a", "sheet.b.x", "sheet.a.y"})
+        globals.Set(key, 1);
     EXPECT_EQ(GlobalsLookupX::Find(globals, std::regex("\\.x$")), (Seen{"sheet.a.x", "sheet.b.x"}));
     EXPECT_EQ(GlobalsLookupX::StartsWith(globals, "sheet.a."), (Seen{"sheet.a.x", "sheet.a.y"}));
     globals.AddListener("sheet.a.y", probe.value(), false);
@@ -302,5 +315,5 @@ TEST(GlobalPolling, UpdatePollsTheAppStore) {
     Globals::Instance().Delete("test.polling.counter");
 }
 
-}  // namespace
-}  // namespace MERAK::Common::Model
+} // namespace
+} // namespace MERAK::Common::Model

@@ -29,7 +29,7 @@ TEST(Redirect, MirrorsTheSourceUntilTheTargetIsWritten) {
     globals.Set("test.redirect.X", 2);
     EXPECT_EQ(probe.seen, (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(globals.Get<std::int32_t>("test.redirect.Y"), 2);
-    ASSERT_FALSE(watch.expired());  // alive through its listeners
+    ASSERT_FALSE(watch.expired()); // alive through its listeners
 
     globals.Set("test.redirect.Y", 5);
     globals.Set("test.redirect.X", 3);
@@ -47,7 +47,7 @@ TEST(Redirect, ACycleFailsTheReadNamingThePairWhoseProviderWasReentered) {
         {"test.loop.X", "There is an infinite redirect loop including from: test.loop.Y to: test.loop.X"},
         {"test.loop.Y", "There is an infinite redirect loop including from: test.loop.X to: test.loop.Y"},
     };
-    for (int round = 0; round < 2; ++round) {  // the flags were cleared: the same error again
+    for (int round = 0; round < 2; ++round) { // the flags were cleared: the same error again
         for (const auto& [key, message] : cases) {
             try {
                 globals.Get(key);
@@ -67,8 +67,9 @@ TEST(CompositeEvaluator, RecomputesForItsInputsUntilOverwritten) {
     Globals& globals = Globals::Instance();
     globals.Set("test.composite.language", "en");
     auto evaluator = CompositeEvaluator::Create(
-        "test.composite.can_translate",
-        MakeComposite([] { return Value(Globals::Instance().Get<std::string>("test.composite.language") != "en"); }),
+        "test.composite.can_translate", MakeComposite([] {
+            return Value(Globals::Instance().Get<std::string>("test.composite.language") != "en");
+        }),
         {"test.composite.language"});
     std::weak_ptr<CompositeEvaluator> watch = evaluator;
     evaluator.reset();
@@ -90,7 +91,7 @@ TEST(Dispatcher, CallsTheListenersOnceAndLeavesNoValue) {
     EXPECT_TRUE(std::regex_match(key, std::regex("events\\.[1-9A-F][0-9A-F]*\\.CONTINUE_PROMPT"))) << key;
     Probe probe, late;
     dispatcher.AddListener("CONTINUE_PROMPT", probe.listener());
-    EXPECT_TRUE(probe.seen.empty());  // never called at once
+    EXPECT_TRUE(probe.seen.empty()); // never called at once
     dispatcher.Dispatch("CONTINUE_PROMPT", "go");
     dispatcher.AddListener("CONTINUE_PROMPT", late.listener());
     EXPECT_EQ(probe.seen, std::vector<std::string>{"go"});
@@ -98,18 +99,21 @@ TEST(Dispatcher, CallsTheListenersOnceAndLeavesNoValue) {
     EXPECT_TRUE(Globals::Instance().Get(key).IsEmpty());
     dispatcher.RemoveListener("CONTINUE_PROMPT", probe.listener());
     dispatcher.RemoveListener("CONTINUE_PROMPT", late.listener());
-    for (const auto& live : Globals::Instance().List()) EXPECT_NE(live, key);
+    for (const auto& live : Globals::Instance().List())
+        EXPECT_NE(live, key);
 }
 
 TEST(Dispatcher, DispatchingAgainFromAListenerFailsAndStillClearsTheEvent) {
     Dispatcher& dispatcher = Dispatcher::Instance();
     static const char tag = 0;
-    Globals::BlindOnChange again(ListenerOwner(), ListenerKey(&tag), [] { Dispatcher::Instance().Dispatch("AGAIN"); });
+    Globals::BlindOnChange again(ListenerOwner(), ListenerKey(&tag),
+                                 [] { Dispatcher::Instance().Dispatch("AGAIN"); });
     dispatcher.AddListener("AGAIN", again);
     EXPECT_THROW(dispatcher.Dispatch("AGAIN", 1), ModelError);
     dispatcher.RemoveListener("AGAIN", again);
-    for (const auto& live : Globals::Instance().List()) EXPECT_NE(live, dispatcher.EventKey("AGAIN"));
+    for (const auto& live : Globals::Instance().List())
+        EXPECT_NE(live, dispatcher.EventKey("AGAIN"));
 }
 
-}  // namespace
-}  // namespace MERAK::Common::Model
+} // namespace
+} // namespace MERAK::Common::Model

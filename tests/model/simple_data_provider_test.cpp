@@ -31,7 +31,8 @@ TEST(SimpleDataProvider, ForwardsReadsWritesAndListenersToTheMappedKey) {
     auto listener = Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t&) {});
     static std::vector<std::int32_t>* sink = nullptr;
     sink = &seen;
-    auto recording = Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t& v) { sink->push_back(v); });
+    auto recording =
+        Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t& v) { sink->push_back(v); });
     provider.AddListener<std::int32_t>("this.count", recording, false);
     provider.Set("this.count", "7");
     EXPECT_EQ(Globals::Instance().Get<std::int32_t>("test.provider.row.count"), 7);
@@ -42,5 +43,5 @@ TEST(SimpleDataProvider, ForwardsReadsWritesAndListenersToTheMappedKey) {
     EXPECT_EQ(seen, std::vector<std::int32_t>{7});
 }
 
-}  // namespace
-}  // namespace MERAK::Common::Model
+} // namespace
+} // namespace MERAK::Common::Model

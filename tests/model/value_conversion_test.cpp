@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/globals.h"
 #include "model/global_string_data_provider.h"
+#include "model/globals.h"
 #include "model/model_error.h"
 
 namespace MERAK::Common::Model {
@@ -41,7 +41,8 @@ TEST(ValueConversion, ToText) {
         {Value(), ""},
         {Value::Null(), ""},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(Convert<std::string>(value), expected) << expected;
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(Convert<std::string>(value), expected) << expected;
 }
 
 TEST(ValueConversion, ToNumbersAndBools) {
@@ -52,11 +53,11 @@ TEST(ValueConversion, ToNumbersAndBools) {
         bool asBool;
     };
     const std::vector<Case> cases = {
-        {Value(2.5), 2, 2.5, true},  // halves go to the even neighbour
+        {Value(2.5), 2, 2.5, true}, // halves go to the even neighbour
         {Value(3.5f), 4, 3.5, true},
         {Value(-2.5), -2, -2.5, true},
         {Value(2.6), 3, 2.6, true},
-        {Value(3e10), 0, 3e10, true},  // out of range for int32
+        {Value(3e10), 0, 3e10, true}, // out of range for int32
         {Value(std::numeric_limits<double>::quiet_NaN()), 0, std::numeric_limits<double>::quiet_NaN(), true},
         {Value(true), 1, 1, true},
         {Value(0), 0, 0, false},
@@ -67,7 +68,7 @@ TEST(ValueConversion, ToNumbersAndBools) {
         {Value("1e3"), 0, 1000, false},
         {Value("true"), 0, 0, true},
         {Value(" FALSE "), 0, 0, false},
-        {Value("1"), 1, 1, false},  // "1" is not a bool word
+        {Value("1"), 1, 1, false}, // "1" is not a bool word
         {Value("0x10"), 0, 0, false},
         {Value(Screens::STATS), 0, 0, false},
         {Value(), 0, 0, false},
@@ -87,10 +88,10 @@ TEST(ValueConversion, ToNumbersAndBools) {
 TEST(ValueConversion, EnumerationsByNameIgnoringCaseOrByNumber) {
     EXPECT_EQ(Convert<Screens>(Value("adaptive")), Screens::ADAPTIVE);
     EXPECT_EQ(Convert<Screens>(Value(" Stats ")), Screens::STATS);
-    EXPECT_EQ(static_cast<int>(Convert<Screens>(Value(6))), 6);  // no member needed
+    EXPECT_EQ(static_cast<int>(Convert<Screens>(Value(6))), 6); // no member needed
     EXPECT_EQ(static_cast<int>(Convert<Screens>(Value("6"))), 6);
     EXPECT_EQ(Convert<Screens>(Value("nothing")), Screens::INTRO);
-    EXPECT_EQ(Convert<Screens>(Value(Overlay::STATS)), Screens::STATS);  // through the member name
+    EXPECT_EQ(Convert<Screens>(Value(Overlay::STATS)), Screens::STATS); // through the member name
     EXPECT_EQ(Convert<Overlay>(Value(Screens::ADAPTIVE)), Overlay::NONE);
     EXPECT_EQ(Convert<Screens>(Value(1.5)), Screens::INTRO);
 }
@@ -104,9 +105,10 @@ TEST(ValueConversion, DateTimesRoundTripThroughText) {
         EXPECT_EQ(DateTimeToText(*parsed), text);
     }
     EXPECT_EQ(ParseDateTime("2000-01-01")->ticks, 630'822'816'000'000'000);
-    EXPECT_EQ(ParseDateTime(" 2000-01-01 00:01 ")->ticks, 630'822'816'000'000'000 + 60 * DateTime::TICKS_PER_SECOND);
-    for (const char* bad : {"2023-02-29", "2000-13-01", "2000-01-01T24:00", "0000-01-01", "2000-1-1", "2000-01-01T",
-                            "2000-01-01T00:00:00.12345678", "2000-01-01x"}) {
+    EXPECT_EQ(ParseDateTime(" 2000-01-01 00:01 ")->ticks,
+              630'822'816'000'000'000 + 60 * DateTime::TICKS_PER_SECOND);
+    for (const char* bad : {"2023-02-29", "2000-13-01", "2000-01-01T24:00", "0000-01-01", "2000-1-1",
+                            "2000-01-01T", "2000-01-01T00:00:00.12345678", "2000-01-01x"}) {
         EXPECT_FALSE(ParseDateTime(bad)) << bad;
     }
     EXPECT_EQ(Convert<DateTime>(Value("2000-01-01Z")).kind, DateTimeKind::Utc);
@@ -129,7 +131,7 @@ TEST(ValueConversion, SharedKindsStayShared) {
     Value object(derived);
     EXPECT_EQ(Convert<std::shared_ptr<Base>>(object), derived);
     EXPECT_EQ(Convert<std::shared_ptr<Derived>>(object), derived);
-    EXPECT_NE(Convert<std::shared_ptr<Derived>>(Value("x")), nullptr);  // a new default object
+    EXPECT_NE(Convert<std::shared_ptr<Derived>>(Value("x")), nullptr); // a new default object
 
     EXPECT_TRUE(Value(std::shared_ptr<TextList>()).IsNull());
 }
@@ -139,11 +141,12 @@ TEST(ValueConversion, ATypeWithoutADefaultFailsWithTheStoreMessage) {
         Convert<std::shared_ptr<IGlobalStringDataProvider>>(Value());
         FAIL() << "no error";
     } catch (const ModelError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot use type without default constructors: MERAK::Common::Model::IGlobalStringDataProvider "
-                  "Data must always be ready, which means nothing can ever be null.");
+        EXPECT_EQ(
+            std::string(error.what()),
+            "Cannot use type without default constructors: MERAK::Common::Model::IGlobalStringDataProvider "
+            "Data must always be ready, which means nothing can ever be null.");
     }
 }
 
-}  // namespace
-}  // namespace MERAK::Common::Model
+} // namespace
+} // namespace MERAK::Common::Model
