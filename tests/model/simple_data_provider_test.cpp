@@ -25,22 +25,23 @@ TEST(SimpleDataProvider, ResolvesThisAgainstItsPathAndLeavesOtherKeysAlone) {
     }
 }
 
+struct Counts {
+    std::vector<std::int32_t> seen;
+    void Seen(const std::int32_t& value) { seen.push_back(value); }
+};
+
 TEST(SimpleDataProvider, ForwardsReadsWritesAndListenersToTheMappedKey) {
     SimpleDataProvider provider("test.provider.row");
-    std::vector<std::int32_t> seen;
-    auto listener = Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t&) {});
-    static std::vector<std::int32_t>* sink = nullptr;
-    sink = &seen;
-    auto recording =
-        Globals::OnChangeOf<std::int32_t>::Free(+[](const std::int32_t& v) { sink->push_back(v); });
-    provider.AddListener<std::int32_t>("this.count", recording, false);
+    Counts counts;
+    auto listener = Globals::OnChangeOf<std::int32_t>::Bind(&counts, &Counts::Seen);
+    provider.AddListener<std::int32_t>("this.count", listener, false);
     provider.Set("this.count", "7");
     EXPECT_EQ(Globals::Instance().Get<std::int32_t>("test.provider.row.count"), 7);
     EXPECT_EQ(provider.Get<std::string>("this.count"), "7");
-    provider.RemoveListener<std::int32_t>("this.count", recording);
     provider.RemoveListener<std::int32_t>("this.count", listener);
     Globals::Instance().Set("test.provider.row.count", 8);
-    EXPECT_EQ(seen, std::vector<std::int32_t>{7});
+    EXPECT_EQ(counts.seen, std::vector<std::int32_t>{7});
+    EXPECT_TRUE(Globals::Instance().Delete("test.provider.row.count")); // no listener was left behind
 }
 
 } // namespace
