@@ -100,6 +100,20 @@ std::string SessionCookie(const httplib::Request& request) {
     return {};
 }
 
+// The whole body, or false as soon as it passes `limit` bytes.
+bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body) {
+    bool within = true;
+    reader([&](const char* data, std::size_t length) {
+        if (body.size() + length > limit) {
+            within = false;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    return within;
+}
+
 }  // namespace
 
 struct VoiceServer::Impl {
@@ -119,8 +133,21 @@ struct VoiceServer::Impl {
         const int workers = std::max(1, options.workers);
         http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
         http.set_payload_max_length(kMaxRecognizerSamples * 2 + 4096);
-        http.Post("/api", [this](const httplib::Request& rq, httplib::Response& rs) { Api(rq, rs); });
-        http.Post("/recognize", [this](const httplib::Request& rq, httplib::Response& rs) { Recognize(rq, rs); });
+        // Bodies are read through a content reader: clients (libcurl among them) label raw POST bodies
+        // as form data, which the library would otherwise parse and cap far below an audio chunk.
+        http.Post("/api", [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& in) {
+            std::string body;
+            if (!ReadBody(in, kMaxJsonBytes, body)) return Refuse(rs, 413, "request body too large");
+            Api(rq, body, rs);
+        });
+        http.Post("/recognize",
+                  [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& in) {
+                      std::string body;
+                      if (!ReadBody(in, kMaxRecognizerSamples * 2, body)) {
+                          return Refuse(rs, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
+                      }
+                      Recognize(rq, body, rs);
+                  });
         http.set_exception_handler([](const httplib::Request&, httplib::Response& rs, std::exception_ptr error) {
             std::string what = "internal error";
             try {
@@ -168,10 +195,9 @@ struct VoiceServer::Impl {
         return words;
     }
 
-    void Api(const httplib::Request& request, httplib::Response& response) {
-        if (request.body.size() > kMaxJsonBytes) return Refuse(response, 413, "request body too large");
+    void Api(const httplib::Request& request, const std::string& text, httplib::Response& response) {
         std::string error;
-        const auto body = engine::ParseBoundedJson(request.body, 8, &error);
+        const auto body = engine::ParseBoundedJson(text, 8, &error);
         if (!body || !body->is_object()) return Refuse(response, 400, "malformed JSON: " + error);
         const nlohmann::json* type = Member(*body, "type");
         if (type == nullptr || !type->is_string()) return Refuse(response, 400, "missing \"type\"");
@@ -216,7 +242,7 @@ struct VoiceServer::Impl {
         return *recognizer.result;
     }
 
-    void Recognize(const httplib::Request& request, httplib::Response& response) {
+    void Recognize(const httplib::Request& request, const std::string& body, httplib::Response& response) {
         const std::string event = request.get_header_value("event-type");
         Access access = Access::UnknownId;
         auto recognizer = sessions.Find(request.get_header_value("recognizer-id"), SessionCookie(request), access);
@@ -225,13 +251,13 @@ struct VoiceServer::Impl {
         std::lock_guard<std::mutex> hold(recognizer->lock);
         recognizer->last_used = std::chrono::steady_clock::now();
         if (event == "streaming-audio") {
-            if (request.body.size() % 2 != 0) return Refuse(response, 400, "audio must be 16-bit samples");
+            if (body.size() % 2 != 0) return Refuse(response, 400, "audio must be 16-bit samples");
             if (recognizer->result) return Refuse(response, 409, "the session has ended");
-            const std::size_t samples = request.body.size() / 2;
+            const std::size_t samples = body.size() / 2;
             if (recognizer->audio.size() + samples > kMaxRecognizerSamples) {
                 return Refuse(response, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
             }
-            const auto* bytes = reinterpret_cast<const unsigned char*>(request.body.data());
+            const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
             for (std::size_t i = 0; i < samples; ++i) {
                 recognizer->audio.push_back(static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
             }

@@ -1,6 +1,7 @@
 #include "server/voice_server.h"
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,47 @@ TEST_F(VoiceServerTest, AnotherTranscriptScoresClearlyLower) {
     const double other = PassingShare(Recognize("MY BROTHER PLAYS GUITAR EVERY NIGHT", speech.samples));
     EXPECT_GE(own, 0.8);
     EXPECT_LE(other, own - 0.3);
+}
+
+TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("good morning");
+    const Session good = Create("GOOD MORNING");
+    // Clients label raw bodies as form data; a whole chunk must still get through.
+    auto chunk = Client().Post("/recognize",
+                               {{"event-type", "streaming-audio"}, {"recognizer-id", good.id}, {"Cookie", good.cookie}},
+                               Pcm(speech.samples), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(chunk);
+    ASSERT_EQ(chunk->status, 200);
+    const Session other = Create("HELLO");
+    struct Case {
+        const char* what;
+        std::function<httplib::Result()> request;
+        int status;
+    };
+    const Case cases[] = {
+        {"another session's cookie", [&] { return Event({good.id, other.cookie}, "get-result", "x"); }, 403},
+        {"no cookie", [&] { return Event({good.id, ""}, "get-result", "x"); }, 403},
+        {"unknown id", [&] { return Event({"00000000000000000000000000000000", good.cookie}, "get-result", "x"); }, 404},
+        {"odd-length audio", [&] { return Event(good, "streaming-audio", "abc"); }, 400},
+        {"unknown event", [&] { return Event(good, "rewind", "x"); }, 400},
+        {"audio beyond the bound", [&] { return Event(other, "streaming-audio", std::string(2 * kMaxRecognizerSamples + 2, '\0')); }, 413},
+        {"malformed JSON", [&] { return Client().Post("/api", "{\"type\": ", "application/json"); }, 400},
+        {"deeply nested JSON", [&] { return Client().Post("/api", std::string(1000, '[') + std::string(1000, ']'), "application/json"); }, 400},
+        {"JSON body too large", [&] { return Client().Post("/api", std::string(kMaxJsonBytes + 1, ' '), "application/json"); }, 413},
+        {"unknown request type", [&] { return Api({{"type", "reboot"}}); }, 400},
+        {"delete with another cookie", [&] { return Api({{"type", "delete-recognizer"}, {"recognizer-id", good.id}}, other.cookie); }, 403},
+    };
+    for (const Case& c : cases) {
+        auto reply = c.request();
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->status, c.status) << c.what;
+        const auto body = nlohmann::json::parse(reply->body, nullptr, false);
+        EXPECT_TRUE(body.is_object() && body.contains("error")) << c.what << ": " << reply->body;
+    }
+    auto result = Event(good, "get-result", "x");
+    ASSERT_EQ(result->status, 200);
+    EXPECT_GE(PassingShare(nlohmann::json::parse(result->body)), 0.5);
+    EXPECT_EQ(Event(good, "streaming-audio", "ab")->status, 409);  // the session has ended
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "cli/voice_eval_command.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/folders.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/speech_synthesizer.h"
+#include "server/voice_evaluation.h"
+#include "voice/lexicon.h"
+
+namespace tavimo::cli {
+namespace {
+
+struct VoiceEvalArguments {
+    std::string folder;
+    bool json = false;
+    int jobs = 4;
+    int lessons = 40;
+    server::ScoringSettings scoring;
+};
+
+// Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
+std::vector<server::EvaluationRecording> SynthesisedLessons(int count, const MERAK::LQ::Lexicon& lexicon) {
+    std::vector<server::EvaluationRecording> phrases;
+    const auto sheet = engine::Resources::Instance().LoadText("Generated/lessons");
+    if (!sheet || count <= 0) return phrases;
+    std::vector<std::string> texts;
+    std::size_t start = 0;
+    int line = 0;
+    while (start < sheet->size()) {
+        std::size_t end = sheet->find('\n', start);
+        if (end == std::string::npos) end = sheet->size();
+        const std::string row = sheet->substr(start, end - start);
+        start = end + 1;
+        if (line++ < 2) continue;  // column names and types
+        const std::size_t tab = row.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::size_t next = row.find('\t', tab + 1);
+        texts.push_back(row.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1));
+    }
+    const std::size_t step = std::max<std::size_t>(1, texts.size() / static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < texts.size() && phrases.size() < static_cast<std::size_t>(count); i += step) {
+        auto keys = server::SimpleKeys(texts[i], lexicon);
+        if (keys.empty()) continue;
+        phrases.push_back({"lesson-" + std::to_string(i), keys,
+                           engine::SpeechSynthesizer::Instance().Speak(texts[i]).samples});
+    }
+    return phrases;
+}
+
+int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& common) {
+    engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
+    try {
+        const MERAK::LQ::Lexicon& lexicon = MERAK::LQ::Lexicon::Instance();
+        std::size_t skipped = 0;
+        const auto recordings = server::LoadEvaluationFolder(arguments.folder, lexicon, skipped);
+        const auto lessons = SynthesisedLessons(arguments.lessons, lexicon);
+        server::VoiceServerOptions options;
+        options.workers = arguments.jobs;
+        options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);
+        options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
+        options.scoring = arguments.scoring;
+        server::VoiceServer voice_server(options, lexicon);
+        const std::string url = voice_server.Start();
+        const auto figures = server::Evaluate(url, recordings, lessons, lexicon, arguments.jobs);
+        voice_server.Stop();
+        const nlohmann::ordered_json report = {
+            {"recordings", figures.recordings},
+            {"skipped", skipped},
+            {"utterance_auc", figures.utterance_auc},
+            {"word_auc", figures.word_auc},
+            {"synthetic_phrases", figures.synthetic_phrases},
+            {"synthetic_pass_share", figures.synthetic_pass_share},
+            {"latency_median", figures.latency_median},
+            {"latency_p95", figures.latency_p95},
+        };
+        if (arguments.json) {
+            std::printf("%s\n", report.dump(2).c_str());
+        } else {
+            std::printf("%-34s %10s %8s\n", "figure", "measured", "goal");
+            std::printf("%-34s %10zu %8s\n", "recordings (skipped)", figures.recordings, std::to_string(skipped).c_str());
+            std::printf("%-34s %10.3f %8s\n", "utterance discrimination (AUC)", figures.utterance_auc, ">=0.95");
+            std::printf("%-34s %10.3f %8s\n", "word discrimination (AUC)", figures.word_auc, ">=0.90");
+            std::printf("%-34s %10.3f %8s\n", "synthesised phonemes passing", figures.synthetic_pass_share, ">=0.9");
+            std::printf("%-34s %10.3f %8s\n", "latency median (share of audio)", figures.latency_median, "<0.1");
+            std::printf("%-34s %10.3f %8s\n", "latency 95th percentile", figures.latency_p95, "<0.1");
+        }
+    } catch (const std::exception& error) {
+        engine::LogError(std::string("voice-eval: ") + error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
+    auto arguments = std::make_shared<VoiceEvalArguments>();
+    CLI::App* command = app.add_subcommand("voice-eval", "scoring quality on recordings with transcripts");
+    command->add_option("DIR", arguments->folder, "folder with `text` and `wav/`")->required()->check(CLI::ExistingDirectory);
+    command->add_flag("--json", arguments->json, "print the figures as JSON");
+    command->add_option("--jobs", arguments->jobs, "sessions at a time")->check(CLI::Range(1, 64))->capture_default_str();
+    command->add_option("--lessons", arguments->lessons, "lesson phrases to synthesise")
+        ->check(CLI::Range(0, 10000))
+        ->capture_default_str();
+    command->add_option("--gop-centre", arguments->scoring.gop_centre, "scoring: even support point")
+        ->capture_default_str();
+    command->add_option("--gop-width", arguments->scoring.gop_width, "scoring: support slope")->capture_default_str();
+    command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
+}
+
+}  // namespace tavimo::cli

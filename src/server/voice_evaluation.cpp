@@ -1,0 +1,319 @@
+#include "server/voice_evaluation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio_file.h"
+#include "engine/safe_file.h"
+#include "voice/lexicon.h"
+#include "voice/phoneme_converter.h"
+
+namespace tavimo::server {
+namespace {
+
+constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;
+
+std::vector<std::string> SplitSpaces(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(" \t", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string Join(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const std::string& key : keys) out += (out.empty() ? "" : " ") + key;
+    return out;
+}
+
+// Pass flags of each word's phonemes, in transcript order.
+using WordOutcomes = std::vector<std::vector<bool>>;
+
+struct SessionOutcome {
+    WordOutcomes words;
+    double latency_share = 0.0;
+};
+
+std::string Pcm(const std::vector<float>& samples) {
+    std::string bytes;
+    bytes.reserve(samples.size() * 2);
+    for (float s : samples) {
+        const auto value = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+        bytes.push_back(static_cast<char>(value & 0xff));
+        bytes.push_back(static_cast<char>((value >> 8) & 0xff));
+    }
+    return bytes;
+}
+
+// One session as the app runs it, timing end-session to the get-result reply.
+SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string>& keys,
+                          const std::vector<float>& samples) {
+    const nlohmann::json create = {{"type", "create-recognizer"},
+                                   {"recognizer-type", "speech-verification"},
+                                   {"model-id", "speech-verification"},
+                                   {"synchronous", false},
+                                   {"transcripts", {Join(keys)}}};
+    auto created = client.Post("/api", create.dump(), "application/json");
+    if (!created || created->status != 200) throw std::runtime_error("create-recognizer failed");
+    const std::string id = nlohmann::json::parse(created->body).at("recognizerID");
+    std::string cookie = created->get_header_value("Set-Cookie");
+    cookie = cookie.substr(0, cookie.find(';'));
+    auto event = [&](const char* name, const std::string& body) {
+        httplib::Headers headers = {{"event-type", name}, {"recognizer-id", id}, {"Cookie", cookie}};
+        auto reply = client.Post("/recognize", headers, body, "application/octet-stream");
+        if (!reply || reply->status != 200) throw std::runtime_error(std::string(name) + " failed");
+        return reply->body;
+    };
+    for (std::size_t at = 0; at < samples.size(); at += 5000) {
+        const auto end = std::min(samples.size(), at + 5000);
+        event("streaming-audio", Pcm({samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                      samples.begin() + static_cast<std::ptrdiff_t>(end)}));
+    }
+    event("clear-audio-queue", std::string(1, '\0'));
+    const auto started = std::chrono::steady_clock::now();
+    event("end-session", std::string(1, '\0'));
+    const std::string result = event("get-result", std::string(1, '\0'));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    client.Post("/api", {{"Cookie", cookie}},
+                nlohmann::json{{"type", "delete-recognizer"}, {"recognizer-id", id}}.dump(), "application/json");
+
+    SessionOutcome outcome;
+    outcome.latency_share = seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
+    bool inside = false;
+    for (const auto& token : nlohmann::json::parse(result).at("results").back().at("token_correctness")) {
+        const std::string name = token.at("token");
+        if (name == "<s>") {
+            inside = true;
+            outcome.words.emplace_back();
+        } else if (name == "</s>") {
+            inside = false;
+        } else if (inside) {
+            bool passes = token.at("score").get<double>() != 0.0;
+            for (const auto& candidate : token.value("candidates", nlohmann::json::array())) {
+                if (MERAK::LQ::PhonemeConverter::StripArp(candidate.at("token").get<std::string>()) ==
+                    MERAK::LQ::PhonemeConverter::StripArp(name)) {
+                    passes = true;
+                }
+            }
+            outcome.words.back().push_back(passes);
+        }
+    }
+    return outcome;
+}
+
+double Percent(const WordOutcomes& words) {
+    int all = 0;
+    int passing = 0;
+    for (const auto& word : words) {
+        for (bool p : word) {
+            ++all;
+            passing += p ? 1 : 0;
+        }
+    }
+    return all == 0 ? 0.0 : 100.0 * passing / all;
+}
+
+// 1.0 with no failure, 0.0 with fewer passing than failing phonemes, else 0.5.
+double WordRating(const std::vector<bool>& phones) {
+    const auto failed = static_cast<std::size_t>(std::count(phones.begin(), phones.end(), false));
+    const std::size_t passing = phones.size() - failed;
+    if (failed == 0) return 1.0;
+    return passing < failed ? 0.0 : 0.5;
+}
+
+std::size_t PhoneCount(const MERAK::LQ::Lexicon& lexicon, const std::string& key) {
+    return lexicon.GetArpPhones(key).size();
+}
+
+double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size()))) - (q > 0 ? 1 : 0);
+    return values[std::min(index, values.size() - 1)];
+}
+
+}  // namespace
+
+std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon) {
+    std::vector<std::string> keys;
+    for (std::string word : SplitSpaces(text)) {
+        auto edge = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; };
+        while (!word.empty() && edge(word.front())) word.erase(word.begin());
+        while (!word.empty() && edge(word.back())) word.pop_back();
+        if (word.empty()) continue;
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!lexicon.SearchForPhonemes(word)) return {};
+        keys.push_back(word);
+    }
+    return keys;
+}
+
+std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::path& folder,
+                                                      const MERAK::LQ::Lexicon& lexicon, std::size_t& skipped) {
+    std::string error;
+    const auto text = engine::ReadWholeFile(folder / "text", kMaxTextBytes, &error);
+    if (!text) throw std::runtime_error((folder / "text").string() + ": " + error);
+    std::vector<EvaluationRecording> recordings;
+    skipped = 0;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> parts = SplitSpaces(line);
+        if (parts.size() < 2) continue;
+        EvaluationRecording recording;
+        recording.id = parts.front();
+        recording.keys.assign(parts.begin() + 1, parts.end());
+        const bool known = lexicon.Verify(recording.keys);
+        const bool plain = recording.id.find('/') == std::string::npos && recording.id.find("..") == std::string::npos;
+        if (!known || !plain) {
+            ++skipped;
+            continue;
+        }
+        try {
+            recording.samples = engine::ReadAudioFile(folder / "wav" / (recording.id + ".wav"), 60.0).samples;
+        } catch (const std::runtime_error&) {
+            ++skipped;
+            continue;
+        }
+        recordings.push_back(std::move(recording));
+    }
+    return recordings;
+}
+
+double AreaUnderCurve(const std::vector<double>& positives, const std::vector<double>& negatives) {
+    if (positives.empty() || negatives.empty()) return 0.0;
+    double wins = 0.0;
+    for (double p : positives) {
+        for (double n : negatives) wins += p > n ? 1.0 : (p == n ? 0.5 : 0.0);
+    }
+    return wins / (static_cast<double>(positives.size()) * static_cast<double>(negatives.size()));
+}
+
+EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
+                           const std::vector<EvaluationRecording>& synthetic, const MERAK::LQ::Lexicon& lexicon,
+                           int jobs) {
+    // Every session to run: own transcript, an impostor of similar length, one word replaced.
+    struct Task {
+        const std::vector<float>* samples;
+        std::vector<std::string> keys;
+        SessionOutcome outcome;
+    };
+    std::vector<Task> tasks;
+    std::vector<std::size_t> word_position(recordings.size());
+    std::set<std::string> vocabulary;
+    for (const auto& r : recordings) vocabulary.insert(r.keys.begin(), r.keys.end());
+    for (const auto& r : synthetic) vocabulary.insert(r.keys.begin(), r.keys.end());
+    auto phones_of = [&](const std::vector<std::string>& keys) {
+        std::size_t n = 0;
+        for (const auto& key : keys) n += PhoneCount(lexicon, key);
+        return n;
+    };
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const auto& own = recordings[i];
+        tasks.push_back({&own.samples, own.keys, {}});
+        const std::size_t own_phones = phones_of(own.keys);
+        std::size_t best = i;
+        std::size_t best_gap = SIZE_MAX;
+        for (std::size_t step = 1; step < recordings.size(); ++step) {
+            const std::size_t j = (i + step) % recordings.size();
+            if (recordings[j].keys == own.keys) continue;
+            const std::size_t other = phones_of(recordings[j].keys);
+            const std::size_t gap = other > own_phones ? other - own_phones : own_phones - other;
+            if (gap < best_gap) {
+                best_gap = gap;
+                best = j;
+            }
+        }
+        tasks.push_back({&own.samples, recordings[best].keys, {}});
+        const std::size_t w = own.keys.size() / 2;
+        word_position[i] = w;
+        const auto own_word = lexicon.GetArpPhones(own.keys[w]);
+        std::vector<std::string> same_length;
+        for (const auto& key : vocabulary) {
+            const auto phones = lexicon.GetArpPhones(key);
+            if (key != own.keys[w] && phones.size() == own_word.size() && phones != own_word) same_length.push_back(key);
+        }
+        std::vector<std::string> replaced = own.keys;
+        if (!same_length.empty()) replaced[w] = same_length[(i * 7919) % same_length.size()];
+        tasks.push_back({&own.samples, replaced, {}});
+    }
+    for (const auto& s : synthetic) tasks.push_back({&s.samples, s.keys, {}});
+
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    std::atomic<bool> failed{false};
+    std::string failure;
+    std::mutex failure_lock;
+    const auto colon = base_url.rfind(':');
+    const std::string host = base_url.substr(7, colon - 7);
+    const int port = std::stoi(base_url.substr(colon + 1));
+    for (int t = 0; t < std::max(1, jobs); ++t) {
+        workers.emplace_back([&] {
+            httplib::Client client(host, port);
+            client.set_read_timeout(120, 0);
+            for (std::size_t k = next++; k < tasks.size() && !failed; k = next++) {
+                try {
+                    tasks[k].outcome = RunSession(client, tasks[k].keys, *tasks[k].samples);
+                } catch (const std::exception& error) {
+                    std::lock_guard<std::mutex> hold(failure_lock);
+                    failure = error.what();
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    if (failed) throw std::runtime_error("voice-eval: " + failure);
+
+    EvaluationFigures figures;
+    figures.recordings = recordings.size();
+    std::vector<double> own_percent, impostor_percent, own_rating, replaced_rating, latency;
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const auto& own = tasks[3 * i].outcome;
+        own_percent.push_back(Percent(own.words));
+        impostor_percent.push_back(Percent(tasks[3 * i + 1].outcome.words));
+        const std::size_t w = word_position[i];
+        const auto& replaced = tasks[3 * i + 2].outcome;
+        if (w < own.words.size() && w < replaced.words.size()) {
+            own_rating.push_back(WordRating(own.words[w]));
+            replaced_rating.push_back(WordRating(replaced.words[w]));
+        }
+    }
+    std::size_t phones = 0;
+    std::size_t passing = 0;
+    for (std::size_t k = 3 * recordings.size(); k < tasks.size(); ++k) {
+        for (const auto& word : tasks[k].outcome.words) {
+            phones += word.size();
+            passing += static_cast<std::size_t>(std::count(word.begin(), word.end(), true));
+        }
+    }
+    for (const auto& task : tasks) latency.push_back(task.outcome.latency_share);
+    figures.utterance_auc = AreaUnderCurve(own_percent, impostor_percent);
+    figures.word_auc = AreaUnderCurve(own_rating, replaced_rating);
+    figures.synthetic_phrases = synthetic.size();
+    figures.synthetic_pass_share = phones == 0 ? 0.0 : static_cast<double>(passing) / static_cast<double>(phones);
+    figures.latency_median = Quantile(latency, 0.5);
+    figures.latency_p95 = Quantile(latency, 0.95);
+    return figures;
+}
+
+}  // namespace tavimo::server
