@@ -13,8 +13,8 @@
 
 namespace MERAK::LQ::Content {
 
-FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename) {
-    const int fd = ::open(filename.c_str(), O_RDWR | O_CLOEXEC);
+FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writable) : writable_(writable) {
+    const int fd = ::open(filename.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
@@ -22,7 +22,7 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename) {
         return;
     }
     length_ = static_cast<size_t>(info.st_size);
-    void* mapped = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* mapped = ::mmap(nullptr, length_, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         length_ = 0;
@@ -32,6 +32,7 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename) {
     try {
         meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_, length_)));
     } catch (const std::exception&) {
+        meta_ = {};
         return;
     }
     if (!meta_.initialized || static_cast<uint64_t>(meta_.count) > length_) return;
@@ -83,6 +84,7 @@ T FastDBAccessor::Load(int64_t offset) const {
 
 template <typename T>
 void FastDBAccessor::Store(int64_t offset, T value) {
+    if (!writable_) throw std::logic_error("FastDB was opened read-only");
     if (static_cast<uint64_t>(offset) + sizeof(T) > length_) throw std::out_of_range("FastDB slot outside the file");
     std::memcpy(mapping_ + offset, &value, sizeof(T));
 }

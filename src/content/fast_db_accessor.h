@@ -16,13 +16,15 @@ namespace MERAK::LQ::Content {
 class FastDBAccessor {
 public:
     // Maps the file. Not Ready when it is missing, unreadable, not a store or incomplete; then
-    // every access by column name fails.
-    explicit FastDBAccessor(const std::filesystem::path& filename);
+    // every access by column name fails. A read-only accessor refuses writes (std::logic_error).
+    explicit FastDBAccessor(const std::filesystem::path& filename, bool writable = true);
     ~FastDBAccessor();
     FastDBAccessor(const FastDBAccessor&) = delete;
     FastDBAccessor& operator=(const FastDBAccessor&) = delete;
 
     bool Ready() const { return ready_; }
+    // The metadata as read, also when the file is incomplete (empty when unreadable).
+    const FastDBMetaData& MetaData() const { return meta_; }
     int64_t Count() const { return count_; }
     int64_t TotalColumns() const { return total_columns_; }
     const std::string& Version() const { return meta_.version; }
@@ -55,6 +57,7 @@ private:
     FastDBMetaData meta_;
     uint8_t* mapping_ = nullptr;
     size_t length_ = 0;
+    bool writable_ = true;
     bool ready_ = false;
     int64_t count_ = 0;
     int64_t total_columns_ = 0;

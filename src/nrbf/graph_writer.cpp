@@ -193,7 +193,7 @@ private:
             I32(NextId());
             String(*text);
         } else if (const auto* object = std::get_if<ObjectPtr>(&value); object && *object && (*object)->info().value_type) {
-            WriteObject(NextId(), **object);
+            WriteObject(-NextId(), **object);  // the platform marks inline value types by negative ids
         } else if (std::holds_alternative<ObjectPtr>(value) || std::holds_alternative<ArrayPtr>(value)) {
             Byte(static_cast<uint8_t>(RecordType::MemberReference));
             I32(IdOf(value));

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/common_options.h"
+
+namespace tavimo::cli {
+
+// "tavimo data dump FILE | export [OUT] | import IN".
+void AddDataCommand(CLI::App& app, const CommonOptions& common, int& exit_code);
+
+// Any object-graph file, or a column-store file (its metadata and every row), as JSON. Never
+// changes the file. Throws std::runtime_error naming the problem.
+nlohmann::ordered_json DumpDataFile(const std::filesystem::path& file);
+
+// Every learner file of the data folder in one document: "accentdata", "voiceprint",
+// "cachelist", "history" and the preference store. The secret store (the sign-in token) is left
+// out on purpose. Files that do not exist are left out.
+nlohmann::ordered_json ExportDataFolder(const std::filesystem::path& folder);
+
+// Writes the files of such a document into the data folder. Every entry is validated and built
+// first; only when all are sound are the files replaced (each atomically). Throws
+// std::runtime_error, with nothing replaced, when the document is not sound.
+void ImportDataFolder(const nlohmann::ordered_json& document, const std::filesystem::path& folder);
+
+}  // namespace tavimo::cli

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "cli/data_command.h"
+#include "content/fast_db.h"
+#include "nrbf/collections.h"
+#include "nrbf/graph_writer.h"
+#include "peer_program.h"
+#include "support/test_folders.h"
+
+namespace tavimo::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::TempFolder;
+namespace content = MERAK::LQ::Content;
+
+void WriteLearnerFolder(const std::filesystem::path& folder) {
+    test::WriteFile(folder / "voiceprint",
+                    nrbf::WriteGraph(nrbf::MakeList(nrbf::TypeArgument::String(), {std::string("placeholder")})));
+    content::FastDB db(folder / "history", {{"key", content::FastDBDataType::HEAP}, {"uses", content::FastDBDataType::INT},
+                                            {"score", content::FastDBDataType::FLOAT}, {"words", content::FastDBDataType::HEAP}},
+                       2, "digest");
+    db.Set("key", 0, "HELLO");
+    db.Set("key", 1, "WORLD");
+    db.Set("uses", 1, int32_t{4});
+    db.Set("score", 0, 0.5f);
+    db.SetHeap("words", 0, content::HeapStringList({"HELLO", "THERE"}));
+    db.FinishInitialization();
+    db.Dispose();
+    test::WriteFile(folder / "preferences", R"({"format": "tavimo-preferences", "version": 1, "entries": {"PERSISTENCE": {"text": "x"}}})");
+    test::WriteFile(folder / "secrets", R"({"format": "tavimo-secrets", "version": 1, "secrets": {"token": "do-not-export"}})");
+}
+
+TEST(DataCommand, ExportAndImportMoveEveryLearnerFileButTheSecrets) {
+    TempFolder from, to;
+    WriteLearnerFolder(from.path());
+    const Json exported = ExportDataFolder(from.path());
+    EXPECT_EQ(exported.dump().find("do-not-export"), std::string::npos);
+    EXPECT_EQ(exported["files"].size(), 3u);  // voiceprint, history, preferences
+
+    ImportDataFolder(exported, to.path());
+    EXPECT_EQ(test::ReadFile(to / "voiceprint"), test::ReadFile(from / "voiceprint"));
+    EXPECT_FALSE(std::filesystem::exists(to / "secrets"));
+    EXPECT_EQ(ExportDataFolder(to.path()), exported);
+    content::FastDB db(to / "history", {}, 0, "");
+    EXPECT_EQ(db.state(), content::FastDB::State::STREAM);
+    EXPECT_EQ(db.GetString("key", 1), "WORLD");
+    EXPECT_EQ(db.GetInt("uses", 1), 4);
+    EXPECT_EQ(db.GetStrings("words", 0), (std::vector<std::string>{"HELLO", "THERE"}));
+    EXPECT_EQ(db.GetString("words", 1), std::nullopt);
+}
+
+TEST(DataCommand, ImportRejectsUnsoundDocumentsAndReplacesNothing) {
+    TempFolder from, to;
+    WriteLearnerFolder(from.path());
+    const Json good = ExportDataFolder(from.path());
+    test::WriteFile(to / "voiceprint", "the learner's current file");
+    std::vector<std::pair<const char*, Json>> cases;
+    Json bad = good;
+    bad["files"]["../outside"] = Json::object();
+    cases.emplace_back("unknown file", bad);
+    bad = good;
+    bad["files"]["cachelist"] = good["files"]["voiceprint"];
+    cases.emplace_back("wrong root class", bad);
+    bad = good;
+    bad["files"]["history"]["rows"][1]["uses"] = "four";
+    cases.emplace_back("bad history row", bad);
+    bad = good;
+    bad["files"]["voiceprint"]["members"]["_size"] = 1.5;
+    cases.emplace_back("bad graph value", bad);
+    bad = good;
+    bad["format"] = "something else";
+    cases.emplace_back("wrong format", bad);
+    for (const auto& [name, document] : cases) {
+        EXPECT_THROW(ImportDataFolder(document, to.path()), std::runtime_error) << name;
+        EXPECT_EQ(test::ReadFile(to / "voiceprint"), "the learner's current file") << name;
+        EXPECT_FALSE(std::filesystem::exists(to / "history")) << name;
+    }
+}
+
+TEST(DataCommand, DumpShowsTheStoreThePeerWrote) {
+    if (!test::PeerAvailable()) GTEST_SKIP() << "mono is not installed";
+    const Json dump = DumpDataFile(test::PeerWrittenFiles() / "history");
+    EXPECT_EQ(dump["metadata"]["version"], "d41d8cd9");
+    ASSERT_EQ(dump["rows"].size(), 2u);
+    EXPECT_EQ(dump["rows"][1]["key"], "PEAR");
+    EXPECT_EQ(dump["rows"][1]["uses"], 6);
+    EXPECT_EQ(dump["rows"][0]["score"], 0.5);
+    const Json accents = DumpDataFile(test::PeerWrittenFiles() / "accentdata");
+    EXPECT_NE(accents.dump().find("MERAK.LQ.AccentData+AccentRecord"), std::string::npos);
+    EXPECT_THROW(DumpDataFile(test::PeerWrittenFiles() / "missing"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tavimo::cli
