@@ -3,6 +3,7 @@
 #include "cli/common_options.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
+#include "cli/data_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -12,6 +13,7 @@ namespace {
 const SubcommandAdder kSubcommands[] = {
     AddConsoleCommand,
     AddContentCommand,
+    AddDataCommand,
 };
 
 }  // namespace
