@@ -1,7 +1,9 @@
 #include "cli/content_command.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,10 @@
 #include "cli/content_checks.h"
 #include "engine/folders.h"
 #include "engine/log.h"
+#include "engine/model_audio.h"
 #include "engine/resources.h"
+#include "model/globals.h"
+#include "model/sheet.h"
 #include "voice/lexicon.h"
 #include "voice/phoneme_converter.h"
 
@@ -77,6 +82,89 @@ int RunValidate(const CommonOptions& common) {
     return 1;
 }
 
+// "[=========>          ]  612/1575  39%  about 1m 12s left", redrawn in place on standard error.
+void DrawProgress(std::size_t done, std::size_t total, std::chrono::steady_clock::duration elapsed) {
+    constexpr int kWidth = 30;
+    const double fraction = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+    const int filled = static_cast<int>(fraction * kWidth);
+    std::string bar(static_cast<std::size_t>(filled), '=');
+    if (filled < kWidth) bar += '>';
+    bar.resize(kWidth, ' ');
+    std::string left = "estimating";
+    if (done > 0) {
+        const double seconds = std::chrono::duration<double>(elapsed).count() / static_cast<double>(done) *
+                               static_cast<double>(total - done);
+        const long whole = static_cast<long>(seconds + 0.5);
+        left = "about " + (whole >= 60 ? std::to_string(whole / 60) + "m " : std::string()) +
+               std::to_string(whole % 60) + "s left";
+    }
+    std::fprintf(stderr, "\r[%s] %zu/%zu %3d%%  %-22s", bar.c_str(), done, total,
+                 static_cast<int>(fraction * 100.0 + 0.5), left.c_str());
+    std::fflush(stderr);
+}
+
+// Without --all: the phoneme sounds and the intro phrases of every language, which a first start
+// needs; with --all every lesson as well.
+std::vector<std::string> AudioToMake(bool all) {
+    using MERAK::Common::Model::Globals;
+    using MERAK::Common::Model::TextList;
+    std::vector<std::string> names = engine::ModelAudio::PhonemeNames();
+    std::set<std::string> seen;
+    auto add = [&](const std::string& id) {
+        if (seen.insert(id).second) names.push_back("Generated/" + id);
+    };
+    for (const std::string& language : Globals::Instance().Get<TextList>("sheet.intros")) {
+        for (const std::string& id : Globals::Instance().Get<TextList>("sheet.intros." + language + ".lessons")) add(id);
+    }
+    if (all) {
+        for (const std::string& id : Globals::Instance().Get<TextList>("sheet.lessons")) add(id);
+    }
+    return names;
+}
+
+int RunAudio(const CommonOptions& common, bool all) {
+    engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
+    try {
+        MERAK::LQ::Init::LoadSheets();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "content: the sheets do not load: %s\n", failure.what());
+        return 1;
+    }
+    const std::filesystem::path cache = engine::ModelAudio::CacheFolder(engine::ResolveDataFolder(common.data_dir));
+    engine::ModelAudio audio(cache, [](std::string_view id) -> std::optional<std::string> {
+        if (!MERAK::Common::Model::Sheet::Lessons::Exists(id)) return std::nullopt;
+        return MERAK::Common::Model::Sheet::Lessons::Text(id);
+    });
+    audio.SetBatching(true);
+
+    std::vector<std::string> missing;
+    for (const std::string& name : AudioToMake(all)) {
+        if (!audio.Has(name)) missing.push_back(name);
+    }
+    std::printf("content: %zu sound%s to make in %s\n", missing.size(), missing.size() == 1 ? "" : "s",
+                cache.c_str());
+    std::fflush(stdout);
+    std::size_t failed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t done = 0; done < missing.size(); ++done) {
+        DrawProgress(done, missing.size(), std::chrono::steady_clock::now() - start);
+        if (!audio.Find(missing[done])) {
+            ++failed;
+            std::fprintf(stderr, "\ncontent: cannot make %s\n", missing[done].c_str());
+        }
+        if (done % 100 == 99) audio.Flush();
+    }
+    DrawProgress(missing.size(), missing.size(), std::chrono::steady_clock::now() - start);
+    std::fputc('\n', stderr);
+    if (!audio.Flush()) return 1;
+    if (failed > 0) {
+        std::printf("content: %zu of %zu sounds could not be made\n", failed, missing.size());
+        return 1;
+    }
+    std::printf("content: model audio is complete\n");
+    return 0;
+}
+
 }  // namespace
 
 void AddContentCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
@@ -84,6 +172,10 @@ void AddContentCommand(CLI::App& app, const CommonOptions& common, int& exit_cod
     content->require_subcommand(1);
     CLI::App* validate = content->add_subcommand("validate", "check every sheet against the lexicon and each other");
     validate->callback([&common, &exit_code] { exit_code = RunValidate(common); });
+    auto all = std::make_shared<bool>(false);
+    CLI::App* audio = content->add_subcommand("audio", "pre-generate model audio and phoneme sounds in the data folder");
+    audio->add_flag("--all", *all, "every lesson, not only the phoneme sounds and the intro phrases");
+    audio->callback([&common, &exit_code, all] { exit_code = RunAudio(common, *all); });
 }
 
 }  // namespace tavimo::cli

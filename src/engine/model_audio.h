@@ -49,6 +49,10 @@ public:
     ModelAudio(const ModelAudio&) = delete;
     ModelAudio& operator=(const ModelAudio&) = delete;
 
+    // The cache folder inside a learner's data folder.
+    static std::filesystem::path CacheFolder(const std::filesystem::path& data_folder) {
+        return data_folder / "model_audio";
+    }
     // "Phonemes/" + token + "_Male" for every ARPAbet phoneme, in a fixed order.
     static std::vector<std::string> PhonemeNames();
     // The eSpeak NG phoneme input that speaks one raw ARPAbet token alone; none for unknown tokens.
