@@ -93,7 +93,11 @@ public:
     Value(std::nullptr_t) : storage_(NullValue{}) {}
     Value(std::string text) : storage_(std::move(text)) {}
     Value(std::string_view text) : storage_(std::string(text)) {}
-    Value(const char* text) : storage_(std::string(text)) {}
+    Value(const char* text) : storage_(text ? Storage(std::string(text)) : Storage(NullValue{})) {}
+    // Any other pointer would silently become a bool.
+    template <typename T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>) Value(T*)
+    = delete;
     Value(bool value) : storage_(value) {}
     Value(std::int32_t value) : storage_(value) {}
     Value(float value) : storage_(value) {}

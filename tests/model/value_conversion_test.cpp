@@ -134,6 +134,7 @@ TEST(ValueConversion, SharedKindsStayShared) {
     EXPECT_NE(Convert<std::shared_ptr<Derived>>(Value("x")), nullptr); // a new default object
 
     EXPECT_TRUE(Value(std::shared_ptr<TextList>()).IsNull());
+    EXPECT_TRUE(Value(static_cast<const char*>(nullptr)).IsNull());
 }
 
 TEST(ValueConversion, ATypeWithoutADefaultFailsWithTheStoreMessage) {
