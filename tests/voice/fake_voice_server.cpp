@@ -43,7 +43,8 @@ FakeVoiceServer::FakeVoiceServer() : server_(std::make_unique<httplib::Server>()
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("FakeVoiceServer: cannot listen on 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // The socket is bound and listening already: clients queue in its backlog until the thread accepts.
+    // stop() only ends a loop that has begun: until then it would be lost and the thread never joined.
+    while (!server_->is_running()) std::this_thread::yield();
 }
 
 FakeVoiceServer::~FakeVoiceServer() {
