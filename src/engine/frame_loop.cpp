@@ -1,0 +1,70 @@
+#include "engine/frame_loop.h"
+
+namespace tavimo::engine {
+namespace {
+
+FrameLoop* active_loop = nullptr;
+
+}  // namespace
+
+FrameLoop::FrameLoop(ObjectTree& tree, const Clock& clock, PlatformBackend* backend)
+    : tree_(tree), clock_(clock), backend_(backend), previous_active_(active_loop) {
+    active_loop = this;
+    time_ = clock_.Now();
+    tasks_.BeginFrame(frame_, time_);
+}
+
+FrameLoop::~FrameLoop() {
+    if (active_loop == this) active_loop = previous_active_;
+}
+
+FrameLoop* FrameLoop::Active() { return active_loop; }
+
+void FrameLoop::RunFrame() {
+    if (quit_sent_) return;
+    in_frame_ = true;
+    if (backend_ != nullptr) backend_->PollEvents(*this);
+    http_.Poll();
+
+    double now = clock_.Now();
+    delta_ = frame_ == 0 ? 0.0 : now - time_;
+    time_ = now;
+    ++frame_;
+    tasks_.BeginFrame(frame_, time_);
+
+    tree_.StartAndRunFrame();
+    tree_.RunLateFrame();
+    tree_.RunAfterFrame();
+    tasks_.ResumeDue();
+    if (backend_ != nullptr) backend_->Present(*this);
+    tree_.Sweep();
+    in_frame_ = false;
+    if (quit_requested_) SendQuitOnce();
+}
+
+void FrameLoop::Run() {
+    while (!quit_sent_) {
+        RunFrame();
+        if (!quit_sent_ && backend_ != nullptr) backend_->WaitForNextFrame(*this);
+    }
+}
+
+void FrameLoop::Pause() { tree_.SendPause(); }
+
+void FrameLoop::RequestQuit() {
+    quit_requested_ = true;
+    if (!in_frame_) SendQuitOnce();
+}
+
+void FrameLoop::SetTargetFrameRate(int frames_per_second) {
+    target_frame_rate_ = frames_per_second > 0 ? frames_per_second : 60;
+}
+
+void FrameLoop::SendQuitOnce() {
+    if (quit_sent_) return;
+    quit_sent_ = true;
+    tree_.SendQuit();
+    tree_.Sweep();
+}
+
+}  // namespace tavimo::engine
