@@ -23,7 +23,10 @@ void HeadlessBackend::QuitOnTerminationSignals() {
 }
 
 void HeadlessBackend::PollEvents(FrameLoop& loop) {
-    if (termination_requested != 0) loop.RequestQuit();
+    if (termination_requested != 0) {
+        termination_requested = 0;  // the quit request itself is kept by the loop
+        loop.RequestQuit();
+    }
 }
 
 void HeadlessBackend::WaitForNextFrame(FrameLoop& loop) {
