@@ -18,7 +18,8 @@ constexpr int kMaxDepth = 4;
 std::optional<PreferenceStore::Entries> ParseEntries(std::string_view text, std::string& error) {
     auto document = ParseBoundedJson(text, kMaxDepth, &error);
     if (!document) return std::nullopt;
-    if (!document->is_object() || document->value("format", "") != kFormat) {
+    auto format = document->is_object() ? document->find("format") : document->end();
+    if (format == document->end() || !format->is_string() || *format != kFormat) {
         error = "not a preference file";
         return std::nullopt;
     }

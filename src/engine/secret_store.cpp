@@ -19,7 +19,8 @@ constexpr mode_t kOwnerOnly = 0600;
 std::optional<std::map<std::string, std::string>> ParseSecrets(std::string_view text, std::string& error) {
     auto document = ParseBoundedJson(text, kMaxDepth, &error);
     if (!document) return std::nullopt;
-    if (!document->is_object() || document->value("format", "") != kFormat) {
+    auto format = document->is_object() ? document->find("format") : document->end();
+    if (format == document->end() || !format->is_string() || *format != kFormat) {
         error = "not a secret file";
         return std::nullopt;
     }

@@ -63,6 +63,7 @@ TEST(PreferenceStore, BadFilesGiveAnEmptyStoreAndALogLine) {
         "{",
         "[]",
         R"({"format":"other","version":1,"entries":{}})",
+        R"({"format":1,"version":1,"entries":{}})",
         R"({"format":"tavimo-preferences","version":2,"entries":{}})",
         R"({"format":"tavimo-preferences","version":1,"entries":[]})",
         R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"int":4294967296}}})",
@@ -128,6 +129,8 @@ TEST(SecretStore, KeepsSecretsOwnerOnlyAndOutOfTheLog) {
     test::WriteFile(file, R"({"format":"tavimo-secrets","version":1,"secrets":{"a":"s3cr3t-value","b":5}})");
     again.Open(file);
     EXPECT_FALSE(again.Get("a"));
+    test::WriteFile(file, R"({"format":["tavimo-secrets"],"version":1,"secrets":{}})");
+    again.Open(file);
     EXPECT_EQ(log.All().find("s3cr3t-value"), std::string::npos);
     EXPECT_NE(log.All().find("Secrets: bad file"), std::string::npos);
 }
