@@ -4,6 +4,7 @@
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
+#include "cli/practise_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -14,6 +15,7 @@ const SubcommandAdder kSubcommands[] = {
     AddConsoleCommand,
     AddContentCommand,
     AddDataCommand,
+    AddPractiseCommand,
 };
 
 }  // namespace

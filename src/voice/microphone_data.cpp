@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/log.h"
+#include "engine/object_tree.h"
 
 namespace MERAK::LQ {
 
@@ -61,14 +62,23 @@ void MicrophoneDataScript::RemoveOnRead(const void* owner) {
 }
 
 MicrophoneData& MicrophoneData::Instance() {
-    static MicrophoneData instance(tavimo::engine::audio::Microphone::Instance());
+    static MicrophoneData instance = [] {
+        tavimo::engine::ObjectTree& tree = tavimo::engine::ObjectTree::Instance();
+        tavimo::engine::GameObject& object = tree.CreateObject("MicrophoneData");
+        tree.KeepAcrossScenes(object);
+        return MicrophoneData(
+            object.AddComponent<MicrophoneDataScript>(tavimo::engine::audio::Microphone::Instance()));
+    }();
     return instance;
 }
 
-MicrophoneData::MicrophoneData(tavimo::engine::audio::Microphone& microphone) : dataScript_(microphone) {}
+MicrophoneData::MicrophoneData(tavimo::engine::audio::Microphone& microphone)
+    : dataScript_(std::make_shared<MicrophoneDataScript>(microphone)) {}
+
+MicrophoneData::MicrophoneData(std::shared_ptr<MicrophoneDataScript> script) : dataScript_(std::move(script)) {}
 
 int MicrophoneData::RecordingPosition() const {
-    const MicrophoneRing* ring = dataScript_.mainRecordingClip();
+    const MicrophoneRing* ring = dataScript_->mainRecordingClip();
     return ring ? ring->WriteIndex() : 0;
 }
 
@@ -81,7 +91,7 @@ int MicrophoneData::PastRecordingPosition(double seconds) const {
 
 AudioChunkBatch MicrophoneData::GetChunks(int& position, int frameSize, bool includeLastOddChunk) const {
     AudioChunkBatch batch;
-    const MicrophoneRing* ring = dataScript_.mainRecordingClip();
+    const MicrophoneRing* ring = dataScript_->mainRecordingClip();
     if (!ring) {
         tavimo::engine::LogWarning("Main recording clip is null");
         return batch;
@@ -108,9 +118,9 @@ AudioChunkBatch MicrophoneData::GetChunks(int& position, int frameSize, bool inc
 }
 
 void MicrophoneData::AddOnRead(const void* owner, std::function<void()> listener) {
-    dataScript_.AddOnRead(owner, std::move(listener));
+    dataScript_->AddOnRead(owner, std::move(listener));
 }
 
-void MicrophoneData::RemoveOnRead(const void* owner) { dataScript_.RemoveOnRead(owner); }
+void MicrophoneData::RemoveOnRead(const void* owner) { dataScript_->RemoveOnRead(owner); }
 
 }  // namespace MERAK::LQ

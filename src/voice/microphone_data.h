@@ -1,18 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/audio/microphone.h"
+#include "engine/component.h"
 #include "voice/audio_chunk.h"
 
 namespace MERAK::LQ {
 
 // The capture component: keeps the microphone running and, once per frame, watches for the first
 // sound and calls the open streams.
-class MicrophoneDataScript {
+class MicrophoneDataScript : public tavimo::engine::Component {
 public:
     static constexpr int RECORDING_LENGTH = 1;
     static constexpr int RECORDING_FREQ = 16000;
@@ -35,6 +37,9 @@ public:
     void AddOnRead(const void* owner, std::function<void()> listener);
     void RemoveOnRead(const void* owner);
 
+protected:
+    void OnFrame() override { Update(); }
+
 private:
     void CheckSilence();
 
@@ -48,9 +53,12 @@ private:
 // The process-wide microphone service every recording reads from.
 class MicrophoneData {
 public:
+    // Created on first use with the object "MicrophoneData" in the process's object tree, kept across
+    // scene changes, whose capture component the frame loop ticks.
     static MicrophoneData& Instance();
 
-    // A service over a given microphone (tests use their own).
+    // A service over a given microphone whose capture component belongs to no object: its owner calls
+    // dataScript().Update() once per frame (tests do).
     explicit MicrophoneData(tavimo::engine::audio::Microphone& microphone);
 
     // The platform's current write index in the ring (0 before capture starts).
@@ -67,10 +75,12 @@ public:
     void AddOnRead(const void* owner, std::function<void()> listener);
     void RemoveOnRead(const void* owner);
 
-    MicrophoneDataScript& dataScript() { return dataScript_; }
+    MicrophoneDataScript& dataScript() { return *dataScript_; }
 
 private:
-    MicrophoneDataScript dataScript_;
+    explicit MicrophoneData(std::shared_ptr<MicrophoneDataScript> script);
+
+    std::shared_ptr<MicrophoneDataScript> dataScript_;
 };
 
 }  // namespace MERAK::LQ

@@ -50,6 +50,7 @@ void RecognitionJob::StartSession() {
         if (job->corvaneRequest_.get() == &session) job->corvaneRequest_.reset();
         job->Done = true;
         job->Error = true;
+        job->ErrorMessage = message;
         auto listeners = job->onError;
         for (auto& listener : listeners) listener(*job);
     };

@@ -51,6 +51,7 @@ public:
     std::shared_ptr<RecordingResult> Result;
     bool Done = false;
     bool Error = false;
+    std::string ErrorMessage;  // the session's failure, for callers that show it
 
     const AudioChunkBatch& recordbuffer() const { return recordbuffer_; }
     int length() const { return length_; }
