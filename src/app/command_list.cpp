@@ -1,10 +1,18 @@
 #include "app/command_list.h"
 
+#include "accents/commands/accent_commands.h"
+
 namespace MERAK::LQ::Commands {
 
 std::vector<Common::Shells::CommandEntry> CommandList() {
     // Commands join this list as the features they drive are built.
-    return {};
+    using Common::Shells::CommandEntry;
+    return {
+        CommandEntry::Of<GiveAccent>("give_accent"),
+        CommandEntry::Of<RemoveAccent>("remove_accent"),
+        CommandEntry::Of<ShowDialect>("show_dialect"),
+        CommandEntry::Of<GetCoverage>("get_coverage"),
+    };
 }
 
 }  // namespace MERAK::LQ::Commands

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "accents/accents.h"
+#include "accents/dialects.h"
+#include "accents/recording_hooks.h"
+#include "accents/voice_print.h"
 #include "app/command_list.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
@@ -74,6 +78,11 @@ bool Init::Initialize() {
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
+        Accents::Init();
+        Dialects::Init();
+        // The services between the dialects and the voice print (deep links to custom input) start here.
+        VoicePrint::Init();
+        InstallRecordingHooks();
         return true;
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: start-up stopped: ") + failure.what());
