@@ -5,7 +5,7 @@ namespace {
 
 struct TooDeep {};
 
-}  // namespace
+} // namespace
 
 std::optional<nlohmann::json> ParseBoundedJson(std::string_view text, int max_depth, std::string* error) {
     auto limit = [max_depth](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
@@ -25,4 +25,4 @@ std::optional<nlohmann::json> ParseBoundedJson(std::string_view text, int max_de
     return std::nullopt;
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

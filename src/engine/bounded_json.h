@@ -14,4 +14,4 @@ namespace tavimo::engine {
 std::optional<nlohmann::json> ParseBoundedJson(std::string_view text, int max_depth,
                                                std::string* error = nullptr);
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -30,4 +30,4 @@ void CallbackHost::RunAll(const std::vector<Callback>& callbacks) {
     }
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -43,4 +43,4 @@ private:
     std::vector<Callback> quit_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -8,4 +8,4 @@ double SteadyClock::Now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

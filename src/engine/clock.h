@@ -32,4 +32,4 @@ private:
     double now_ = 0.0;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -44,4 +44,4 @@ bool IsAlive(const std::weak_ptr<Component>& component) {
     return locked != nullptr && !locked->IsDestroyed();
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -68,10 +68,10 @@ private:
     bool enabled_ = true;
     bool destroyed_ = false;
     bool started_ = false;
-    bool active_ = false;  // OnEnable ran and OnDisable has not
+    bool active_ = false; // OnEnable ran and OnDisable has not
 };
 
 // True while the component exists and has not been destroyed: the cheap test for listener owners.
 bool IsAlive(const std::weak_ptr<Component>& component);
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

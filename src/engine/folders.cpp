@@ -31,7 +31,7 @@ std::filesystem::path HomeFolder() {
     return ".";
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path ResolveAssetsFolder(const std::optional<std::filesystem::path>& option) {
     if (option && !option->empty()) return *option;
@@ -49,4 +49,4 @@ std::filesystem::path ResolveDataFolder(const std::optional<std::filesystem::pat
     return HomeFolder() / ".local" / "share" / "tavimo";
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -15,4 +15,4 @@ std::filesystem::path ResolveAssetsFolder(const std::optional<std::filesystem::p
 // created: the stores create the folder on their first save.
 std::filesystem::path ResolveDataFolder(const std::optional<std::filesystem::path>& option);
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -5,7 +5,7 @@ namespace {
 
 FrameLoop* active_loop = nullptr;
 
-}  // namespace
+} // namespace
 
 FrameLoop::FrameLoop(ObjectTree& tree, const Clock& clock, PlatformBackend* backend)
     : tree_(tree), clock_(clock), backend_(backend), previous_active_(active_loop) {
@@ -18,7 +18,9 @@ FrameLoop::~FrameLoop() {
     if (active_loop == this) active_loop = previous_active_;
 }
 
-FrameLoop* FrameLoop::Active() { return active_loop; }
+FrameLoop* FrameLoop::Active() {
+    return active_loop;
+}
 
 void FrameLoop::RunFrame() {
     if (quit_sent_) return;
@@ -49,7 +51,9 @@ void FrameLoop::Run() {
     }
 }
 
-void FrameLoop::Pause() { tree_.SendPause(); }
+void FrameLoop::Pause() {
+    tree_.SendPause();
+}
 
 void FrameLoop::RequestQuit() {
     quit_requested_ = true;
@@ -67,4 +71,4 @@ void FrameLoop::SendQuitOnce() {
     tree_.Sweep();
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

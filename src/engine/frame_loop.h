@@ -68,4 +68,4 @@ private:
     bool quit_sent_ = false;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -8,7 +8,8 @@ GameObject::GameObject(ObjectTree& tree, GameObject* parent, std::string name)
     : tree_(&tree), parent_(parent), name_(std::move(name)) {}
 
 GameObject::~GameObject() {
-    for (auto& component : components_) component->object_ = nullptr;
+    for (auto& component : components_)
+        component->object_ = nullptr;
 }
 
 bool GameObject::ActiveInHierarchy() const {
@@ -27,8 +28,10 @@ void GameObject::SetActive(bool active) {
 void GameObject::SyncActivity() {
     // Copies: an OnEnable/OnDisable may add components or children.
     auto components = components_;
-    for (auto& component : components) component->SyncActivity();
-    for (GameObject* child : Children()) child->SyncActivity();
+    for (auto& component : components)
+        component->SyncActivity();
+    for (GameObject* child : Children())
+        child->SyncActivity();
 }
 
 GameObject& GameObject::AddChild(std::string name) {
@@ -64,8 +67,10 @@ void GameObject::Attach(std::shared_ptr<Component> component) {
 void GameObject::Destroy() {
     if (destroyed_) return;
     auto components = components_;
-    for (auto& component : components) component->Destroy();
-    for (GameObject* child : Children()) child->Destroy();
+    for (auto& component : components)
+        component->Destroy();
+    for (GameObject* child : Children())
+        child->Destroy();
     destroyed_ = true;
 }
 
@@ -76,7 +81,8 @@ void GameObject::Sweep() {
         return true;
     });
     std::erase_if(children_, [](const auto& child) { return child->destroyed_; });
-    for (auto& child : children_) child->Sweep();
+    for (auto& child : children_)
+        child->Sweep();
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

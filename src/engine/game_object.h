@@ -39,16 +39,14 @@ public:
 
     // Creates a component owned by this object; it is enabled and gets OnEnable at once when the
     // object is active.
-    template <typename T, typename... Args>
-    std::shared_ptr<T> AddComponent(Args&&... args) {
+    template <typename T, typename... Args> std::shared_ptr<T> AddComponent(Args&&... args) {
         auto component = std::make_shared<T>(std::forward<Args>(args)...);
         Attach(component);
         return component;
     }
 
     // The first live component of type T (or derived from it), or null.
-    template <typename T>
-    std::shared_ptr<T> GetComponent() const {
+    template <typename T> std::shared_ptr<T> GetComponent() const {
         for (const auto& component : components_) {
             if (component->IsDestroyed()) continue;
             if (auto typed = std::dynamic_pointer_cast<T>(component)) return typed;
@@ -81,4 +79,4 @@ private:
     std::vector<std::unique_ptr<GameObject>> children_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

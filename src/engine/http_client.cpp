@@ -16,7 +16,8 @@ constexpr long kMaxRedirects = 5;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -26,14 +27,18 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 std::string_view Trim(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
-CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
+CURLM* Multi(void* multi) {
+    return static_cast<CURLM*>(multi);
+}
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> HttpReply::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
@@ -82,7 +87,8 @@ std::optional<std::pair<long, std::string>> ParseStatusLine(std::string_view lin
     if (space == std::string_view::npos) return std::nullopt;
     std::string_view rest = line.substr(space + 1);
     if (rest.size() < 3 || !std::isdigit(static_cast<unsigned char>(rest[0])) ||
-        !std::isdigit(static_cast<unsigned char>(rest[1])) || !std::isdigit(static_cast<unsigned char>(rest[2]))) {
+        !std::isdigit(static_cast<unsigned char>(rest[1])) ||
+        !std::isdigit(static_cast<unsigned char>(rest[2]))) {
         return std::nullopt;
     }
     long status = (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
@@ -97,7 +103,7 @@ struct HttpClient::Transfer {
     HttpReply reply;
     Completion done;
     std::string reason;
-    std::string start_error;  // set when the request never reached libcurl
+    std::string start_error; // set when the request never reached libcurl
     bool too_large = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -111,7 +117,7 @@ struct HttpClient::Transfer {
         size_t bytes = size * count;
         if (transfer.reply.body.size() + bytes > transfer.request.max_reply_bytes) {
             transfer.too_large = true;
-            return 0;  // aborts the transfer
+            return 0; // aborts the transfer
         }
         transfer.reply.body.append(data, bytes);
         return bytes;
@@ -198,7 +204,8 @@ HttpClient::RequestId HttpClient::Start(HttpRequest request, Completion done) {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.header_list);
-        if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) t.start_error = "cannot start the transfer";
+        if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK)
+            t.start_error = "cannot start the transfer";
     }
     RequestId id = t.id;
     transfers_.emplace(id, std::move(transfer));
@@ -237,7 +244,8 @@ void HttpClient::Poll() {
         finished.emplace_back(std::move(found->second), code);
         transfers_.erase(found);
     }
-    for (auto& [transfer, code] : finished) Finish(*transfer, code);
+    for (auto& [transfer, code] : finished)
+        Finish(*transfer, code);
 }
 
 void HttpClient::Finish(Transfer& transfer, int curl_code) {
@@ -268,10 +276,13 @@ void HttpClient::Finish(Transfer& transfer, int curl_code) {
 void HttpClient::WaitForActivity(double max_seconds) {
     if (transfers_.empty()) return;
     int events = 0;
-    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(std::max(0.0, max_seconds) * 1000.0), &events);
+    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(std::max(0.0, max_seconds) * 1000.0),
+                    &events);
 }
 
-std::size_t HttpClient::InFlight() const { return transfers_.size(); }
+std::size_t HttpClient::InFlight() const {
+    return transfers_.size();
+}
 
 HttpAwaiter HttpClient::Get(std::string url, HttpHeaders headers) {
     HttpRequest request;
@@ -301,4 +312,4 @@ void HttpAwaiter::await_suspend(Task::Handle task) {
     });
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -18,10 +18,10 @@ namespace tavimo::engine {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-    std::string method = "GET";  // "GET" or "POST"
-    std::string url;             // an absolute http or https address; other schemes are refused
-    HttpHeaders headers;         // sent in this order
-    std::string body;            // sent as is with POST
+    std::string method = "GET"; // "GET" or "POST"
+    std::string url;            // an absolute http or https address; other schemes are refused
+    HttpHeaders headers;        // sent in this order
+    std::string body;           // sent as is with POST
     // The whole exchange must end within this many seconds; 0 waits as long as the server keeps the
     // connection open.
     double timeout_seconds = 0.0;
@@ -30,9 +30,9 @@ struct HttpRequest {
 };
 
 struct HttpReply {
-    long status = 0;  // 0 when no reply arrived
+    long status = 0; // 0 when no reply arrived
     std::string body;
-    HttpHeaders headers;  // in arrival order, of the final reply after redirects
+    HttpHeaders headers; // in arrival order, of the final reply after redirects
     // Empty on success. Otherwise a transport failure ("Couldn't connect to server", "Timeout was
     // reached: ...") or an HTTP error status, "HTTP " + status + " " + reason phrase; the body of an
     // error reply is kept.
@@ -112,4 +112,4 @@ private:
     std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

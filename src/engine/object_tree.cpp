@@ -16,7 +16,8 @@ void Collect(const GameObject& object, bool active_only, std::vector<std::shared
         if (active_only && !component->Enabled()) continue;
         out.push_back(component);
     }
-    for (GameObject* child : object.Children()) Collect(*child, active_only, out);
+    for (GameObject* child : object.Children())
+        Collect(*child, active_only, out);
 }
 
 // One failing component must not stop the others: its failure goes to the log.
@@ -30,10 +31,11 @@ void Guarded(const std::function<void()>& call) {
     }
 }
 
-}  // namespace
+} // namespace
 
 ObjectTree::~ObjectTree() {
-    for (auto& root : roots_) root.object->Destroy();
+    for (auto& root : roots_)
+        root.object->Destroy();
 }
 
 ObjectTree& ObjectTree::Instance() {
@@ -43,7 +45,8 @@ ObjectTree& ObjectTree::Instance() {
 }
 
 GameObject& ObjectTree::CreateObject(std::string name) {
-    roots_.push_back(Root{std::unique_ptr<GameObject>(new GameObject(*this, nullptr, std::move(name))), false});
+    roots_.push_back(
+        Root{std::unique_ptr<GameObject>(new GameObject(*this, nullptr, std::move(name))), false});
     return *roots_.back().object;
 }
 
@@ -55,8 +58,9 @@ void ObjectTree::KeepAcrossScenes(GameObject& object) {
 
 void ObjectTree::ChangeScene() {
     for (GameObject* object : Roots()) {
-        auto root = std::find_if(roots_.begin(), roots_.end(),
-                                 [object](const Root& candidate) { return candidate.object.get() == object; });
+        auto root = std::find_if(roots_.begin(), roots_.end(), [object](const Root& candidate) {
+            return candidate.object.get() == object;
+        });
         if (root != roots_.end() && !root->kept) object->Destroy();
     }
 }
@@ -87,7 +91,8 @@ std::vector<GameObject*> ObjectTree::Roots() const {
 
 std::vector<std::shared_ptr<Component>> ObjectTree::ActiveComponents() const {
     std::vector<std::shared_ptr<Component>> components;
-    for (GameObject* root : Roots()) Collect(*root, true, components);
+    for (GameObject* root : Roots())
+        Collect(*root, true, components);
     std::stable_sort(components.begin(), components.end(),
                      [](const auto& a, const auto& b) { return a->FrameOrder() < b->FrameOrder(); });
     return components;
@@ -95,7 +100,8 @@ std::vector<std::shared_ptr<Component>> ObjectTree::ActiveComponents() const {
 
 std::vector<std::shared_ptr<Component>> ObjectTree::LiveComponents() const {
     std::vector<std::shared_ptr<Component>> components;
-    for (GameObject* root : Roots()) Collect(*root, false, components);
+    for (GameObject* root : Roots())
+        Collect(*root, false, components);
     return components;
 }
 
@@ -113,13 +119,15 @@ void ObjectTree::StartAndRunFrame() {
 
 void ObjectTree::RunLateFrame() {
     for (auto& component : ActiveComponents()) {
-        if (component->started_ && component->IsActiveAndEnabled()) Guarded([&] { component->OnLateFrame(); });
+        if (component->started_ && component->IsActiveAndEnabled())
+            Guarded([&] { component->OnLateFrame(); });
     }
 }
 
 void ObjectTree::RunAfterFrame() {
     for (auto& component : ActiveComponents()) {
-        if (component->started_ && component->IsActiveAndEnabled()) Guarded([&] { component->OnAfterFrame(); });
+        if (component->started_ && component->IsActiveAndEnabled())
+            Guarded([&] { component->OnAfterFrame(); });
     }
 }
 
@@ -137,7 +145,8 @@ void ObjectTree::SendQuit() {
 
 void ObjectTree::Sweep() {
     std::erase_if(roots_, [](const Root& root) { return root.object->IsDestroyed(); });
-    for (auto& root : roots_) root.object->Sweep();
+    for (auto& root : roots_)
+        root.object->Sweep();
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

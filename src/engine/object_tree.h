@@ -55,4 +55,4 @@ private:
     std::vector<Root> roots_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

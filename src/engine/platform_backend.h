@@ -16,4 +16,4 @@ public:
     virtual void WaitForNextFrame(FrameLoop& loop) = 0;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -41,9 +41,10 @@ std::optional<PreferenceStore::Entries> ParseEntries(std::string_view text, std:
         }
         if (auto text_value = entry.find("text"); text_value != entry.end() && text_value->is_string()) {
             result[key] = text_value->get<std::string>();
-        } else if (auto int_value = entry.find("int"); int_value != entry.end() && int_value->is_number_integer() &&
-                                                      *int_value >= std::numeric_limits<int>::min() &&
-                                                      *int_value <= std::numeric_limits<int>::max()) {
+        } else if (auto int_value = entry.find("int"); int_value != entry.end() &&
+                                                       int_value->is_number_integer() &&
+                                                       *int_value >= std::numeric_limits<int>::min() &&
+                                                       *int_value <= std::numeric_limits<int>::max()) {
             result[key] = int_value->get<int>();
         } else {
             error = "entry \"" + key + "\" has no text or int value";
@@ -53,9 +54,10 @@ std::optional<PreferenceStore::Entries> ParseEntries(std::string_view text, std:
     return result;
 }
 
-}  // namespace
+} // namespace
 
-std::optional<PreferenceStore::Entries> PreferenceStore::ParseFile(std::string_view bytes, std::string* error) {
+std::optional<PreferenceStore::Entries> PreferenceStore::ParseFile(std::string_view bytes,
+                                                                   std::string* error) {
     std::string why;
     auto entries = ParseEntries(bytes, why);
     if (!entries && error != nullptr) *error = why;
@@ -93,7 +95,9 @@ std::string PreferenceStore::GetString(const std::string& key, const std::string
     return text != nullptr ? *text : fallback;
 }
 
-void PreferenceStore::SetString(const std::string& key, const std::string& value) { entries_[key] = value; }
+void PreferenceStore::SetString(const std::string& key, const std::string& value) {
+    entries_[key] = value;
+}
 
 int PreferenceStore::GetInt(const std::string& key, int fallback) const {
     auto found = entries_.find(key);
@@ -102,13 +106,21 @@ int PreferenceStore::GetInt(const std::string& key, int fallback) const {
     return number != nullptr ? *number : fallback;
 }
 
-void PreferenceStore::SetInt(const std::string& key, int value) { entries_[key] = value; }
+void PreferenceStore::SetInt(const std::string& key, int value) {
+    entries_[key] = value;
+}
 
-bool PreferenceStore::HasKey(const std::string& key) const { return entries_.count(key) != 0; }
+bool PreferenceStore::HasKey(const std::string& key) const {
+    return entries_.count(key) != 0;
+}
 
-void PreferenceStore::DeleteKey(const std::string& key) { entries_.erase(key); }
+void PreferenceStore::DeleteKey(const std::string& key) {
+    entries_.erase(key);
+}
 
-void PreferenceStore::DeleteAll() { entries_.clear(); }
+void PreferenceStore::DeleteAll() {
+    entries_.clear();
+}
 
 bool PreferenceStore::Save() {
     if (file_.empty()) {
@@ -134,4 +146,4 @@ bool PreferenceStore::Save() {
     return true;
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

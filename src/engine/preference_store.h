@@ -48,4 +48,4 @@ private:
     Entries entries_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

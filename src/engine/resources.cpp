@@ -24,16 +24,20 @@ bool IsRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-}  // namespace
+} // namespace
 
 Resources& Resources::Instance() {
     static Resources instance;
     return instance;
 }
 
-void Resources::SetRoot(std::filesystem::path assets_folder) { root_ = std::move(assets_folder); }
+void Resources::SetRoot(std::filesystem::path assets_folder) {
+    root_ = std::move(assets_folder);
+}
 
-const std::filesystem::path& Resources::Root() const { return root_; }
+const std::filesystem::path& Resources::Root() const {
+    return root_;
+}
 
 std::optional<std::string> Resources::LoadText(std::string_view name) const {
     auto path = Find(name, {"", ".txt", ".tsv", ".json"});
@@ -41,8 +45,8 @@ std::optional<std::string> Resources::LoadText(std::string_view name) const {
     return ReadWholeFile(*path, kMaxTextBytes);
 }
 
-std::optional<std::filesystem::path> Resources::Find(std::string_view name,
-                                                     std::initializer_list<std::string_view> extensions) const {
+std::optional<std::filesystem::path>
+Resources::Find(std::string_view name, std::initializer_list<std::string_view> extensions) const {
     if (!IsPlainRelativeName(name)) return std::nullopt;
     for (std::string_view extension : extensions) {
         std::filesystem::path candidate = root_ / (std::string(name) + std::string(extension));
@@ -51,4 +55,4 @@ std::optional<std::filesystem::path> Resources::Find(std::string_view name,
     return std::nullopt;
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

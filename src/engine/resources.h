@@ -35,4 +35,4 @@ private:
     std::filesystem::path root_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -46,10 +46,10 @@ std::optional<std::map<std::string, std::string>> ParseSecrets(std::string_view 
     return result;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::map<std::string, std::string>> SecretStore::ParseFile(std::string_view bytes,
-                                                                        std::string* error) {
+                                                                         std::string* error) {
     std::string why;
     auto secrets = ParseSecrets(bytes, why);
     if (!secrets && error != nullptr) *error = why;
@@ -120,4 +120,4 @@ bool SecretStore::SaveWith(const std::map<std::string, std::string>& secrets) {
     return true;
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -31,7 +31,7 @@ public:
     // The secrets in a secret file's bytes, or no value and `error` saying what is wrong (naming keys,
     // never values).
     static std::optional<std::map<std::string, std::string>> ParseFile(std::string_view bytes,
-                                                                      std::string* error = nullptr);
+                                                                       std::string* error = nullptr);
 
     static constexpr std::size_t kMaxFileBytes = 1024u * 1024u;
 
@@ -42,4 +42,4 @@ private:
     std::map<std::string, std::string> secrets_;
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -47,7 +47,9 @@ Task::~Task() {
     if (handle_) handle_.destroy();
 }
 
-bool TaskHandle::Done() const { return state_ == nullptr || state_->done; }
+bool TaskHandle::Done() const {
+    return state_ == nullptr || state_->done;
+}
 
 void TaskHandle::Cancel() {
     if (state_ == nullptr || state_->done) return;
@@ -82,7 +84,8 @@ void SecondsAwaiter::await_suspend(Task::Handle task) const {
 TaskScheduler::~TaskScheduler() {
     // Ending a task runs its locals' destructors, which may cancel other tasks: work on a copy.
     auto tasks = tasks_;
-    for (auto& state : tasks) End(*state);
+    for (auto& state : tasks)
+        End(*state);
 }
 
 TaskHandle TaskScheduler::Start(Task task, std::weak_ptr<Component> owner) {
@@ -113,10 +116,18 @@ void TaskScheduler::ResumeDue() {
         }
         bool due = false;
         switch (state->wait) {
-        case TaskState::Wait::Nothing: due = true; break;
-        case TaskState::Wait::Frame: due = frame_ > state->suspended_frame; break;
-        case TaskState::Wait::Time: due = frame_ > state->suspended_frame && now_ >= state->until; break;
-        case TaskState::Wait::Waker: due = state->woken; break;
+        case TaskState::Wait::Nothing:
+            due = true;
+            break;
+        case TaskState::Wait::Frame:
+            due = frame_ > state->suspended_frame;
+            break;
+        case TaskState::Wait::Time:
+            due = frame_ > state->suspended_frame && now_ >= state->until;
+            break;
+        case TaskState::Wait::Waker:
+            due = state->woken;
+            break;
         }
         if (due) Resume(state);
     }
@@ -150,4 +161,4 @@ void TaskScheduler::Forget() {
     std::erase_if(tasks_, [](const auto& state) { return state->done; });
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

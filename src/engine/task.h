@@ -122,7 +122,9 @@ struct NextFrameAwaiter {
     void await_suspend(Task::Handle task) const;
     void await_resume() const noexcept {}
 };
-inline NextFrameAwaiter NextFrame() { return {}; }
+inline NextFrameAwaiter NextFrame() {
+    return {};
+}
 
 // co_await Seconds(0.5): resume at the first task step, on a later frame, whose engine time is at
 // least the suspending frame's time plus the seconds.
@@ -132,6 +134,8 @@ struct SecondsAwaiter {
     void await_suspend(Task::Handle task) const;
     void await_resume() const noexcept {}
 };
-inline SecondsAwaiter Seconds(double seconds) { return {seconds}; }
+inline SecondsAwaiter Seconds(double seconds) {
+    return {seconds};
+}
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -39,11 +39,11 @@ TEST(HeadlessBackend, UnpacedRunEndsWithOneQuitAndATerminationSignalQuits) {
     HeadlessBackend::QuitOnTerminationSignals();
     std::raise(SIGTERM);
     FrameLoop loop(tree, clock, &backend);
-    loop.Run();  // the signal's quit request ends the first frame
+    loop.Run(); // the signal's quit request ends the first frame
     EXPECT_EQ(loop.Frame(), 1);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

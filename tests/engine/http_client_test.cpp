@@ -8,6 +8,12 @@
 #include <mutex>
 #include <thread>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "support/test_folders.h"
+
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
 
@@ -42,7 +48,8 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() is ignored until the accept loop runs, so the destructor could otherwise hang.
-        while (!server_.is_running()) std::this_thread::yield();
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
     ~LoopbackServer() {
         Release();
@@ -54,7 +61,9 @@ public:
         release_ = true;
         released_.notify_all();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
     httplib::Server server_;
@@ -73,8 +82,7 @@ struct HttpClientTest : ::testing::Test {
 
     // Runs frames, waiting on the network between them, until `done` holds. The deadline only keeps a
     // broken test from hanging; nothing is measured.
-    template <typename Done>
-    bool RunUntil(Done done) {
+    template <typename Done> bool RunUntil(Done done) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -165,7 +173,7 @@ TEST_F(HttpClientTest, CancelledRequestsNeverComplete) {
     loop.RunFrame();
     EXPECT_EQ(loop.Http().InFlight(), 2u);
     loop.Http().Cancel(id);
-    task.Cancel();  // destroying the awaiting task cancels its request
+    task.Cancel(); // destroying the awaiting task cancels its request
     EXPECT_EQ(loop.Http().InFlight(), 0u);
     server.Release();
     loop.RunFrame();
@@ -173,8 +181,63 @@ TEST_F(HttpClientTest, CancelledRequestsNeverComplete) {
     EXPECT_FALSE(resumed);
 }
 
+// Writes a fresh self-signed certificate for 127.0.0.1 and its key as PEM files.
+void WriteSelfSignedCertificate(const std::filesystem::path& cert_file,
+                                const std::filesystem::path& key_file) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+    FILE* out = std::fopen(cert_file.c_str(), "w");
+    PEM_write_X509(out, cert);
+    std::fclose(out);
+    out = std::fopen(key_file.c_str(), "w");
+    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(out);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
+
+TEST(HttpsClient, RefusesAServerWhoseCertificateIsNotTrusted) {
+    test::TempFolder dir;
+    WriteSelfSignedCertificate(dir / "cert.pem", dir / "key.pem");
+    httplib::SSLServer server((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secret", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::yield();
+
+    HttpClient http;
+    std::optional<HttpReply> reply;
+    HttpRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    request.timeout_seconds = 20; // only so that a broken test cannot hang
+    http.Start(request, [&](HttpReply result) { reply = std::move(result); });
+    while (!reply) {
+        http.WaitForActivity(0.1);
+        http.Poll();
+    }
+    server.stop();
+    thread.join();
+    EXPECT_NE(reply->error.find("SSL peer certificate"), std::string::npos) << reply->error;
+    EXPECT_EQ(reply->body, "");
+}
+
 TEST(HttpText, FormEncodingAndHeaderLines) {
-    EXPECT_EQ(FormEncode({{"id", "lesson 1"}, {"language", "ja&x=ü"}}), "id=lesson+1&language=ja%26x%3D%C3%BC");
+    EXPECT_EQ(FormEncode({{"id", "lesson 1"}, {"language", "ja&x=ü"}}),
+              "id=lesson+1&language=ja%26x%3D%C3%BC");
     EXPECT_EQ(ParseHeaderLine("Set-Cookie:  sid=abc; Path=/ \r\n"),
               std::make_pair(std::string("Set-Cookie"), std::string("sid=abc; Path=/")));
     for (const char* line : {"HTTP/1.1 200 OK\r\n", "\r\n", "no colon", ": value"}) {
@@ -187,5 +250,5 @@ TEST(HttpText, FormEncodingAndHeaderLines) {
     EXPECT_FALSE(ParseStatusLine("Date: now"));
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

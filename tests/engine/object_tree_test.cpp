@@ -43,7 +43,7 @@ private:
 };
 
 struct Fixture : ::testing::Test {
-    Journal journal;  // first: components write into it until the tree is gone
+    Journal journal; // first: components write into it until the tree is gone
     ObjectTree tree;
     ManualClock clock;
     FrameLoop loop{tree, clock};
@@ -57,9 +57,9 @@ TEST_F(ObjectTreeTest, LifecycleRunsInFrameOrder) {
     root.AddChild("child").AddComponent<Recorder>(journal, "b");
     loop.RunFrame();
     loop.RunFrame();
-    EXPECT_THAT(journal, ElementsAre("a:enable", "b:enable", "a:start", "b:start", "a:frame", "b:frame", "a:late",
-                                     "b:late", "a:after", "b:after", "a:frame", "b:frame", "a:late", "b:late",
-                                     "a:after", "b:after"));
+    EXPECT_THAT(journal, ElementsAre("a:enable", "b:enable", "a:start", "b:start", "a:frame", "b:frame",
+                                     "a:late", "b:late", "a:after", "b:after", "a:frame", "b:frame", "a:late",
+                                     "b:late", "a:after", "b:after"));
 }
 
 TEST_F(ObjectTreeTest, ActivityOfTheHierarchyEnablesAndDisables) {
@@ -68,9 +68,9 @@ TEST_F(ObjectTreeTest, ActivityOfTheHierarchyEnablesAndDisables) {
     auto b = child.AddComponent<Recorder>(journal, "b");
     root.SetActive(false);
     EXPECT_FALSE(b->IsActiveAndEnabled());
-    loop.RunFrame();  // nothing runs below an inactive object
+    loop.RunFrame(); // nothing runs below an inactive object
     child.SetActive(false);
-    root.SetActive(true);  // child still inactive itself
+    root.SetActive(true); // child still inactive itself
     child.SetActive(true);
     b->SetEnabled(false);
     b->SetEnabled(true);
@@ -100,7 +100,7 @@ TEST_F(ObjectTreeTest, DestroyFromInsideAFrameIsSafeAndWeakHoldersSeeIt) {
     EXPECT_THAT(journal, ElementsAre("a:enable", "b:enable", "a:start", "b:start", "a:frame", "a:disable",
                                      "a:destroy", "b:disable", "b:destroy"));
     EXPECT_FALSE(IsAlive(weak_a));
-    EXPECT_TRUE(weak_b.expired());  // released at the end of the frame
+    EXPECT_TRUE(weak_b.expired()); // released at the end of the frame
     EXPECT_EQ(tree.Find("root"), nullptr);
     EXPECT_TRUE(tree.Roots().empty());
 }
@@ -122,7 +122,7 @@ TEST_F(ObjectTreeTest, FindByNameAndSceneChangesKeepOnlyKeptObjects) {
     EXPECT_EQ(tree.Find("screen"), nullptr);
     EXPECT_EQ(tree.Find("SceneManagerHelperEvents"), &kept);
     loop.RunFrame();
-    EXPECT_EQ(recorder->Object(), nullptr);  // the object is gone; a held component does not dangle
+    EXPECT_EQ(recorder->Object(), nullptr); // the object is gone; a held component does not dangle
 }
 
 TEST_F(ObjectTreeTest, PauseAndQuitReachEveryLiveComponent) {
@@ -135,7 +135,7 @@ TEST_F(ObjectTreeTest, PauseAndQuitReachEveryLiveComponent) {
     loop.Pause();
     loop.RequestQuit();
     loop.RequestQuit();
-    loop.RunFrame();  // no frames after quitting
+    loop.RunFrame(); // no frames after quitting
     EXPECT_TRUE(loop.QuitRequested());
     EXPECT_THAT(journal, ElementsAre("a:pause", "b:pause", "a:quit", "b:quit"));
 }
@@ -146,9 +146,9 @@ TEST_F(ObjectTreeTest, AThrowingComponentDoesNotStopTheOthers) {
     root.AddComponent<Recorder>(journal, "b");
     a->on_frame = [](Recorder&) { throw std::runtime_error("broken"); };
     loop.RunFrame();
-    EXPECT_THAT(journal, ElementsAre("a:enable", "b:enable", "a:start", "b:start", "a:frame", "b:frame", "a:late",
-                                     "b:late", "a:after", "b:after"));
+    EXPECT_THAT(journal, ElementsAre("a:enable", "b:enable", "a:start", "b:start", "a:frame", "b:frame",
+                                     "a:late", "b:late", "a:after", "b:after"));
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

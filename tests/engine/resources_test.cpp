@@ -14,7 +14,7 @@ TEST(Resources, LoadsTextByNameWithExtensionsInOrder) {
     test::TempFolder dir;
     test::WriteFile(dir / "env", "plain");
     test::WriteFile(dir / "env.txt", "txt");
-    std::filesystem::create_directories(dir / "Generated" / "lessons");  // a folder is not a resource
+    std::filesystem::create_directories(dir / "Generated" / "lessons"); // a folder is not a resource
     test::WriteFile(dir / "Generated" / "lessons.tsv", "tsv");
     test::WriteFile(dir / "Generated" / "lessons.json", "json");
     test::WriteFile(dir / "clip.ogg", "");
@@ -86,5 +86,5 @@ TEST(Folders, OptionThenEnvironmentThenDefaults) {
     }
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

@@ -21,7 +21,8 @@ public:
     ~LogCapture() { RemoveLogReceiver(handle_); }
     std::string All() const {
         std::string all;
-        for (const auto& line : lines_) all += line + "\n";
+        for (const auto& line : lines_)
+            all += line + "\n";
         return all;
     }
 
@@ -154,5 +155,5 @@ TEST(SecretStore, TightensAWorldReadableFileAndKeepsMemoryWhenSaveFails) {
     EXPECT_FALSE(blocked.Get("token"));
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using Journal = std::vector<std::string>;
 
 struct TaskTest : ::testing::Test {
-    Journal journal;  // first: components write into it until the tree is gone
+    Journal journal; // first: components write into it until the tree is gone
     ObjectTree tree;
     ManualClock clock;
     FrameLoop loop{tree, clock};
@@ -45,12 +45,12 @@ Task Steps(Journal& journal, FrameLoop& loop) {
 TEST_F(TaskTest, ResumesOnLaterFramesByFrameAndEngineTime) {
     FrameAt(0.0);
     TaskHandle handle = loop.Tasks().Start(Steps(journal, loop));
-    EXPECT_THAT(journal, ElementsAre("begin@1"));  // runs at once up to its first wait
-    FrameAt(0.1);                                   // frame 2: next frame
-    FrameAt(0.5);                                   // 0.4 s later: too early
-    FrameAt(0.6);                                   // frame 4: half a second passed
+    EXPECT_THAT(journal, ElementsAre("begin@1")); // runs at once up to its first wait
+    FrameAt(0.1);                                 // frame 2: next frame
+    FrameAt(0.5);                                 // 0.4 s later: too early
+    FrameAt(0.6);                                 // frame 4: half a second passed
     EXPECT_FALSE(handle.Done());
-    FrameAt(0.6);  // frame 5: a zero wait still waits for a later frame
+    FrameAt(0.6); // frame 5: a zero wait still waits for a later frame
     EXPECT_THAT(journal, ElementsAre("begin@1", "next@2", "half@4", "zero@5"));
     EXPECT_TRUE(handle.Done());
     EXPECT_EQ(loop.Tasks().Count(), 0u);
@@ -88,7 +88,7 @@ TEST_F(TaskTest, CancelEndsATaskAndDestroysItsLocals) {
     handle.Cancel();
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(handle.Done());
-    handle.Cancel();  // harmless twice
+    handle.Cancel(); // harmless twice
     FrameAt(0.0);
     EXPECT_EQ(steps, 3);
 
@@ -166,7 +166,8 @@ TEST_F(TaskTest, CallbackHostForwardsAfterOtherComponentsAndOwnsItsTasks) {
     host->AddQuit([&] { journal.push_back("quit"); });
     TaskHandle task = host->StartTask(NoteEachFrame(journal));
     FrameAt(0.0);
-    EXPECT_THAT(journal, ElementsAre("task", "component", "every frame", "component after", "after frame", "task"));
+    EXPECT_THAT(journal,
+                ElementsAre("task", "component", "every frame", "component after", "after frame", "task"));
 
     journal.clear();
     loop.Pause();
@@ -177,5 +178,5 @@ TEST_F(TaskTest, CallbackHostForwardsAfterOtherComponentsAndOwnsItsTasks) {
     EXPECT_THAT(journal, ElementsAre("pause", "component", "component after"));
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

@@ -10,9 +10,11 @@ namespace {
 
 volatile std::sig_atomic_t termination_requested = 0;
 
-extern "C" void OnTerminationSignal(int) { termination_requested = 1; }
+extern "C" void OnTerminationSignal(int) {
+    termination_requested = 1;
+}
 
-}  // namespace
+} // namespace
 
 void HeadlessBackend::QuitOnTerminationSignals() {
     struct sigaction action {};
@@ -24,7 +26,7 @@ void HeadlessBackend::QuitOnTerminationSignals() {
 
 void HeadlessBackend::PollEvents(FrameLoop& loop) {
     if (termination_requested != 0) {
-        termination_requested = 0;  // the quit request itself is kept by the loop
+        termination_requested = 0; // the quit request itself is kept by the loop
         loop.RequestQuit();
     }
 }
@@ -40,4 +42,4 @@ void HeadlessBackend::WaitForNextFrame(FrameLoop& loop) {
     std::this_thread::sleep_until(next_frame_);
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -27,4 +27,4 @@ private:
     std::chrono::steady_clock::time_point next_frame_{};
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine
