@@ -99,7 +99,9 @@ CorvaneRequest::CorvaneInfo CorvaneRequest::EventRequest(const std::string& even
                                                          std::function<void(const HttpReply&)> done) {
     CorvaneInfo info;
     info.url = recognizerUrl;
-    info.headers = {{"event-type", event}, {"recognizer-id", recognizerID_}};
+    // Without a type of its own the HTTP client labels a raw body as a form, which servers may parse
+    // (and cap) as one; audio is plain bytes.
+    info.headers = {{"event-type", event}, {"recognizer-id", recognizerID_}, {"Content-Type", "application/octet-stream"}};
     info.data = std::move(body);
     info.onComplete = std::move(done);
     return info;

@@ -38,6 +38,8 @@ FakeVoiceServer::FakeVoiceServer() : server_(std::make_unique<httplib::Server>()
         for (auto& [key, value] : headers) out.set_header(key, value);
         out.set_content(body, content_type);
     };
+    // A session uploads up to 15 s of audio in one request when it replays a clip.
+    server_->set_payload_max_length(16 * 1024 * 1024);
     server_->Post("/api", handle);
     server_->Post("/recognize", handle);
     port_ = server_->bind_to_any_port("127.0.0.1");
