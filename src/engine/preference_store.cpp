@@ -3,9 +3,11 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/base64.h"
 #include "engine/bounded_json.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/utf8.h"
 
 namespace tavimo::engine {
 namespace {
@@ -39,15 +41,20 @@ std::optional<PreferenceStore::Entries> ParseEntries(std::string_view text, std:
             error = "entry \"" + key + "\" is not one typed value";
             return std::nullopt;
         }
-        if (auto text_value = entry.find("text"); text_value != entry.end() && text_value->is_string()) {
-            result[key] = text_value->get<std::string>();
-        } else if (auto int_value = entry.find("int"); int_value != entry.end() &&
-                                                       int_value->is_number_integer() &&
-                                                       *int_value >= std::numeric_limits<int>::min() &&
-                                                       *int_value <= std::numeric_limits<int>::max()) {
-            result[key] = int_value->get<int>();
+        auto item = entry.begin();
+        const std::string& type = item.key();
+        const nlohmann::json& value = item.value();
+        if (type == "text" && value.is_string()) {
+            result[key] = value.get<std::string>();
+        } else if (auto bytes = type == "bytes" && value.is_string()
+                                    ? Base64Decode(value.get_ref<const std::string&>())
+                                    : std::nullopt) {
+            result[key] = std::move(*bytes);
+        } else if (type == "int" && value.is_number_integer() && value >= std::numeric_limits<int>::min() &&
+                   value <= std::numeric_limits<int>::max()) {
+            result[key] = value.get<int>();
         } else {
-            error = "entry \"" + key + "\" has no text or int value";
+            error = "entry \"" + key + "\" has no text, bytes or int value";
             return std::nullopt;
         }
     }
@@ -129,16 +136,23 @@ bool PreferenceStore::Save() {
     }
     nlohmann::json entries = nlohmann::json::object();
     for (const auto& [key, value] : entries_) {
+        if (!IsValidUtf8(key)) {
+            LogError("Preferences: a key that is not valid UTF-8 is not saved");
+            continue;
+        }
         if (const auto* text = std::get_if<std::string>(&value)) {
-            entries[key] = {{"text", *text}};
+            if (IsValidUtf8(*text)) {
+                entries[key] = {{"text", *text}};
+            } else {
+                entries[key] = {{"bytes", Base64Encode(*text)}};
+            }
         } else {
             entries[key] = {{"int", std::get<int>(value)}};
         }
     }
     nlohmann::json document = {{"format", kFormat}, {"version", kVersion}, {"entries", std::move(entries)}};
     std::string error;
-    // Replacement keeps texts that are not valid UTF-8 instead of refusing to save them.
-    std::string bytes = document.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    std::string bytes = document.dump(1, '\t');
     if (!WriteFileAtomically(file_, bytes, &error)) {
         LogError("Preferences: cannot save " + file_.string() + ": " + error);
         return false;

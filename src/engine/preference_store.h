@@ -14,7 +14,8 @@ namespace tavimo::engine {
 // and type, and a typed read of a key of the other type gives the fallback. Main thread only.
 //
 // File: {"format": "tavimo-preferences", "version": 1, "entries": {"key": {"text": "..."} or
-// {"int": 42}, ...}}. Texts are stored as UTF-8; bytes that are not valid UTF-8 are saved as U+FFFD.
+// {"bytes": base64} or {"int": 42}, ...}}. A text that is not valid UTF-8 is kept byte for byte as
+// "bytes"; a key that is not valid UTF-8 is not saved (a log line says so).
 class PreferenceStore {
 public:
     using Entries = std::map<std::string, std::variant<std::string, int>>;

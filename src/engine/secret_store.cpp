@@ -7,6 +7,7 @@
 #include "engine/bounded_json.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/utf8.h"
 
 namespace tavimo::engine {
 namespace {
@@ -93,6 +94,10 @@ std::optional<std::string> SecretStore::Get(const std::string& key) const {
 }
 
 bool SecretStore::Set(const std::string& key, const std::string& value) {
+    if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
+        LogError("Secrets: refusing a key or value that is not valid UTF-8");
+        return false;
+    }
     auto changed = secrets_;
     changed[key] = value;
     return SaveWith(changed);
@@ -110,7 +115,7 @@ bool SecretStore::SaveWith(const std::map<std::string, std::string>& secrets) {
         return false;
     }
     nlohmann::json document = {{"format", kFormat}, {"version", kVersion}, {"secrets", secrets}};
-    std::string bytes = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string bytes = document.dump();
     std::string error;
     if (!WriteFileAtomically(file_, bytes, &error, kOwnerOnly)) {
         LogError("Secrets: cannot save " + file_.string() + ": " + error);

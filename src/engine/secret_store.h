@@ -23,8 +23,8 @@ public:
 
     std::optional<std::string> Get(const std::string& key) const;
 
-    // Both save at once; false (and a log line) when no file is open or the write fails, in which case
-    // the store in memory keeps its previous content.
+    // Both save at once; false (and a log line) when no file is open, the write fails, or (Set) the key
+    // or value is not valid UTF-8; the store in memory then keeps its previous content.
     bool Set(const std::string& key, const std::string& value);
     bool Erase(const std::string& key);
 

@@ -39,6 +39,7 @@ TEST(PreferenceStore, RoundTripsTypedValuesThroughTheFile) {
     EXPECT_FALSE(store.HasKey("PERSISTENCE"));
     store.SetString("PERSISTENCE", "a\tb\n\"quoted\" \xc3\xa9");
     store.SetInt("count", -2147483647 - 1);
+    store.SetString("raw", std::string("\xff\x00\xc3", 3)); // not UTF-8: kept byte for byte
     store.SetInt("gone", 1);
     store.DeleteKey("gone");
     ASSERT_TRUE(store.Save());
@@ -47,6 +48,7 @@ TEST(PreferenceStore, RoundTripsTypedValuesThroughTheFile) {
     reloaded.Open(file);
     EXPECT_EQ(reloaded.GetString("PERSISTENCE"), "a\tb\n\"quoted\" \xc3\xa9");
     EXPECT_EQ(reloaded.GetInt("count"), -2147483647 - 1);
+    EXPECT_EQ(reloaded.GetString("raw"), std::string("\xff\x00\xc3", 3));
     EXPECT_FALSE(reloaded.HasKey("gone"));
     // A key holds one type: the other typed read gives the fallback, and setting replaces the type.
     EXPECT_EQ(reloaded.GetInt("PERSISTENCE", 7), 7);
@@ -71,6 +73,7 @@ TEST(PreferenceStore, BadFilesGiveAnEmptyStoreAndALogLine) {
         R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"int":1.5}}})",
         R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"text":"a","int":1}}})",
         R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"text":[[[[[]]]]]}}})",
+        R"({"format":"tavimo-preferences","version":1,"entries":{"k":{"bytes":"not base64"}}})",
         std::string(100000, '['),
     };
     test::TempFolder dir;
@@ -121,6 +124,8 @@ TEST(SecretStore, KeepsSecretsOwnerOnlyAndOutOfTheLog) {
     EXPECT_EQ(reloaded.Get("token"), "s3cr3t-value");
     ASSERT_TRUE(reloaded.Erase("token"));
     EXPECT_TRUE(reloaded.Erase("never-there"));
+    EXPECT_FALSE(reloaded.Set("other", "\xff")); // refused rather than saved altered
+    EXPECT_EQ(reloaded.Get("other"), "second");
     SecretStore again;
     again.Open(file);
     EXPECT_FALSE(again.Get("token"));
