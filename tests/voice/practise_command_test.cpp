@@ -1,0 +1,105 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/test_folders.h"
+#include "voice/fake_voice_server.h"
+
+namespace {
+
+using tavimo::test::FakeVoiceServer;
+using tavimo::test::TempFolder;
+
+constexpr const char* kHello = R"({"results": [{"corvane_object": "speech_verification_results",
+    "token_correctness": [{"token": "SIL", "time_start": 0, "time_end": 100}, {"token": "<s>"},
+    {"token": "HH", "score": 0.93, "time_start": 120, "time_end": 190, "candidates": [{"token": "HH", "score": 930}]},
+    {"token": "AH0", "score": 0.8, "time_start": 190, "time_end": 250},
+    {"token": "L", "score": 0, "time_start": 250, "time_end": 300},
+    {"token": "OW1", "score": 0.9, "time_start": 300, "time_end": 400}, {"token": "</s>"}]}]})";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tavimo program with its own data folder; arguments are single-quoted, so none may hold a quote.
+ProgramRun Tavimo(const TempFolder& folder, const std::string& arguments) {
+    std::string errFile = (folder / "stderr.txt").string();
+    std::string command = std::string("'") + TAVIMO_BINARY + "' --data-dir '" + (folder / "data").string() +
+                          "' --assets '" + tavimo::test::BuiltAssets().string() + "' " + arguments + " 2>'" +
+                          errFile + "'";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = tavimo::test::ReadFile(errFile);
+    return run;
+}
+
+TEST(Practise, JudgesSynthesisedSpeechThroughTheVoiceServerAndPrintsTheReport) {
+    FakeVoiceServer server;
+    server.SetResult(kHello);
+    TempFolder folder;
+    ProgramRun run = Tavimo(folder, "practise 'Hello!' --say --json --voice-server " + server.BaseUrl());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["text"], "Hello!");
+    EXPECT_EQ(report["transcript"], "HELLO");
+    EXPECT_EQ(report["unrecognized"], false);
+    EXPECT_EQ(report["pass"], true);
+    EXPECT_EQ(report["percent"], 75);
+    const auto& word = report["words"][0];
+    EXPECT_EQ(word["word"], "Hello");
+    EXPECT_EQ(word["key"], "HELLO");
+    EXPECT_EQ(word["rating"], 0.5);
+    const auto& h = word["subwords"][0]["phonemes"][0];
+    EXPECT_EQ(h["token"], "HH");
+    EXPECT_EQ(h["ipa"], "h");
+    EXPECT_EQ(h["score"], 0.93);
+    EXPECT_EQ(h["start_ms"], 120);
+    EXPECT_EQ(h["candidates"][0]["score"], 930);
+    EXPECT_EQ(word["subwords"][0]["phonemes"][2]["fail"], true);
+    ASSERT_EQ(report["noise"].size(), 2u);
+    EXPECT_EQ(report["noise"][0][0]["token"], "SIL");
+    for (const char* alert : {"noise", "pause", "broken", "slow", "accent"})
+        EXPECT_TRUE(report["alerts"].contains(alert)) << alert;
+    EXPECT_TRUE(report["accent_results"].is_array());
+
+    int uploads = 0;
+    for (const auto& request : server.Requests()) uploads += request.event == "streaming-audio";
+    EXPECT_GT(uploads, 1);  // streamed while "speaking", not in one piece
+
+    ProgramRun text = Tavimo(folder, "practise 'Hello!' --say --voice-server " + server.BaseUrl());
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("/h/ 93"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("75%"), std::string::npos) << text.out;
+}
+
+TEST(Practise, RefusesUnknownWordsBeforeRecording) {
+    FakeVoiceServer server;
+    TempFolder folder;
+    ProgramRun run = Tavimo(folder, "practise 'hello zzyzxqv' --say --voice-server " + server.BaseUrl());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not in the dictionary: zzyzxqv"), std::string::npos) << run.err;
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(Practise, AFailedSessionPrintsTheErrorAndExitsWithTwo) {
+    FakeVoiceServer server;
+    server.FailEvent("get-result", 500);
+    TempFolder folder;
+    ProgramRun run = Tavimo(folder, "practise 'Hello' --say --json --voice-server " + server.BaseUrl());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("practise: Corvane request www.error : HTTP 500"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+}  // namespace
