@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "model/globals.h"
+#include "support/test_folders.h"
 #include "voice/corvane_request.h"
+#include "voice/save_corvane_request.h"
 #include "voice/voice_loop.h"
 
 namespace MERAK::SRQ::VoiceRecognition {
@@ -225,6 +227,31 @@ TEST(CorvaneRequest, SamplesBecomeTruncatedSixteenBitValues) {
                                                (static_cast<unsigned char>(bytes[1]) << 8));
         EXPECT_EQ(value, c.value) << c.sample;
     }
+}
+
+TEST(SaveCorvaneRequest, SavesTheRawResultOrTheError) {
+    VoiceLoop voice;
+    voice.server.SetResult("raw result text");
+    tavimo::test::TempFolder folder;
+    SaveCorvaneRequest save(folder / "reply.json", "HELLO", std::vector<float>(4000, 0.1f));
+    int completions = 0;
+    save.OnComplete = [&](SaveCorvaneRequest&) { ++completions; };
+    save.Run();
+    ASSERT_TRUE(voice.RunUntil([&] { return completions > 0; }));
+    EXPECT_FALSE(save.Error) << save.ErrorMessage;
+    EXPECT_EQ(tavimo::test::ReadFile(folder / "reply.json"), "raw result text");
+    auto requests = voice.server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body.size(), 8000u);  // the whole clip as one chunk
+
+    voice.server.FailEvent("get-result", 502);
+    SaveCorvaneRequest failing(folder / "other.json", "HELLO", std::vector<float>(10, 0.1f));
+    failing.OnComplete = [&](SaveCorvaneRequest&) { ++completions; };
+    failing.Run();
+    ASSERT_TRUE(voice.RunUntil([&] { return completions > 1; }));
+    EXPECT_TRUE(failing.Error);
+    EXPECT_EQ(failing.ErrorMessage.rfind("Corvane request www.error : HTTP 502", 0), 0u) << failing.ErrorMessage;
+    EXPECT_FALSE(std::filesystem::exists(folder / "other.json"));
 }
 
 }  // namespace
