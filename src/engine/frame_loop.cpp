@@ -1,25 +1,31 @@
 #include "engine/frame_loop.h"
 
+#include <vector>
+
 namespace tavimo::engine {
 namespace {
 
-FrameLoop* active_loop = nullptr;
+// Live loops in construction order; loops may end in any order.
+std::vector<FrameLoop*>& LiveLoops() {
+    static std::vector<FrameLoop*> loops;
+    return loops;
+}
 
 } // namespace
 
 FrameLoop::FrameLoop(ObjectTree& tree, const Clock& clock, PlatformBackend* backend)
-    : tree_(tree), clock_(clock), backend_(backend), previous_active_(active_loop) {
-    active_loop = this;
+    : tree_(tree), clock_(clock), backend_(backend) {
+    LiveLoops().push_back(this);
     time_ = clock_.Now();
     tasks_.BeginFrame(frame_, time_);
 }
 
 FrameLoop::~FrameLoop() {
-    if (active_loop == this) active_loop = previous_active_;
+    std::erase(LiveLoops(), this);
 }
 
 FrameLoop* FrameLoop::Active() {
-    return active_loop;
+    return LiveLoops().empty() ? nullptr : LiveLoops().back();
 }
 
 void FrameLoop::RunFrame() {

@@ -21,7 +21,7 @@ public:
     FrameLoop& operator=(const FrameLoop&) = delete;
     ~FrameLoop();
 
-    // The loop most recently constructed and still alive, or null: how components reach the loop.
+    // The most recently constructed loop still alive, or null: how components reach the loop.
     static FrameLoop* Active();
 
     void RunFrame();
@@ -55,7 +55,6 @@ private:
     ObjectTree& tree_;
     const Clock& clock_;
     PlatformBackend* backend_;
-    FrameLoop* previous_active_;
     // Declared before the tasks so that tasks (which may await requests) end first.
     HttpClient http_;
     TaskScheduler tasks_;

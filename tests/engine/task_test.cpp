@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,15 +121,19 @@ TEST_F(TaskTest, AnExceptionIsLoggedAndEndsTheTask) {
     EXPECT_THAT(lines, ElementsAre("Task failed: task broke"));
 }
 
-TEST_F(TaskTest, ScopeEndsUnfinishedTasksAndAnUnstartedTaskLeaksNothing) {
+TEST_F(TaskTest, EndingALoopEndsItsTasksAndAnUnstartedTaskLeaksNothing) {
     int steps = 0;
     bool destroyed = false;
     {
         ObjectTree other_tree;
-        FrameLoop other(other_tree, clock);
-        other.Tasks().Start(Forever(steps, destroyed));
+        auto first = std::make_unique<FrameLoop>(other_tree, clock);
+        FrameLoop second(other_tree, clock);
+        first->Tasks().Start(Forever(steps, destroyed));
+        first.reset(); // loops may end out of order: the active one stays right
+        EXPECT_TRUE(destroyed);
+        EXPECT_EQ(FrameLoop::Active(), &second);
     }
-    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(FrameLoop::Active(), &loop);
     bool unstarted_destroyed = false;
     { Task never = Forever(steps, unstarted_destroyed); }
     EXPECT_EQ(steps, 1);
