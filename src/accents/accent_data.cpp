@@ -134,6 +134,10 @@ void Load(Store& store) {
     for (const AccentData::AccentRecord& record : loaded) Publish(record);
 }
 
+void SaveIfDirty() {
+    if (TheStore().dirty && AccentData::Save()) TheStore().lastSave = AccentData::Now();
+}
+
 }  // namespace
 
 std::filesystem::path AccentData::FileName() { return LearnerFolder::File(filename); }
@@ -159,8 +163,12 @@ void AccentData::Init() {
     Load(store);
     if (!store.updateRegistered) {
         store.updateRegistered = true;
-        Common::Utils::FrameCallbacks::Instance().AddEveryFrame(
-            Common::Utils::FrameCallbacks::Callback::Free(&AccentData::Update));
+        auto& callbacks = Common::Utils::FrameCallbacks::Instance();
+        callbacks.AddEveryFrame(Common::Utils::FrameCallbacks::Callback::Free(&AccentData::Update));
+        // Leaving the app must not lose the last few seconds of learning (a commit right before quitting
+        // is the common case for a one-prompt run); only a killed process loses them.
+        callbacks.AddOnPause(Common::Utils::FrameCallbacks::Callback::Free(&SaveIfDirty));
+        callbacks.AddOnQuit(Common::Utils::FrameCallbacks::Callback::Free(&SaveIfDirty));
     }
 }
 

@@ -51,7 +51,8 @@ public:
 
     // A fresh record per accent of "sheet.accents" (sheet order) with its dialects, lastSave = now,
     // then the file: records of accents still in the sheet replace the fresh ones and are published.
-    // Registers the per-frame autosave once per process. Calling it again starts afresh.
+    // Registers the per-frame autosave, and a save of pending changes when the app pauses or quits,
+    // once per process. Calling it again starts afresh.
     static void Init();
 
     static bool Exists(std::string_view id);

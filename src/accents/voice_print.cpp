@@ -92,8 +92,10 @@ void VoicePrint::Load() {
     UpdateVoicePrint();
     if (!store.updateRegistered) {
         store.updateRegistered = true;
-        Common::Utils::FrameCallbacks::Instance().AddEveryFrame(
-            Common::Utils::FrameCallbacks::Callback::Free(&VoicePrint::OnUpdate));
+        auto& callbacks = Common::Utils::FrameCallbacks::Instance();
+        callbacks.AddEveryFrame(Common::Utils::FrameCallbacks::Callback::Free(&VoicePrint::OnUpdate));
+        // A commit on the app's last frame would otherwise wait for a frame that never comes.
+        callbacks.AddOnQuit(Common::Utils::FrameCallbacks::Callback::Free(&VoicePrint::OnUpdate));
     }
 }
 

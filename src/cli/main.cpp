@@ -5,6 +5,7 @@
 #include "cli/content_command.h"
 #include "cli/data_command.h"
 #include "cli/practise_command.h"
+#include "cli/stats_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -16,6 +17,7 @@ const SubcommandAdder kSubcommands[] = {
     AddContentCommand,
     AddDataCommand,
     AddPractiseCommand,
+    AddStatsCommand,
 };
 
 }  // namespace
