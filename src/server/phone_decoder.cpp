@@ -78,7 +78,7 @@ const std::vector<std::string>& ModelPhones() {
 
 struct PhoneDecoder::Native {
     ps_decoder_t* decoder = nullptr;
-    std::string current_search;
+    ~Native();
 
     std::vector<DecodedSegment> Run(std::span<const std::int16_t> audio) {
         std::vector<DecodedSegment> segments;
@@ -102,45 +102,65 @@ struct PhoneDecoder::Native {
     }
 };
 
-PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder) : native_(std::make_unique<Native>()) {
+namespace {
+
+// Throws when the model cannot be loaded.
+ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesystem::path& dictionary,
+                          const char* beam, const char* word_beam) {
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(),
+                                   "-beam", beam, "-wbeam", word_beam, "-pbeam", beam, "-lw", "1.0",
+                                   "-fsgusefiller", "no", "-bestpath", "no", "-topn", "4", nullptr);
+    ps_decoder_t* decoder = config == nullptr ? nullptr : ps_init(config);
+    if (config != nullptr) cmd_ln_free_r(config);
+    if (decoder == nullptr) throw std::runtime_error("PocketSphinx cannot load " + hmm.string());
+    return decoder;
+}
+
+}  // namespace
+
+PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
+    : aligner_(std::make_unique<Native>()), listener_(std::make_unique<Native>()) {
     SilenceSphinxOnce();
     const std::filesystem::path hmm = model_folder / "en-us";
     if (!std::filesystem::is_regular_file(hmm / "mdef")) {
         throw std::runtime_error("no acoustic model in " + hmm.string());
     }
     const std::filesystem::path dictionary = WritePhoneDictionary();
-    // Narrow beams keep a decode near 0.05 of real time; fillers only where the grammar puts them.
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(),
-                                   "-beam", "1e-20", "-wbeam", "1e-10", "-pbeam", "1e-20", "-lw", "1.0",
-                                   "-fsgusefiller", "no", "-bestpath", "no", "-topn", "4", nullptr);
-    if (config != nullptr) native_->decoder = ps_init(config);
+    try {
+        // Forced alignment needs wide beams: with narrow ones the only path through the transcript is
+        // often pruned before the end. The free loop has paths everywhere and stays fast with narrow ones.
+        aligner_->decoder = LoadDecoder(hmm, dictionary, "1e-80", "1e-60");
+        listener_->decoder = LoadDecoder(hmm, dictionary, "1e-20", "1e-10");
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(dictionary, ignored);
+        throw;
+    }
     std::error_code ignored;
     std::filesystem::remove(dictionary, ignored);
-    if (config != nullptr) cmd_ln_free_r(config);
-    if (native_->decoder == nullptr) throw std::runtime_error("PocketSphinx cannot load " + hmm.string());
-    fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(native_->decoder));
-    if (ps_set_fsg(native_->decoder, kFreeSearch, loop) < 0) {
-        ps_free(native_->decoder);
+    fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(listener_->decoder));
+    if (ps_set_fsg(listener_->decoder, kFreeSearch, loop) < 0 || ps_set_search(listener_->decoder, kFreeSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone loop");
     }
 }
 
-PhoneDecoder::~PhoneDecoder() {
-    if (native_ && native_->decoder != nullptr) ps_free(native_->decoder);
+PhoneDecoder::~PhoneDecoder() = default;
+
+PhoneDecoder::Native::~Native() {
+    if (decoder != nullptr) ps_free(decoder);
 }
 
 std::vector<DecodedSegment> PhoneDecoder::Decode(std::span<const std::int16_t> audio, const PhoneGrammar& grammar) {
-    fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(native_->decoder));
-    if (ps_set_fsg(native_->decoder, kGrammarSearch, fsg) < 0 ||
-        ps_set_search(native_->decoder, kGrammarSearch) < 0) {
+    fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(aligner_->decoder));
+    if (ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) < 0 ||
+        ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone grammar");
     }
-    return native_->Run(audio);
+    return aligner_->Run(audio);
 }
 
 std::vector<DecodedSegment> PhoneDecoder::DecodeFreely(std::span<const std::int16_t> audio) {
-    if (ps_set_search(native_->decoder, kFreeSearch) < 0) throw std::runtime_error("no phone loop");
-    return native_->Run(audio);
+    return listener_->Run(audio);
 }
 
 }  // namespace tavimo::server

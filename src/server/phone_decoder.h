@@ -39,7 +39,8 @@ struct DecodedSegment {
     int Frames() const { return last_frame - first_frame + 1; }
 };
 
-// One PocketSphinx decoder over the en-us acoustic model with a dictionary of single phones.
+// PocketSphinx over the en-us acoustic model with a dictionary of single phones: one decoder for
+// grammars and one for the free loop, each tuned for its search.
 // Not thread-safe: each worker owns one. Loading costs little (the model is mapped), so a pool of
 // them is cheap.
 class PhoneDecoder {
@@ -62,7 +63,8 @@ public:
 
 private:
     struct Native;
-    std::unique_ptr<Native> native_;
+    std::unique_ptr<Native> aligner_;   // grammar searches
+    std::unique_ptr<Native> listener_;  // the free phone loop
 };
 
 }  // namespace tavimo::server

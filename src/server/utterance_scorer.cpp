@@ -158,9 +158,20 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         const int word_start = aligned.phones.empty() ? (tokens.empty() ? 0 : tokens.back().time_end)
                                                       : aligned.phones.front().first_frame * kMsPerFrame;
         tokens.push_back(Bracket("<s>", word_start));
+        // A short phone's own frames say little; the word's fit steadies the judgement.
+        double word_forced = 0.0;
+        double word_free = 0.0;
+        int word_frames = 0;
+        for (const DecodedSegment& segment : aligned.phones) {
+            word_forced += segment.acoustic_score;
+            word_free += ViewOf(free, segment.first_frame, segment.last_frame).acoustic;
+            word_frames += segment.Frames();
+        }
+        const double word_gop = word_frames == 0 ? 0.0 : (word_forced - word_free) / word_frames;
         for (const DecodedSegment& segment : aligned.phones) {
             const FreeView view = ViewOf(free, segment.first_frame, segment.last_frame);
-            const double gop = (segment.acoustic_score - view.acoustic) / segment.Frames();
+            const double phone_gop = (segment.acoustic_score - view.acoustic) / segment.Frames();
+            const double gop = (1.0 - settings_.word_weight) * phone_gop + settings_.word_weight * word_gop;
             const double support = 1.0 / (1.0 + std::exp(-(gop - settings_.gop_centre) / settings_.gop_width));
             ScoredToken token{segment.word, 0.0, segment.first_frame * kMsPerFrame,
                               (segment.last_frame + 1) * kMsPerFrame, {}};

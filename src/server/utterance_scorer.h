@@ -35,8 +35,9 @@ struct ScoredToken {
 // Tuning of the judgement; the defaults are what the evaluation on real non-native speech chose.
 struct ScoringSettings {
     double silence_probability = 0.5;
-    double gop_centre = -3.0;  // log-likelihood per frame (decoder units) at which support is even
-    double gop_width = 1.0;
+    double gop_centre = -8.0;  // log-likelihood per frame (decoder units) at which support is even
+    double gop_width = 2.0;
+    double word_weight = 0.6;  // share of the word's goodness in each of its phones' judgement
     int least_candidate = 100;  // candidates below this are not offered (keeps "absent" meaning 0)
 };
 

@@ -95,7 +95,8 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
     SessionOutcome outcome;
     outcome.latency_share = seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
     bool inside = false;
-    for (const auto& token : nlohmann::json::parse(result).at("results").back().at("token_correctness")) {
+    const nlohmann::json message = nlohmann::json::parse(result);
+    for (const auto& token : message.at("results").back().at("token_correctness")) {
         const std::string name = token.at("token");
         if (name == "<s>") {
             inside = true;
