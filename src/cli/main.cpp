@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
+#include "cli/voice_eval_command.h"
+#include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
@@ -18,6 +20,8 @@ const SubcommandAdder kSubcommands[] = {
     AddDataCommand,
     AddPractiseCommand,
     AddStatsCommand,
+    AddVoiceServerCommand,
+    AddVoiceEvalCommand,
 };
 
 }  // namespace
