@@ -75,6 +75,12 @@ void FastDB::Set(std::string_view column, int64_t row, int64_t value) { FASTDB_D
 void FastDB::Set(std::string_view column, int64_t row, float value) { FASTDB_DISPATCH(Set(column, row, value)); }
 tavimo::nrbf::Value FastDB::GetHeap(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetHeap(column, row)); }
 void FastDB::Swap(std::string_view column, int64_t row_a, int64_t row_b) { FASTDB_DISPATCH(Swap(column, row_a, row_b)); }
+std::optional<std::string> FastDB::GetString(std::string_view column, int64_t row) {
+    FASTDB_DISPATCH(GetString(column, row));
+}
+bool FastDB::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
+    FASTDB_DISPATCH(GetStrings(column, row, into));
+}
 void FastDB::Flush() {
     if (accessor_) accessor_->Flush();
     if (stream_) stream_->Flush();
@@ -86,12 +92,10 @@ void FastDB::Set(std::string_view column, int64_t row, std::string_view text) {
     SetHeap(column, row, std::string(text));
 }
 
-std::optional<std::string> FastDB::GetString(std::string_view column, int64_t row) {
-    return HeapText(GetHeap(column, row));
-}
-
 std::optional<std::vector<std::string>> FastDB::GetStrings(std::string_view column, int64_t row) {
-    return HeapTexts(GetHeap(column, row));
+    std::vector<std::string> texts;
+    if (!GetStrings(column, row, texts)) return std::nullopt;
+    return texts;
 }
 
 void FastDB::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {

@@ -54,6 +54,9 @@ public:
     std::optional<std::string> GetString(std::string_view column, int64_t row);
     // The texts of an array or list of texts; no value for anything else.
     std::optional<std::vector<std::string>> GetStrings(std::string_view column, int64_t row);
+    // The same into `into`, reusing its storage, so that a scan over many rows allocates nothing
+    // once the buffers have grown; false, with `into` emptied, when the slot holds no such value.
+    bool GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into);
     // Appends the value to the heap and points the slot at it; throws FastDBUnsupported in
     // RANDOM_ACCESS.
     void SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value);

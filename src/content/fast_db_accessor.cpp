@@ -37,19 +37,14 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writa
     }
     if (!meta_.initialized || static_cast<uint64_t>(meta_.count) > length_) return;
     for (size_t i = 0; i < meta_.columns.size(); ++i) {
-        const FastDBColumn& column = meta_.columns[i];
         const int64_t offset = meta_.offsets[i];
-        const int64_t size = meta_.count * column.DataSize();
+        const int64_t size = meta_.count * meta_.columns[i].DataSize();
         // Every slot must lie inside the mapping, or slot arithmetic would leave it.
-        if (offset < 0 || static_cast<uint64_t>(offset) > length_ || static_cast<uint64_t>(size) > length_ - offset ||
-            column_map_.count(column.Name)) {
-            offset_map_.clear();
-            column_map_.clear();
+        if (offset < 0 || static_cast<uint64_t>(offset) > length_ || static_cast<uint64_t>(size) > length_ - offset) {
             return;
         }
-        offset_map_.emplace(column.Name, offset);
-        column_map_.emplace(column.Name, column);
     }
+    if (!columns_.Assign(meta_)) return;
     total_columns_ = static_cast<int64_t>(meta_.columns.size());
     count_ = meta_.count;
     ready_ = true;
@@ -57,21 +52,22 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writa
 
 FastDBAccessor::~FastDBAccessor() { Dispose(); }
 
-bool FastDBAccessor::HasColumn(std::string_view name) const { return column_map_.count(std::string(name)) != 0; }
+bool FastDBAccessor::HasColumn(std::string_view name) const { return columns_.Find(name) != nullptr; }
 
-FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const {
-    auto found = column_map_.find(std::string(name));
-    if (found == column_map_.end()) throw std::out_of_range("FastDB has no column " + std::string(name));
-    return found->second.DataType;
+const FastDBColumnTable::Entry& FastDBAccessor::Column(std::string_view name) const {
+    const FastDBColumnTable::Entry* entry = columns_.Find(name);
+    if (entry == nullptr) throw std::out_of_range("FastDB has no column " + std::string(name));
+    return *entry;
 }
 
+FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const { return Column(name).column.DataType; }
+
 int64_t FastDBAccessor::GetOffset(std::string_view column, int64_t row) const {
-    auto found = offset_map_.find(std::string(column));
-    if (found == offset_map_.end()) throw std::out_of_range("FastDB has no column " + std::string(column));
+    const FastDBColumnTable::Entry& entry = Column(column);
     if (row < 0 || row >= count_) {
         throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count_ - 1));
     }
-    return found->second + row * column_map_.at(found->first).DataSize();
+    return entry.offset + row * entry.width;
 }
 
 template <typename T>
@@ -96,18 +92,40 @@ void FastDBAccessor::Set(std::string_view column, int64_t row, int32_t value) { 
 void FastDBAccessor::Set(std::string_view column, int64_t row, int64_t value) { Store(GetOffset(column, row), value); }
 void FastDBAccessor::Set(std::string_view column, int64_t row, float value) { Store(GetOffset(column, row), value); }
 
-tavimo::nrbf::Value FastDBAccessor::GetHeap(std::string_view column, int64_t row) const {
+int64_t FastDBAccessor::HeapAddress(std::string_view column, int64_t row) const {
     const auto address = Load<int64_t>(GetOffset(column, row));
     if (address < 0 || static_cast<uint64_t>(address) >= length_) {
         throw tavimo::nrbf::FormatError("heap address " + std::to_string(address) + " lies outside the file");
     }
-    return tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_ + address, length_ - address));
+    return address;
+}
+
+std::span<const uint8_t> FastDBAccessor::HeapWindow(int64_t address, size_t) {
+    return {mapping_ + address, length_ - static_cast<size_t>(address)};
+}
+
+tavimo::nrbf::Value FastDBAccessor::ValueAt(int64_t address) const {
+    return tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_ + address, length_ - static_cast<size_t>(address)));
+}
+
+tavimo::nrbf::Value FastDBAccessor::HeapValue(int64_t address) { return ValueAt(address); }
+
+tavimo::nrbf::Value FastDBAccessor::GetHeap(std::string_view column, int64_t row) const {
+    return ValueAt(HeapAddress(column, row));
+}
+
+std::optional<std::string> FastDBAccessor::GetString(std::string_view column, int64_t row) {
+    return heap_texts_.Text(*this, HeapAddress(column, row));
+}
+
+bool FastDBAccessor::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
+    return heap_texts_.Texts(*this, HeapAddress(column, row), into);
 }
 
 void FastDBAccessor::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
     const int64_t a = GetOffset(column, row_a);
     const int64_t b = GetOffset(column, row_b);
-    if (column_map_.at(std::string(column)).DataSize() == 4) {
+    if (Column(column).width == 4) {
         const auto va = Load<int32_t>(a), vb = Load<int32_t>(b);
         Store(b, va);
         Store(a, vb);
@@ -128,8 +146,7 @@ void FastDBAccessor::Dispose() {
         ::munmap(mapping_, length_);
         mapping_ = nullptr;
     }
-    offset_map_.clear();
-    column_map_.clear();
+    columns_.Clear();
     ready_ = false;
 }
 

@@ -2,18 +2,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "content/fast_db_column_table.h"
+#include "content/fast_db_heap_texts.h"
 #include "content/fast_db_types.h"
 
 namespace MERAK::LQ::Content {
 
 // The memory-mapped back end: the whole file mapped read-write for random access to a complete
 // store. The mapping has a fixed size, so it cannot append heap values.
-class FastDBAccessor {
+class FastDBAccessor : private FastDBHeapSource {
 public:
     // Maps the file. Not Ready when it is missing, unreadable, not a store or incomplete; then
     // every access by column name fails. A read-only accessor refuses writes (std::logic_error).
@@ -42,18 +44,27 @@ public:
     void Set(std::string_view column, int64_t row, float value);
     // The value the slot points at; throws tavimo::nrbf::FormatError when the bytes are no value.
     tavimo::nrbf::Value GetHeap(std::string_view column, int64_t row) const;
+    // The typed reads of FastDB::GetString and FastDB::GetStrings.
+    std::optional<std::string> GetString(std::string_view column, int64_t row);
+    bool GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into);
     void Swap(std::string_view column, int64_t row_a, int64_t row_b);
     void Flush();
     void Dispose();
 
 private:
+    const FastDBColumnTable::Entry& Column(std::string_view name) const;
     template <typename T>
     T Load(int64_t offset) const;
     template <typename T>
     void Store(int64_t offset, T value);
+    // The heap address a slot holds, checked to lie inside the file.
+    int64_t HeapAddress(std::string_view column, int64_t row) const;
+    tavimo::nrbf::Value ValueAt(int64_t address) const;
+    std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override;
+    tavimo::nrbf::Value HeapValue(int64_t address) override;
 
-    std::unordered_map<std::string, int64_t> offset_map_;
-    std::unordered_map<std::string, FastDBColumn> column_map_;
+    FastDBColumnTable columns_;  // name -> first-slot offset and descriptor
+    FastDBHeapTexts heap_texts_;
     FastDBMetaData meta_;
     uint8_t* mapping_ = nullptr;
     size_t length_ = 0;

@@ -1,5 +1,6 @@
 #include "content/fast_db_buffered_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -57,6 +58,14 @@ void FastDBBufferedFile::Read(void* into, size_t count) {
         count -= step;
         position_ += step;
     }
+}
+
+std::span<const uint8_t> FastDBBufferedFile::View(uint64_t at, size_t want) {
+    want = std::min(want, buffer_.size());
+    const bool held = at >= window_start_ && at - window_start_ <= valid_ && window_start_ + valid_ - at >= want;
+    if (!held) Load(at);
+    const size_t offset = static_cast<size_t>(at - window_start_);
+    return {buffer_.data() + offset, valid_ - offset};
 }
 
 void FastDBBufferedFile::Write(const void* from, size_t count) {

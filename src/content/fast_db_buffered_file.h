@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "nrbf/byte_input.h"
@@ -33,6 +34,10 @@ public:
     // Throws std::runtime_error when the file ends before `count` bytes.
     void Read(void* into, size_t count);
     void Write(const void* from, size_t count);
+    // The file's bytes from `at` on as this handle's buffer holds them, at least `want` of them
+    // (up to the buffer's size) unless the file ends first; valid until the next call on this
+    // handle. Reading a value in place this way copies nothing. Leaves the cursor where it was.
+    std::span<const uint8_t> View(uint64_t at, size_t want);
     // The file's length as this handle sees it (its own unflushed writes included).
     uint64_t Length();
     // Writes this handle's unwritten bytes; `durable` also waits until they are on the disk.

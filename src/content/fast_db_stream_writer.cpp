@@ -37,22 +37,23 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(input));
         if (!LayoutFits(meta_, length)) return;
         uint64_t columns_end = heap_stream_->Position();
-        for (size_t i = 0; i < meta_.columns.size(); ++i) {
-            const FastDBColumn& column = meta_.columns[i];
-            if (!column_map_.emplace(column.Name, column).second) return;  // two columns of one name
-            offset_map_.emplace(column.Name, meta_.offsets[i]);
+        if (!columns_.Assign(meta_)) return;  // two columns of one name
+        for (const FastDBColumnTable::Entry& entry : columns_.entries()) {
             auto fs = std::make_unique<FastDBBufferedFile>(filename_);
-            const uint64_t end = meta_.offsets[i] + meta_.count * column.DataSize();
-            fs->Own(meta_.offsets[i], end);
+            const uint64_t end = entry.offset + meta_.count * entry.width;
+            fs->Own(entry.offset, end);
             columns_end = std::max(columns_end, end);
-            column_access_.emplace(column.Name, ColumnAccess{column.Name, std::move(fs)});
+            column_access_.push_back(ColumnAccess{entry.column.Name, std::move(fs)});
         }
         heap_stream_->Own(columns_end, std::numeric_limits<uint64_t>::max());
         heap_stream_->Seek(length);
+        heap_end_ = length;
         total_columns_ = static_cast<int64_t>(meta_.columns.size());
         count_ = meta_.count;
         ready_ = meta_.initialized;
     } catch (const std::exception&) {
+        columns_.Clear();
+        column_access_.clear();
         ready_ = false;
     }
 }
@@ -65,35 +66,42 @@ FastDBStreamWriter::~FastDBStreamWriter() {
     }
 }
 
-int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) const {
-    auto found = offset_map_.find(std::string(column));
-    if (found == offset_map_.end()) throw std::out_of_range("FastDB has no column " + std::string(column));
+const FastDBColumnTable::Entry& FastDBStreamWriter::Column(std::string_view name) const {
+    const FastDBColumnTable::Entry* entry = columns_.Find(name);
+    if (entry == nullptr) throw std::out_of_range("FastDB has no column " + std::string(name));
+    return *entry;
+}
+
+int64_t FastDBStreamWriter::SlotOffset(const FastDBColumnTable::Entry& entry, int64_t row) const {
     if (row < 0 || row >= count_) {
         throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count_ - 1));
     }
-    return found->second + row * column_map_.at(found->first).DataSize();
+    return entry.offset + row * entry.width;
 }
 
-FastDBStreamWriter::ColumnAccess& FastDBStreamWriter::Cursor(std::string_view column, int64_t row, int64_t* offset) {
-    *offset = GetOffset(column, row);
-    ColumnAccess& access = column_access_.at(std::string(column));
+int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) const {
+    return SlotOffset(Column(column), row);
+}
+
+FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, int64_t row) {
+    const FastDBColumnTable::Entry& entry = Column(column);
+    const auto offset = static_cast<uint64_t>(SlotOffset(entry, row));
+    FastDBBufferedFile& cursor = *column_access_[columns_.IndexOf(entry)].fs;
     // Only a cursor that is not already at the slot moves.
-    if (access.fs->Position() != static_cast<uint64_t>(*offset)) access.fs->Seek(*offset);
-    return access;
+    if (cursor.Position() != offset) cursor.Seek(offset);
+    return cursor;
 }
 
 template <typename T>
 T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
-    int64_t offset;
     T value;
-    Cursor(column, row, &offset).fs->Read(&value, sizeof value);
+    Cursor(column, row).Read(&value, sizeof value);
     return value;
 }
 
 template <typename T>
 void FastDBStreamWriter::WriteSlot(std::string_view column, int64_t row, T value) {
-    int64_t offset;
-    Cursor(column, row, &offset).fs->Write(&value, sizeof value);
+    Cursor(column, row).Write(&value, sizeof value);
 }
 
 int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) { return ReadSlot<int32_t>(column, row); }
@@ -103,30 +111,52 @@ void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) { WriteSlot(column, row, value); }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) { WriteSlot(column, row, value); }
 
-tavimo::nrbf::Value FastDBStreamWriter::GetHeap(std::string_view column, int64_t row) {
-    const int64_t address = ReadSlot<int64_t>(column, row);
+int64_t FastDBStreamWriter::HeapAddress(std::string_view column, int64_t row) {
+    const auto address = ReadSlot<int64_t>(column, row);
     heap_stream_->Flush();  // a value appended through the heap writer is readable at once
-    const uint64_t length = heap_stream_->Length();
-    if (address < 0 || static_cast<uint64_t>(address) >= length) {
+    // The heap writer is the only handle that lengthens the file; asking the file system again
+    // is needed only for an address past what it wrote.
+    if (address >= 0 && static_cast<uint64_t>(address) >= heap_end_) heap_end_ = heap_stream_->Length();
+    if (address < 0 || static_cast<uint64_t>(address) >= heap_end_) {
         throw tavimo::nrbf::FormatError("heap address " + std::to_string(address) + " lies outside the file");
     }
-    heap_read_->Seek(address);
+    return address;
+}
+
+std::span<const uint8_t> FastDBStreamWriter::HeapWindow(int64_t address, size_t want) {
+    return heap_read_->View(static_cast<uint64_t>(address), want);
+}
+
+tavimo::nrbf::Value FastDBStreamWriter::HeapValue(int64_t address) {
+    heap_read_->Seek(static_cast<uint64_t>(address));
     FastDBFileInput input(*heap_read_);
     return tavimo::nrbf::ReadGraph(input);
+}
+
+tavimo::nrbf::Value FastDBStreamWriter::GetHeap(std::string_view column, int64_t row) {
+    return HeapValue(HeapAddress(column, row));
+}
+
+std::optional<std::string> FastDBStreamWriter::GetString(std::string_view column, int64_t row) {
+    return heap_texts_.Text(*this, HeapAddress(column, row));
+}
+
+bool FastDBStreamWriter::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
+    return heap_texts_.Texts(*this, HeapAddress(column, row), into);
 }
 
 void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
     GetOffset(column, row);  // fails before anything is appended
     const std::string bytes = tavimo::nrbf::WriteGraph(value);
-    const auto address = static_cast<int64_t>(heap_stream_->Length());
-    heap_stream_->Seek(address);
+    const auto address = static_cast<int64_t>(heap_end_);
+    heap_stream_->Seek(heap_end_);
     heap_stream_->Write(bytes.data(), bytes.size());
+    heap_end_ += bytes.size();
     WriteSlot(column, row, address);
 }
 
 void FastDBStreamWriter::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
-    const int64_t width = column_map_.count(std::string(column)) ? column_map_.at(std::string(column)).DataSize() : 0;
-    if (width == 4) {
+    if (Column(column).width == 4) {
         const auto a = ReadSlot<int32_t>(column, row_a);
         const auto b = ReadSlot<int32_t>(column, row_b);
         WriteSlot(column, row_b, a);
@@ -140,7 +170,7 @@ void FastDBStreamWriter::Swap(std::string_view column, int64_t row_a, int64_t ro
 }
 
 void FastDBStreamWriter::FinishInitialization() {
-    for (auto& [name, access] : column_access_) access.fs->Flush(true);
+    for (ColumnAccess& access : column_access_) access.fs->Flush(true);
     heap_stream_->Flush(true);
     FastDBMetaData complete = meta_;
     complete.initialized = true;
@@ -157,12 +187,13 @@ void FastDBStreamWriter::FinishInitialization() {
 }
 
 void FastDBStreamWriter::Flush() {
-    for (auto& [name, access] : column_access_) access.fs->Flush();
+    for (ColumnAccess& access : column_access_) access.fs->Flush();
     if (heap_stream_) heap_stream_->Flush();
 }
 
 void FastDBStreamWriter::Dispose() {
     if (heap_stream_) Flush();
+    columns_.Clear();
     column_access_.clear();
     heap_stream_.reset();
     heap_read_.reset();

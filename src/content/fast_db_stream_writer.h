@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "content/fast_db_buffered_file.h"
+#include "content/fast_db_column_table.h"
+#include "content/fast_db_heap_texts.h"
 #include "content/fast_db_types.h"
 
 namespace MERAK::LQ::Content {
@@ -16,7 +18,7 @@ namespace MERAK::LQ::Content {
 // The stream back end: one handle with its own cursor per column, so that scanning rows of
 // several columns in turn moves no file position, plus a heap writer handle (kept at the end of
 // the file) and a heap reader handle.
-class FastDBStreamWriter {
+class FastDBStreamWriter : private FastDBHeapSource {
 public:
     // Opens the file. Not Ready when it is missing, unreadable, not a store, or incomplete.
     explicit FastDBStreamWriter(std::filesystem::path filename);
@@ -45,6 +47,9 @@ public:
     // The value the slot points at (the metadata record for a slot never written). Throws
     // tavimo::nrbf::FormatError when the bytes there are no value.
     tavimo::nrbf::Value GetHeap(std::string_view column, int64_t row);
+    // The typed reads of FastDB::GetString and FastDB::GetStrings.
+    std::optional<std::string> GetString(std::string_view column, int64_t row);
+    bool GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into);
     void SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value);
     void Swap(std::string_view column, int64_t row_a, int64_t row_b);
     // Flushes every column, then marks the file complete, durably: the data reaches the disk
@@ -54,19 +59,28 @@ public:
     void Dispose();
 
 private:
-    ColumnAccess& Cursor(std::string_view column, int64_t row, int64_t* offset);
+    const FastDBColumnTable::Entry& Column(std::string_view name) const;
+    int64_t SlotOffset(const FastDBColumnTable::Entry& entry, int64_t row) const;
+    // The column's cursor, moved to the row's slot.
+    FastDBBufferedFile& Cursor(std::string_view column, int64_t row);
     template <typename T>
     T ReadSlot(std::string_view column, int64_t row);
     template <typename T>
     void WriteSlot(std::string_view column, int64_t row, T value);
+    // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
+    // values readable through the heap reader.
+    int64_t HeapAddress(std::string_view column, int64_t row);
+    std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override;
+    tavimo::nrbf::Value HeapValue(int64_t address) override;
 
     std::filesystem::path filename_;
-    std::unordered_map<std::string, int64_t> offset_map_;
-    std::unordered_map<std::string, FastDBColumn> column_map_;
-    std::unordered_map<std::string, ColumnAccess> column_access_;
+    FastDBColumnTable columns_;                // name -> first-slot offset and descriptor
+    std::vector<ColumnAccess> column_access_;  // one cursor per column, in the table's order
     FastDBMetaData meta_;
     std::unique_ptr<FastDBBufferedFile> heap_stream_;
     std::unique_ptr<FastDBBufferedFile> heap_read_;
+    uint64_t heap_end_ = 0;  // the file's length as the heap writer last knew it
+    FastDBHeapTexts heap_texts_;
     bool ready_ = false;
     int64_t count_ = 0;
     int64_t total_columns_ = 0;

@@ -79,6 +79,8 @@ private:
         for (int shift = 0;; shift += 7) {
             if (shift > 28) Fail(at, "string length is not a valid 7-bit encoded number");
             const uint8_t byte = U8();
+            // A fifth byte above 7 would carry bits past the 31 a length may have.
+            if (shift == 28 && byte > 0x07) Fail(at, "string length is not a valid 7-bit encoded number");
             length |= static_cast<uint32_t>(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0) break;
         }

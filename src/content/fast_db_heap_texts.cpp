@@ -1,0 +1,52 @@
+#include "content/fast_db_heap_texts.h"
+
+#include "content/fast_db_types.h"
+
+namespace MERAK::LQ::Content {
+namespace {
+
+using Decoder = tavimo::nrbf::TextGraphDecoder;
+
+// Most heap values are a few hundred bytes; a longer one gets a second, wider window.
+constexpr size_t kFirstWindow = 1024;
+constexpr size_t kWideWindow = 64 * 1024;
+
+}  // namespace
+
+bool FastDBHeapTexts::Decode(FastDBHeapSource& source, int64_t address) {
+    Decoder::Result result = decoder_.Decode(source.HeapWindow(address, kFirstWindow));
+    if (result == Decoder::Result::Truncated) result = decoder_.Decode(source.HeapWindow(address, kWideWindow));
+    return result == Decoder::Result::Decoded;
+}
+
+bool FastDBHeapTexts::Texts(FastDBHeapSource& source, int64_t address, std::vector<std::string>& into) {
+    if (address != 0 && Decode(source, address)) {
+        if (decoder_.shape() == Decoder::Shape::Text) {
+            into.clear();
+            return false;
+        }
+        const auto& texts = decoder_.texts();
+        into.resize(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) into[i].assign(texts[i]);
+        return true;
+    }
+    std::optional<std::vector<std::string>> texts;
+    if (address != 0) texts = HeapTexts(source.HeapValue(address));
+    if (!texts) {
+        into.clear();
+        return false;
+    }
+    into = std::move(*texts);
+    return true;
+}
+
+std::optional<std::string> FastDBHeapTexts::Text(FastDBHeapSource& source, int64_t address) {
+    if (address == 0) return std::nullopt;
+    if (Decode(source, address)) {
+        if (decoder_.shape() != Decoder::Shape::Text) return std::nullopt;
+        return std::string(decoder_.texts().front());
+    }
+    return HeapText(source.HeapValue(address));
+}
+
+}  // namespace MERAK::LQ::Content

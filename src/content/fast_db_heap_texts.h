@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "nrbf/text_graph_decoder.h"
+#include "nrbf/value.h"
+
+namespace MERAK::LQ::Content {
+
+// Where a back end reads its heap values from. Addresses passed in lie inside the file.
+class FastDBHeapSource {
+public:
+    virtual ~FastDBHeapSource() = default;
+    // The bytes from `address` on that are at hand, at least `want` of them unless the file ends
+    // first; valid until the next call.
+    virtual std::span<const uint8_t> HeapWindow(int64_t address, size_t want) = 0;
+    // The whole value at `address`, read by the general graph reader (FormatError when the bytes
+    // there are no value).
+    virtual tavimo::nrbf::Value HeapValue(int64_t address) = 0;
+};
+
+// The typed text reads of heap values for both back ends. The texts, arrays and lists of texts
+// the store holds are decoded straight from the bytes; a value in any other form, such as one a
+// peer wrote differently, goes through the general reader, so every readable file still reads.
+// An address of 0 is a slot never written: it points at the metadata and holds no text.
+class FastDBHeapTexts {
+public:
+    // The texts of an array or list of texts into `into`, reusing its storage (null entries read
+    // as empty texts); false, with `into` emptied, for any other value.
+    bool Texts(FastDBHeapSource& source, int64_t address, std::vector<std::string>& into);
+    // The value if it is a text.
+    std::optional<std::string> Text(FastDBHeapSource& source, int64_t address);
+
+private:
+    bool Decode(FastDBHeapSource& source, int64_t address);
+
+    tavimo::nrbf::TextGraphDecoder decoder_;
+};
+
+}  // namespace MERAK::LQ::Content
