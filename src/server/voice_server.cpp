@@ -6,8 +6,8 @@
 
 #include <httplib.h>
 
-#include "engine/bounded_json.h"
 #include "engine/log.h"
+#include "server/api_request.h"
 #include "server/recognizer_sessions.h"
 #include "server/result_message.h"
 #include "voice/lexicon.h"
@@ -17,7 +17,6 @@ namespace tavimo::server {
 namespace {
 
 constexpr const char* kCookieName = "tavimo_session";
-constexpr std::size_t kMaxTranscriptBytes = 4096;
 constexpr std::size_t kMaxWords = 128;
 
 // One decoder per worker, lent out for the length of a decode.
@@ -68,36 +67,8 @@ void Refuse(httplib::Response& response, int status, const std::string& message)
     Reply(response, status, ErrorBody(message));
 }
 
-// Member names are matched without regard to letter case.
-const nlohmann::json* Member(const nlohmann::json& object, std::string_view name) {
-    if (!object.is_object()) return nullptr;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string& key = it.key();
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            })) {
-            return &it.value();
-        }
-    }
-    return nullptr;
-}
-
 std::string SessionCookie(const httplib::Request& request) {
-    const std::string header = request.get_header_value("Cookie");
-    std::size_t start = 0;
-    while (start < header.size()) {
-        std::size_t end = header.find(';', start);
-        if (end == std::string::npos) end = header.size();
-        std::string_view pair(header.data() + start, end - start);
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-        const std::size_t equals = pair.find('=');
-        if (equals != std::string_view::npos && pair.substr(0, equals) == kCookieName) {
-            return std::string(pair.substr(equals + 1));
-        }
-        start = end + 1;
-    }
-    return {};
+    return CookieValue(request.get_header_value("Cookie"), kCookieName);
 }
 
 // The whole body, or false as soon as it passes `limit` bytes.
@@ -197,35 +168,17 @@ struct VoiceServer::Impl {
 
     void Api(const httplib::Request& request, const std::string& text, httplib::Response& response) {
         std::string error;
-        const auto body = engine::ParseBoundedJson(text, 8, &error);
-        if (!body || !body->is_object()) return Refuse(response, 400, "malformed JSON: " + error);
-        const nlohmann::json* type = Member(*body, "type");
-        if (type == nullptr || !type->is_string()) return Refuse(response, 400, "missing \"type\"");
-        if (*type == "create-recognizer") return Create(*body, response);
-        if (*type == "delete-recognizer") {
-            const nlohmann::json* id = Member(*body, "recognizer-id");
-            if (id == nullptr || !id->is_string()) return Refuse(response, 400, "missing \"recognizer-id\"");
-            const Access access = sessions.Delete(id->get<std::string>(), SessionCookie(request));
+        const auto parsed = ParseApiRequest(text, error);
+        if (!parsed) return Refuse(response, 400, error);
+        if (parsed->type == ApiRequest::Type::DeleteRecognizer) {
+            const Access access = sessions.Delete(parsed->recognizer_id, SessionCookie(request));
             if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
             if (access == Access::WrongCookie) return Refuse(response, 403, "the session does not own this recognizer");
             return Reply(response, 200, R"({"status":"deleted"})");
         }
-        Refuse(response, 400, "unknown request type");
-    }
-
-    void Create(const nlohmann::json& body, httplib::Response& response) {
-        std::string transcript;
-        if (const nlohmann::json* transcripts = Member(body, "transcripts")) {
-            if (!transcripts->is_array()) return Refuse(response, 400, "\"transcripts\" must be an array");
-            if (!transcripts->empty()) {
-                if (!(*transcripts)[0].is_string()) return Refuse(response, 400, "transcripts are strings");
-                transcript = (*transcripts)[0].get<std::string>();
-            }
-        }
-        if (transcript.size() > kMaxTranscriptBytes) return Refuse(response, 413, "transcript too long");
-        std::vector<ExpectedWord> words = Words(transcript);
+        std::vector<ExpectedWord> words = Words(parsed->transcript);
         if (words.size() > kMaxWords) return Refuse(response, 413, "transcript too long");
-        auto recognizer = sessions.Create(transcript, std::move(words));
+        auto recognizer = sessions.Create(parsed->transcript, std::move(words));
         if (!recognizer) return Refuse(response, 503, "too many live recognizers");
         response.set_header("Set-Cookie", std::string(kCookieName) + "=" + recognizer->cookie +
                                               "; Path=/; HttpOnly; SameSite=Strict");
@@ -253,14 +206,10 @@ struct VoiceServer::Impl {
         if (event == "streaming-audio") {
             if (body.size() % 2 != 0) return Refuse(response, 400, "audio must be 16-bit samples");
             if (recognizer->result) return Refuse(response, 409, "the session has ended");
-            const std::size_t samples = body.size() / 2;
-            if (recognizer->audio.size() + samples > kMaxRecognizerSamples) {
+            if (recognizer->audio.size() + body.size() / 2 > kMaxRecognizerSamples) {
                 return Refuse(response, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
             }
-            const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
-            for (std::size_t i = 0; i < samples; ++i) {
-                recognizer->audio.push_back(static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-            }
+            AppendPcm(body, recognizer->audio);
             return Reply(response, 200, R"({"status":"ok"})");
         }
         if (event == "clear-audio-queue") return Reply(response, 200, R"({"status":"ok"})");
