@@ -23,6 +23,8 @@
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
+#include "voice/microphone_data.h"
+#include "voice/recorder.h"
 
 namespace MERAK::LQ {
 namespace {
@@ -83,6 +85,11 @@ bool Init::Initialize() {
         // The services between the dialects and the voice print (deep links to custom input) start here.
         VoicePrint::Init();
         InstallRecordingHooks();
+        // Audio: the microphone service exists from here on and the recorder starts enabled. (On a
+        // phone the prompt player would also route playback to the loudspeaker here; the desktop has
+        // no such switch.)
+        MicrophoneData::Instance();
+        Recorder::Instance().Reset();
         return true;
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: start-up stopped: ") + failure.what());
