@@ -21,12 +21,16 @@ namespace {
 constexpr std::size_t kMaxInputBytes = 64u * 1024u * 1024u;
 
 struct Entry {
-    std::vector<std::string> pronunciations;  // primary first
+    std::vector<std::string> pronunciations; // primary first
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-bool IsWordEdge(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '#'; }
+bool IsWordEdge(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '#';
+}
 
 // True when a word key can be exactly this: no edge punctuation, nothing that splits it into parts.
 bool IsReachableKey(std::string_view key) {
@@ -43,7 +47,8 @@ bool IsReachableKey(std::string_view key) {
 
 std::string Upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -53,7 +58,9 @@ std::pair<std::string_view, int> SplitVariant(std::string_view word) {
         const std::size_t open = word.rfind('(');
         if (open != std::string_view::npos && open > 0) {
             const std::string_view digits = word.substr(open + 1, word.size() - open - 2);
-            if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c));
+                })) {
                 return {word.substr(0, open), std::stoi(std::string(digits))};
             }
         }
@@ -73,20 +80,24 @@ template <typename Visit> bool ForEachEntry(const std::string& text, const std::
         ++number;
         if (line.empty() || line.front() == '#') continue;
         std::size_t key_end = 0;
-        while (key_end < line.size() && !IsBlank(line[key_end])) ++key_end;
+        while (key_end < line.size() && !IsBlank(line[key_end]))
+            ++key_end;
         std::string pronunciation;
         std::size_t i = key_end;
         while (i < line.size()) {
-            while (i < line.size() && IsBlank(line[i])) ++i;
+            while (i < line.size() && IsBlank(line[i]))
+                ++i;
             const std::size_t token_start = i;
-            while (i < line.size() && !IsBlank(line[i])) ++i;
+            while (i < line.size() && !IsBlank(line[i]))
+                ++i;
             if (i > token_start) {
                 if (!pronunciation.empty()) pronunciation += ' ';
                 pronunciation.append(line.substr(token_start, i - token_start));
             }
         }
         if (key_end == 0 || pronunciation.empty()) {
-            std::fprintf(stderr, "%s:%d: a line needs a word and at least one phoneme\n", name.c_str(), number);
+            std::fprintf(stderr, "%s:%d: a line needs a word and at least one phoneme\n", name.c_str(),
+                         number);
             return false;
         }
         visit(line.substr(0, key_end), pronunciation);
@@ -111,7 +122,7 @@ void AddPronunciation(Entry& entry, std::string pronunciation) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -135,17 +146,20 @@ int main(int argc, char** argv) {
     std::map<std::string, Entry> entries;
     for (auto& [key, variants] : dictionary) {
         Entry& entry = entries[key];
-        for (auto& [variant, pronunciation] : variants) AddPronunciation(entry, std::move(pronunciation));
+        for (auto& [variant, pronunciation] : variants)
+            AddPronunciation(entry, std::move(pronunciation));
     }
     // Extra entries are already word keys; for a key CMUdict knows they come after its lines.
-    bool extra_ok = ForEachEntry(Read(argv[2]), argv[2], [&](std::string_view key, std::string pronunciation) {
-        AddPronunciation(entries[std::string(key)], std::move(pronunciation));
-    });
+    bool extra_ok =
+        ForEachEntry(Read(argv[2]), argv[2], [&](std::string_view key, std::string pronunciation) {
+            AddPronunciation(entries[std::string(key)], std::move(pronunciation));
+        });
     if (!extra_ok) return 1;
 
     std::vector<const std::pair<const std::string, Entry>*> sorted;
     sorted.reserve(entries.size());
-    for (const auto& item : entries) sorted.push_back(&item);
+    for (const auto& item : entries)
+        sorted.push_back(&item);
     std::sort(sorted.begin(), sorted.end(),
               [](const auto* a, const auto* b) { return tavimo::engine::CultureLess(a->first, b->first); });
     std::string out;

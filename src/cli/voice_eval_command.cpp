@@ -37,7 +37,7 @@ std::vector<server::EvaluationRecording> SynthesisedLessons(int count, const MER
         if (end == std::string::npos) end = sheet->size();
         const std::string row = sheet->substr(start, end - start);
         start = end + 1;
-        if (line++ < 2) continue;  // column names and types
+        if (line++ < 2) continue; // column names and types
         const std::size_t tab = row.find('\t');
         if (tab == std::string::npos) continue;
         const std::size_t next = row.find('\t', tab + 1);
@@ -83,11 +83,15 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             std::printf("%s\n", report.dump(2).c_str());
         } else {
             std::printf("%-34s %10s %8s\n", "figure", "measured", "goal");
-            std::printf("%-34s %10zu %8s\n", "recordings (skipped)", figures.recordings, std::to_string(skipped).c_str());
-            std::printf("%-34s %10.3f %8s\n", "utterance discrimination (AUC)", figures.utterance_auc, ">=0.95");
+            std::printf("%-34s %10zu %8s\n", "recordings (skipped)", figures.recordings,
+                        std::to_string(skipped).c_str());
+            std::printf("%-34s %10.3f %8s\n", "utterance discrimination (AUC)", figures.utterance_auc,
+                        ">=0.95");
             std::printf("%-34s %10.3f %8s\n", "word discrimination (AUC)", figures.word_auc, ">=0.90");
-            std::printf("%-34s %10.3f %8s\n", "synthesised phonemes passing", figures.synthetic_pass_share, ">=0.9");
-            std::printf("%-34s %10.3f %8s\n", "latency median (share of audio)", figures.latency_median, "<0.1");
+            std::printf("%-34s %10.3f %8s\n", "synthesised phonemes passing", figures.synthetic_pass_share,
+                        ">=0.9");
+            std::printf("%-34s %10.3f %8s\n", "latency median (share of audio)", figures.latency_median,
+                        "<0.1");
             std::printf("%-34s %10.3f %8s\n", "latency 95th percentile", figures.latency_p95, "<0.1");
         }
     } catch (const std::exception& error) {
@@ -97,21 +101,26 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
     auto arguments = std::make_shared<VoiceEvalArguments>();
     CLI::App* command = app.add_subcommand("voice-eval", "scoring quality on recordings with transcripts");
-    command->add_option("DIR", arguments->folder, "folder with `text` and `wav/`")->required()->check(CLI::ExistingDirectory);
+    command->add_option("DIR", arguments->folder, "folder with `text` and `wav/`")
+        ->required()
+        ->check(CLI::ExistingDirectory);
     command->add_flag("--json", arguments->json, "print the figures as JSON");
-    command->add_option("--jobs", arguments->jobs, "sessions at a time")->check(CLI::Range(1, 64))->capture_default_str();
+    command->add_option("--jobs", arguments->jobs, "sessions at a time")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
     command->add_option("--lessons", arguments->lessons, "lesson phrases to synthesise")
         ->check(CLI::Range(0, 10000))
         ->capture_default_str();
     command->add_option("--gop-centre", arguments->scoring.gop_centre, "scoring: even support point")
         ->capture_default_str();
-    command->add_option("--gop-width", arguments->scoring.gop_width, "scoring: support slope")->capture_default_str();
+    command->add_option("--gop-width", arguments->scoring.gop_width, "scoring: support slope")
+        ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

@@ -8,4 +8,4 @@ namespace tavimo::cli {
 // recordings with transcripts, and on synthesised lesson phrases.
 void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_code);
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

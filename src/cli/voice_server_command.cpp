@@ -49,7 +49,8 @@ bool SplitAddress(const std::string& text, std::string& host, int& port) {
 int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& common) {
     server::VoiceServerOptions options;
     if (!SplitAddress(arguments.listen, options.host, options.port)) {
-        std::fprintf(stderr, "voice-server: --listen wants ADDRESS:PORT, not \"%s\"\n", arguments.listen.c_str());
+        std::fprintf(stderr, "voice-server: --listen wants ADDRESS:PORT, not \"%s\"\n",
+                     arguments.listen.c_str());
         return 2;
     }
     options.workers = arguments.workers;
@@ -74,7 +75,7 @@ int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& c
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void AddVoiceServerCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
     auto arguments = std::make_shared<VoiceServerArguments>();
@@ -90,8 +91,9 @@ void AddVoiceServerCommand(CLI::App& app, const CommonOptions& common, int& exit
     command->add_option("--idle-timeout", arguments->idle_timeout, "seconds before an idle recognizer goes")
         ->check(CLI::Range(1, 86400))
         ->capture_default_str();
-    command->add_option("--model", arguments->model, "PocketSphinx en-us model folder")->capture_default_str();
+    command->add_option("--model", arguments->model, "PocketSphinx en-us model folder")
+        ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceServer(*arguments, common); });
 }
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

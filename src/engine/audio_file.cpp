@@ -21,7 +21,9 @@ struct MemoryReader {
     sf_count_t position = 0;
 };
 
-sf_count_t MemoryLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->bytes.size()); }
+sf_count_t MemoryLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->bytes.size());
+}
 
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
     auto* reader = static_cast<MemoryReader*>(user);
@@ -42,9 +44,13 @@ sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t MemoryTell(void* user) { return static_cast<MemoryReader*>(user)->position; }
+sf_count_t MemoryTell(void* user) {
+    return static_cast<MemoryReader*>(user)->position;
+}
 
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -70,8 +76,8 @@ AudioSamples ReadOpened(SNDFILE* raw, const SF_INFO& info, const std::string& na
         if (n <= 0) break;
         frames_read += n;
         if (frames_read > max_frames) {
-            throw std::runtime_error(name + ": longer than " +
-                                     std::to_string(static_cast<int>(max_seconds)) + " seconds");
+            throw std::runtime_error(name + ": longer than " + std::to_string(static_cast<int>(max_seconds)) +
+                                     " seconds");
         }
         interleaved.insert(interleaved.end(), block.begin(), block.begin() + n * info.channels);
     }
@@ -81,7 +87,7 @@ AudioSamples ReadOpened(SNDFILE* raw, const SF_INFO& info, const std::string& na
     return ToAppFormat(interleaved, info.channels, info.samplerate);
 }
 
-}  // namespace
+} // namespace
 
 AudioSamples ToAppFormat(std::span<const float> interleaved, int channels, int rate) {
     if (channels <= 0 || rate <= 0) throw std::invalid_argument("bad audio layout");
@@ -89,7 +95,8 @@ AudioSamples ToAppFormat(std::span<const float> interleaved, int channels, int r
     std::vector<float> mono(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         float sum = 0.0f;
-        for (int c = 0; c < channels; ++c) sum += interleaved[i * static_cast<std::size_t>(channels) + c];
+        for (int c = 0; c < channels; ++c)
+            sum += interleaved[i * static_cast<std::size_t>(channels) + c];
         const float value = sum / static_cast<float>(channels);
         mono[i] = std::isfinite(value) ? value : 0.0f;
     }
@@ -131,7 +138,8 @@ std::string EncodeWav(std::span<const float> samples) {
     std::string out;
     out.reserve(44 + data_bytes);
     auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
     };
     auto put16 = [&](std::uint16_t v) {
         out.push_back(static_cast<char>(v & 0xff));
@@ -141,8 +149,8 @@ std::string EncodeWav(std::span<const float> samples) {
     put32(36 + data_bytes);
     out += "WAVEfmt ";
     put32(16);
-    put16(1);  // PCM
-    put16(1);  // mono
+    put16(1); // PCM
+    put16(1); // mono
     put32(kSampleRate);
     put32(kSampleRate * 2);
     put16(2);
@@ -163,4 +171,4 @@ void WriteWavFile(const std::filesystem::path& path, std::span<const float> samp
     }
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

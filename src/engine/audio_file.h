@@ -37,4 +37,4 @@ void WriteWavFile(const std::filesystem::path& path, std::span<const float> samp
 // The WAV bytes WriteWavFile would write.
 std::string EncodeWav(std::span<const float> samples);
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -20,7 +20,7 @@ std::mutex& EspeakLock() {
 // What one synthesis collects from eSpeak's callback.
 struct Collected {
     std::vector<short> samples;
-    std::vector<std::pair<int, int>> word_events;  // (text position, 1-based character; milliseconds)
+    std::vector<std::pair<int, int>> word_events; // (text position, 1-based character; milliseconds)
 };
 
 // The synthesis in progress; set and cleared with the lock held, as eSpeak calls back synchronously.
@@ -28,9 +28,11 @@ Collected* g_collecting = nullptr;
 
 int OnSynth(short* wav, int count, espeak_EVENT* events) {
     if (g_collecting == nullptr) return 0;
-    if (wav != nullptr && count > 0) g_collecting->samples.insert(g_collecting->samples.end(), wav, wav + count);
+    if (wav != nullptr && count > 0)
+        g_collecting->samples.insert(g_collecting->samples.end(), wav, wav + count);
     for (espeak_EVENT* e = events; e != nullptr && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-        if (e->type == espeakEVENT_WORD) g_collecting->word_events.emplace_back(e->text_position, e->audio_position);
+        if (e->type == espeakEVENT_WORD)
+            g_collecting->word_events.emplace_back(e->text_position, e->audio_position);
     }
     return 0;
 }
@@ -51,8 +53,8 @@ int EnsureInitialised() {
 // Whitespace-separated tokens with their character spans (in code points, as eSpeak counts).
 struct Token {
     std::string text;
-    int first_char = 0;  // 1-based
-    int end_char = 0;    // one past the last
+    int first_char = 0; // 1-based
+    int end_char = 0;   // one past the last
 };
 
 std::vector<Token> Tokens(std::string_view text, int offset) {
@@ -87,14 +89,15 @@ double TrimSilence(const std::vector<float>& samples, double start, double end) 
     std::size_t last = index(end);
     while (last > first + kStep) {
         double energy = 0.0;
-        for (std::size_t i = last - kStep; i < last; ++i) energy += samples[i] * samples[i];
+        for (std::size_t i = last - kStep; i < last; ++i)
+            energy += samples[i] * samples[i];
         if (std::sqrt(energy / kStep) > 0.01) break;
         last -= kStep;
     }
     return static_cast<double>(last) / kSampleRate;
 }
 
-}  // namespace
+} // namespace
 
 SpeechSynthesizer& SpeechSynthesizer::Instance() {
     static SpeechSynthesizer instance;
@@ -168,4 +171,4 @@ SynthesizedSpeech SpeechSynthesizer::Run(std::string_view input, std::string_vie
     return speech;
 }
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

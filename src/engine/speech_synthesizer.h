@@ -8,7 +8,7 @@ namespace tavimo::engine {
 
 // Where one word of the input text is heard in synthesised audio, in seconds.
 struct WordTiming {
-    std::string word;  // the whitespace-separated token of the input, as written
+    std::string word; // the whitespace-separated token of the input, as written
     double start = 0.0;
     double end = 0.0;
 };
@@ -22,7 +22,7 @@ struct SynthesizedSpeech {
 struct SpeechOptions {
     std::string voice = "en-us";
     int words_per_minute = 160;
-    int pitch = 50;  // 0 to 100
+    int pitch = 50; // 0 to 100
 };
 
 // Text to speech with eSpeak NG (Debian's espeak-ng-data). eSpeak NG keeps global state and is not
@@ -40,8 +40,8 @@ public:
 
 private:
     SpeechSynthesizer() = default;
-    SynthesizedSpeech Run(std::string_view input, std::string_view words_text, int word_offset,
-                          bool phonemes, const SpeechOptions& options);
+    SynthesizedSpeech Run(std::string_view input, std::string_view words_text, int word_offset, bool phonemes,
+                          const SpeechOptions& options);
 };
 
-}  // namespace tavimo::engine
+} // namespace tavimo::engine

@@ -11,9 +11,9 @@ namespace {
 const nlohmann::json* Member(const nlohmann::json& object, std::string_view name) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string& key = it.key();
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             })) {
             return &it.value();
         }
@@ -21,7 +21,7 @@ const nlohmann::json* Member(const nlohmann::json& object, std::string_view name
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ApiRequest> ParseApiRequest(std::string_view body, std::string& error) {
     const auto json = engine::ParseBoundedJson(body, 8, &error);
@@ -74,7 +74,8 @@ std::string CookieValue(std::string_view header, std::string_view name) {
         std::size_t end = header.find(';', start);
         if (end == std::string_view::npos) end = header.size();
         std::string_view pair = header.substr(start, end - start);
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
         const std::size_t equals = pair.find('=');
         if (equals != std::string_view::npos && pair.substr(0, equals) == name) {
             return std::string(pair.substr(equals + 1));
@@ -95,4 +96,4 @@ bool AppendPcm(std::string_view bytes, std::vector<std::int16_t>& samples) {
     return true;
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

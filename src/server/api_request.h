@@ -12,8 +12,8 @@ namespace tavimo::server {
 struct ApiRequest {
     enum class Type { CreateRecognizer, DeleteRecognizer };
     Type type = Type::CreateRecognizer;
-    std::string transcript;     // create: the first transcript, "" when none
-    std::string recognizer_id;  // delete
+    std::string transcript;    // create: the first transcript, "" when none
+    std::string recognizer_id; // delete
 };
 
 inline constexpr std::size_t kMaxTranscriptBytes = 4096;
@@ -29,4 +29,4 @@ std::string CookieValue(std::string_view header, std::string_view name);
 // Appends 16-bit little-endian samples; false (nothing appended) for an odd number of bytes.
 bool AppendPcm(std::string_view bytes, std::vector<std::int16_t>& samples);
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

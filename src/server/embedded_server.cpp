@@ -10,10 +10,10 @@ namespace tavimo::server {
 namespace {
 
 std::mutex g_lock;
-std::unique_ptr<VoiceServer> g_server;  // destroyed (and so stopped) at exit
+std::unique_ptr<VoiceServer> g_server; // destroyed (and so stopped) at exit
 std::string g_url;
 
-}  // namespace
+} // namespace
 
 std::string EmbeddedServer::Start() {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -35,4 +35,4 @@ void EmbeddedServer::Stop() {
     g_url.clear();
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -15,4 +15,4 @@ public:
     static void Stop();
 };
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

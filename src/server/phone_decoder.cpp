@@ -66,13 +66,13 @@ PhoneGrammar FreeLoop() {
     return loop;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& ModelPhones() {
     static const std::vector<std::string> phones = {
-        "AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY", "F",
-        "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N", "NG", "OW", "OY", "P",  "R",
-        "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y", "Z",  "ZH"};
+        "AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+        "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+        "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
     return phones;
 }
 
@@ -91,7 +91,7 @@ struct PhoneDecoder::Native {
         for (ps_seg_t* seg = ps_seg_iter(decoder); seg != nullptr; seg = ps_seg_next(seg)) {
             DecodedSegment segment;
             segment.word = ps_seg_word(seg);
-            if (segment.word == "(NULL)") continue;  // a null transition of the grammar
+            if (segment.word == "(NULL)") continue; // a null transition of the grammar
             ps_seg_frames(seg, &segment.first_frame, &segment.last_frame);
             int32 acoustic = 0, language = 0, backoff = 0;
             ps_seg_prob(seg, &acoustic, &language, &backoff);
@@ -116,7 +116,7 @@ ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesyste
     return decoder;
 }
 
-}  // namespace
+} // namespace
 
 PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
     : aligner_(std::make_unique<Native>()), listener_(std::make_unique<Native>()) {
@@ -139,7 +139,8 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
     std::error_code ignored;
     std::filesystem::remove(dictionary, ignored);
     fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(listener_->decoder));
-    if (ps_set_fsg(listener_->decoder, kFreeSearch, loop) < 0 || ps_set_search(listener_->decoder, kFreeSearch) < 0) {
+    if (ps_set_fsg(listener_->decoder, kFreeSearch, loop) < 0 ||
+        ps_set_search(listener_->decoder, kFreeSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone loop");
     }
 }
@@ -150,7 +151,8 @@ PhoneDecoder::Native::~Native() {
     if (decoder != nullptr) ps_free(decoder);
 }
 
-std::vector<DecodedSegment> PhoneDecoder::Decode(std::span<const std::int16_t> audio, const PhoneGrammar& grammar) {
+std::vector<DecodedSegment> PhoneDecoder::Decode(std::span<const std::int16_t> audio,
+                                                 const PhoneGrammar& grammar) {
     fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(aligner_->decoder));
     if (ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) < 0 ||
         ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
@@ -163,4 +165,4 @@ std::vector<DecodedSegment> PhoneDecoder::DecodeFreely(std::span<const std::int1
     return listener_->Run(audio);
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

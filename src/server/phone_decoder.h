@@ -34,8 +34,8 @@ struct PhoneGrammar {
 struct DecodedSegment {
     std::string word;
     int first_frame = 0;
-    int last_frame = 0;      // inclusive
-    int acoustic_score = 0;  // log-likelihood, the decoder's scaled units (larger is better)
+    int last_frame = 0;     // inclusive
+    int acoustic_score = 0; // log-likelihood, the decoder's scaled units (larger is better)
     int Frames() const { return last_frame - first_frame + 1; }
 };
 
@@ -63,8 +63,8 @@ public:
 
 private:
     struct Native;
-    std::unique_ptr<Native> aligner_;   // grammar searches
-    std::unique_ptr<Native> listener_;  // the free phone loop
+    std::unique_ptr<Native> aligner_;  // grammar searches
+    std::unique_ptr<Native> listener_; // the free phone loop
 };
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -12,7 +12,7 @@ bool SameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 RecognizerSessions::RecognizerSessions(std::size_t max_live, std::chrono::steady_clock::duration idle_timeout,
                                        Clock clock)
@@ -44,7 +44,8 @@ void RecognizerSessions::DropIdle() {
     }
 }
 
-std::shared_ptr<Recognizer> RecognizerSessions::Create(std::string transcript, std::vector<ExpectedWord> words) {
+std::shared_ptr<Recognizer> RecognizerSessions::Create(std::string transcript,
+                                                       std::vector<ExpectedWord> words) {
     auto recognizer = std::make_shared<Recognizer>();
     recognizer->id = RandomId();
     recognizer->cookie = RandomId();
@@ -92,4 +93,4 @@ std::size_t RecognizerSessions::Live() {
     return live_.size();
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

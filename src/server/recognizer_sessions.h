@@ -18,13 +18,13 @@ namespace tavimo::server {
 // below it; the registry's lock is never held while one is.
 struct Recognizer {
     std::string id;
-    std::string cookie;  // the session secret, bound to this recognizer only
+    std::string cookie; // the session secret, bound to this recognizer only
     std::string transcript;
     std::vector<ExpectedWord> words;
 
     std::mutex lock;
     std::vector<std::int16_t> audio;
-    std::optional<std::string> result;  // the get-result reply, once decoded
+    std::optional<std::string> result; // the get-result reply, once decoded
     std::chrono::steady_clock::time_point last_used;
 };
 
@@ -54,7 +54,7 @@ public:
     static std::string RandomId();
 
 private:
-    void DropIdle();  // with lock_ held
+    void DropIdle(); // with lock_ held
 
     std::size_t max_live_;
     std::chrono::steady_clock::duration idle_timeout_;
@@ -63,4 +63,4 @@ private:
     std::map<std::string, std::shared_ptr<Recognizer>> live_;
 };
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -43,6 +43,8 @@ nlohmann::ordered_json ResultMessage(const std::string& transcript, const std::v
     return message;
 }
 
-std::string ErrorBody(const std::string& message) { return nlohmann::ordered_json{{"error", message}}.dump(); }
+std::string ErrorBody(const std::string& message) {
+    return nlohmann::ordered_json{{"error", message}}.dump();
+}
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

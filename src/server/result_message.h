@@ -15,4 +15,4 @@ nlohmann::ordered_json ResultMessage(const std::string& transcript, const std::v
 // {"error": message}, the body of every refused request.
 std::string ErrorBody(const std::string& message);
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

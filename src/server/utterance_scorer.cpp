@@ -26,7 +26,8 @@ struct Parse {
 bool Match(const std::vector<DecodedSegment>& path, std::size_t at, std::size_t word,
            const std::vector<ExpectedWord>& words, Parse& parse) {
     std::vector<DecodedSegment> gap;
-    while (at < path.size() && path[at].word == kSilence) gap.push_back(path[at++]);
+    while (at < path.size() && path[at].word == kSilence)
+        gap.push_back(path[at++]);
     if (word == words.size()) {
         if (at != path.size()) return false;
         parse.gap_after = std::move(gap);
@@ -40,10 +41,12 @@ bool Match(const std::vector<DecodedSegment>& path, std::size_t at, std::size_t 
     for (const auto& option : options) {
         if (at + option.size() > path.size()) continue;
         bool same = true;
-        for (std::size_t i = 0; i < option.size() && same; ++i) same = path[at + i].word == option[i];
+        for (std::size_t i = 0; i < option.size() && same; ++i)
+            same = path[at + i].word == option[i];
         if (!same) continue;
-        parse.words[word] = AlignedWord{gap, {path.begin() + static_cast<std::ptrdiff_t>(at),
-                                              path.begin() + static_cast<std::ptrdiff_t>(at + option.size())}};
+        parse.words[word] = AlignedWord{gap,
+                                        {path.begin() + static_cast<std::ptrdiff_t>(at),
+                                         path.begin() + static_cast<std::ptrdiff_t>(at + option.size())}};
         if (Match(path, at + option.size(), word + 1, words, parse)) return true;
     }
     return false;
@@ -68,14 +71,16 @@ FreeView ViewOf(const std::vector<DecodedSegment>& free, int first, int last) {
     return view;
 }
 
-ScoredToken Bracket(const char* token, int at_ms) { return ScoredToken{token, 0.0, at_ms, at_ms, {}}; }
+ScoredToken Bracket(const char* token, int at_ms) {
+    return ScoredToken{token, 0.0, at_ms, at_ms, {}};
+}
 
 void SortCandidates(std::vector<Candidate>& candidates) {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
 }
 
-}  // namespace
+} // namespace
 
 PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& words) const {
     PhoneGrammar grammar;
@@ -87,7 +92,8 @@ PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& 
     // Gaps hold silence only: a loop of free phones there would compete with the words from the first
     // frame on and win the beam (PocketSphinx prunes the expected path away). Speech in a gap is
     // found afterwards, where the free decode hears phones inside the alignment's silence.
-    for (int k = 0; k < gaps; ++k) grammar.arcs.push_back({k, k, kSilence, settings_.silence_probability});
+    for (int k = 0; k < gaps; ++k)
+        grammar.arcs.push_back({k, k, kSilence, settings_.silence_probability});
     for (int k = 0; k + 1 < gaps; ++k) {
         const auto& options = words[static_cast<std::size_t>(k)].pronunciations;
         if (options.empty()) grammar.arcs.push_back({k, k + 1, "", 1.0});
@@ -114,7 +120,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         for (const ExpectedWord& word : words) {
             tokens.push_back(Bracket("<s>", 0));
             if (!word.pronunciations.empty()) {
-                for (const std::string& phone : word.pronunciations.front()) tokens.push_back({phone, 0.0, 0, 0, {}});
+                for (const std::string& phone : word.pronunciations.front())
+                    tokens.push_back({phone, 0.0, 0, 0, {}});
             }
             tokens.push_back(Bracket("</s>", 0));
         }
@@ -172,9 +179,13 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             const FreeView view = ViewOf(free, segment.first_frame, segment.last_frame);
             const double phone_gop = (segment.acoustic_score - view.acoustic) / segment.Frames();
             const double gop = (1.0 - settings_.word_weight) * phone_gop + settings_.word_weight * word_gop;
-            const double support = 1.0 / (1.0 + std::exp(-(gop - settings_.gop_centre) / settings_.gop_width));
-            ScoredToken token{segment.word, 0.0, segment.first_frame * kMsPerFrame,
-                              (segment.last_frame + 1) * kMsPerFrame, {}};
+            const double support =
+                1.0 / (1.0 + std::exp(-(gop - settings_.gop_centre) / settings_.gop_width));
+            ScoredToken token{segment.word,
+                              0.0,
+                              segment.first_frame * kMsPerFrame,
+                              (segment.last_frame + 1) * kMsPerFrame,
+                              {}};
             const int expected = static_cast<int>(std::lround(1000.0 * support));
             if (expected >= settings_.least_candidate) {
                 token.score = support;
@@ -191,4 +202,4 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     return tokens;
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -18,7 +18,7 @@ struct ExpectedWord {
 
 struct Candidate {
     std::string token;
-    int score = 0;  // 0 to 1000, posterior-like: near 1000 when the sound is clear
+    int score = 0; // 0 to 1000, posterior-like: near 1000 when the sound is clear
     bool operator==(const Candidate&) const = default;
 };
 
@@ -26,7 +26,7 @@ struct Candidate {
 // noise). Times are milliseconds of the submitted audio.
 struct ScoredToken {
     std::string token;
-    double score = 0.0;  // phones: 0 when judged not said or said as another sound, else (0, 1]
+    double score = 0.0; // phones: 0 when judged not said or said as another sound, else (0, 1]
     int time_start = 0;
     int time_end = 0;
     std::vector<Candidate> candidates;
@@ -35,10 +35,10 @@ struct ScoredToken {
 // Tuning of the judgement; the defaults are what the evaluation on real non-native speech chose.
 struct ScoringSettings {
     double silence_probability = 0.5;
-    double gop_centre = -8.0;  // log-likelihood per frame (decoder units) at which support is even
+    double gop_centre = -8.0; // log-likelihood per frame (decoder units) at which support is even
     double gop_width = 2.0;
     double word_weight = 0.6;  // share of the word's goodness in each of its phones' judgement
-    int least_candidate = 100;  // candidates below this are not offered (keeps "absent" meaning 0)
+    int least_candidate = 100; // candidates below this are not offered (keeps "absent" meaning 0)
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own
@@ -61,4 +61,4 @@ private:
     ScoringSettings settings_;
 };
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -37,7 +37,8 @@ std::vector<std::string> SplitSpaces(const std::string& text) {
 
 std::string Join(const std::vector<std::string>& keys) {
     std::string out;
-    for (const std::string& key : keys) out += (out.empty() ? "" : " ") + key;
+    for (const std::string& key : keys)
+        out += (out.empty() ? "" : " ") + key;
     return out;
 }
 
@@ -90,10 +91,12 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
     const std::string result = event("get-result", std::string(1, '\0'));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     client.Post("/api", {{"Cookie", cookie}},
-                nlohmann::json{{"type", "delete-recognizer"}, {"recognizer-id", id}}.dump(), "application/json");
+                nlohmann::json{{"type", "delete-recognizer"}, {"recognizer-id", id}}.dump(),
+                "application/json");
 
     SessionOutcome outcome;
-    outcome.latency_share = seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
+    outcome.latency_share =
+        seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
     bool inside = false;
     const nlohmann::json message = nlohmann::json::parse(result);
     for (const auto& token : message.at("results").back().at("token_correctness")) {
@@ -144,20 +147,24 @@ std::size_t PhoneCount(const MERAK::LQ::Lexicon& lexicon, const std::string& key
 double Quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size()))) - (q > 0 ? 1 : 0);
+    const auto index =
+        static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size()))) - (q > 0 ? 1 : 0);
     return values[std::min(index, values.size() - 1)];
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon) {
     std::vector<std::string> keys;
     for (std::string word : SplitSpaces(text)) {
         auto edge = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; };
-        while (!word.empty() && edge(word.front())) word.erase(word.begin());
-        while (!word.empty() && edge(word.back())) word.pop_back();
+        while (!word.empty() && edge(word.front()))
+            word.erase(word.begin());
+        while (!word.empty() && edge(word.back()))
+            word.pop_back();
         if (word.empty()) continue;
-        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : word)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (!lexicon.SearchForPhonemes(word)) return {};
         keys.push_back(word);
     }
@@ -165,7 +172,8 @@ std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Le
 }
 
 std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::path& folder,
-                                                      const MERAK::LQ::Lexicon& lexicon, std::size_t& skipped) {
+                                                      const MERAK::LQ::Lexicon& lexicon,
+                                                      std::size_t& skipped) {
     std::string error;
     const auto text = engine::ReadWholeFile(folder / "text", kMaxTextBytes, &error);
     if (!text) throw std::runtime_error((folder / "text").string() + ": " + error);
@@ -184,7 +192,8 @@ std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::pat
         recording.id = parts.front();
         recording.keys.assign(parts.begin() + 1, parts.end());
         const bool known = lexicon.Verify(recording.keys);
-        const bool plain = recording.id.find('/') == std::string::npos && recording.id.find("..") == std::string::npos;
+        const bool plain =
+            recording.id.find('/') == std::string::npos && recording.id.find("..") == std::string::npos;
         if (!known || !plain) {
             ++skipped;
             continue;
@@ -204,14 +213,15 @@ double AreaUnderCurve(const std::vector<double>& positives, const std::vector<do
     if (positives.empty() || negatives.empty()) return 0.0;
     double wins = 0.0;
     for (double p : positives) {
-        for (double n : negatives) wins += p > n ? 1.0 : (p == n ? 0.5 : 0.0);
+        for (double n : negatives)
+            wins += p > n ? 1.0 : (p == n ? 0.5 : 0.0);
     }
     return wins / (static_cast<double>(positives.size()) * static_cast<double>(negatives.size()));
 }
 
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
-                           const std::vector<EvaluationRecording>& synthetic, const MERAK::LQ::Lexicon& lexicon,
-                           int jobs) {
+                           const std::vector<EvaluationRecording>& synthetic,
+                           const MERAK::LQ::Lexicon& lexicon, int jobs) {
     // Every session to run: own transcript, an impostor of similar length, one word replaced.
     struct Task {
         const std::vector<float>* samples;
@@ -221,11 +231,14 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     std::vector<Task> tasks;
     std::vector<std::size_t> word_position(recordings.size());
     std::set<std::string> vocabulary;
-    for (const auto& r : recordings) vocabulary.insert(r.keys.begin(), r.keys.end());
-    for (const auto& r : synthetic) vocabulary.insert(r.keys.begin(), r.keys.end());
+    for (const auto& r : recordings)
+        vocabulary.insert(r.keys.begin(), r.keys.end());
+    for (const auto& r : synthetic)
+        vocabulary.insert(r.keys.begin(), r.keys.end());
     auto phones_of = [&](const std::vector<std::string>& keys) {
         std::size_t n = 0;
-        for (const auto& key : keys) n += PhoneCount(lexicon, key);
+        for (const auto& key : keys)
+            n += PhoneCount(lexicon, key);
         return n;
     };
     for (std::size_t i = 0; i < recordings.size(); ++i) {
@@ -251,13 +264,15 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
         std::vector<std::string> same_length;
         for (const auto& key : vocabulary) {
             const auto phones = lexicon.GetArpPhones(key);
-            if (key != own.keys[w] && phones.size() == own_word.size() && phones != own_word) same_length.push_back(key);
+            if (key != own.keys[w] && phones.size() == own_word.size() && phones != own_word)
+                same_length.push_back(key);
         }
         std::vector<std::string> replaced = own.keys;
         if (!same_length.empty()) replaced[w] = same_length[(i * 7919) % same_length.size()];
         tasks.push_back({&own.samples, replaced, {}});
     }
-    for (const auto& s : synthetic) tasks.push_back({&s.samples, s.keys, {}});
+    for (const auto& s : synthetic)
+        tasks.push_back({&s.samples, s.keys, {}});
 
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
@@ -282,7 +297,8 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
             }
         });
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+        worker.join();
     if (failed) throw std::runtime_error("voice-eval: " + failure);
 
     EvaluationFigures figures;
@@ -307,14 +323,16 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
             passing += static_cast<std::size_t>(std::count(word.begin(), word.end(), true));
         }
     }
-    for (const auto& task : tasks) latency.push_back(task.outcome.latency_share);
+    for (const auto& task : tasks)
+        latency.push_back(task.outcome.latency_share);
     figures.utterance_auc = AreaUnderCurve(own_percent, impostor_percent);
     figures.word_auc = AreaUnderCurve(own_rating, replaced_rating);
     figures.synthetic_phrases = synthetic.size();
-    figures.synthetic_pass_share = phones == 0 ? 0.0 : static_cast<double>(passing) / static_cast<double>(phones);
+    figures.synthetic_pass_share =
+        phones == 0 ? 0.0 : static_cast<double>(passing) / static_cast<double>(phones);
     figures.latency_median = Quantile(latency, 0.5);
     figures.latency_p95 = Quantile(latency, 0.95);
     return figures;
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

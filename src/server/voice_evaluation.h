@@ -16,14 +16,15 @@ namespace tavimo::server {
 struct EvaluationRecording {
     std::string id;
     std::vector<std::string> keys;
-    std::vector<float> samples;  // 16 kHz mono
+    std::vector<float> samples; // 16 kHz mono
 };
 
 // Reads a folder laid out as `text` (lines "ID<TAB or space>TRANSCRIPT") and `wav/ID.wav`. Recordings
 // whose words the lexicon does not know, or whose audio cannot be read, are skipped and counted.
 // Throws std::runtime_error when `text` is missing.
 std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::path& folder,
-                                                      const MERAK::LQ::Lexicon& lexicon, std::size_t& skipped);
+                                                      const MERAK::LQ::Lexicon& lexicon,
+                                                      std::size_t& skipped);
 
 // Word keys of a lesson text the simple way (edge punctuation dropped, upper case); texts with a
 // word the lexicon lacks give nothing.
@@ -31,21 +32,21 @@ std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Le
 
 struct EvaluationFigures {
     std::size_t recordings = 0;
-    double utterance_auc = 0.0;  // own transcript against another of similar length
-    double word_auc = 0.0;       // one word replaced by another with as many phonemes
+    double utterance_auc = 0.0; // own transcript against another of similar length
+    double word_auc = 0.0;      // one word replaced by another with as many phonemes
     std::size_t synthetic_phrases = 0;
-    double synthetic_pass_share = 0.0;  // phonemes of synthesised lesson phrases that pass
-    double latency_median = 0.0;        // end-session to get-result reply, over the audio's duration
+    double synthetic_pass_share = 0.0; // phonemes of synthesised lesson phrases that pass
+    double latency_median = 0.0;       // end-session to get-result reply, over the audio's duration
     double latency_p95 = 0.0;
 };
 
 // Runs every session through a voice server on loopback at `base_url`, `jobs` at a time. A phoneme
 // passes under the client's rule: a score above 0, or a candidate with the phoneme's own sound.
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
-                           const std::vector<EvaluationRecording>& synthetic, const MERAK::LQ::Lexicon& lexicon,
-                           int jobs);
+                           const std::vector<EvaluationRecording>& synthetic,
+                           const MERAK::LQ::Lexicon& lexicon, int jobs);
 
 // The area under the ROC curve of `positives` against `negatives` (ties count half).
 double AreaUnderCurve(const std::vector<double>& positives, const std::vector<double>& negatives);
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -23,11 +23,13 @@ constexpr std::size_t kMaxWords = 128;
 class DecoderPool {
 public:
     DecoderPool(const std::filesystem::path& model, int size) {
-        for (int i = 0; i < size; ++i) idle_.push_back(std::make_unique<PhoneDecoder>(model));
+        for (int i = 0; i < size; ++i)
+            idle_.push_back(std::make_unique<PhoneDecoder>(model));
     }
     class Lease {
     public:
-        Lease(DecoderPool& pool, std::unique_ptr<PhoneDecoder> decoder) : pool_(pool), decoder_(std::move(decoder)) {}
+        Lease(DecoderPool& pool, std::unique_ptr<PhoneDecoder> decoder)
+            : pool_(pool), decoder_(std::move(decoder)) {}
         ~Lease() { pool_.Return(std::move(decoder_)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
@@ -85,7 +87,7 @@ bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::stri
     return within;
 }
 
-}  // namespace
+} // namespace
 
 struct VoiceServer::Impl {
     VoiceServerOptions options;
@@ -98,38 +100,41 @@ struct VoiceServer::Impl {
     int port = 0;
 
     Impl(VoiceServerOptions opts, const MERAK::LQ::Lexicon& lex)
-        : options(std::move(opts)), lexicon(lex),
-          sessions(options.max_recognizers, options.idle_timeout),
+        : options(std::move(opts)), lexicon(lex), sessions(options.max_recognizers, options.idle_timeout),
           decoders(options.model_folder, std::max(1, options.workers)), scorer(options.scoring) {
         const int workers = std::max(1, options.workers);
-        http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
+        http.new_task_queue = [workers] {
+            return new httplib::ThreadPool(static_cast<std::size_t>(workers));
+        };
         http.set_payload_max_length(kMaxRecognizerSamples * 2 + 4096);
         // Bodies are read through a content reader: clients (libcurl among them) label raw POST bodies
         // as form data, which the library would otherwise parse and cap far below an audio chunk.
-        http.Post("/api", [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& in) {
+        http.Post("/api", [this](const httplib::Request& rq, httplib::Response& rs,
+                                 const httplib::ContentReader& in) {
             std::string body;
             if (!ReadBody(in, kMaxJsonBytes, body)) return Refuse(rs, 413, "request body too large");
             Api(rq, body, rs);
         });
-        http.Post("/recognize",
-                  [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& in) {
-                      std::string body;
-                      if (!ReadBody(in, kMaxRecognizerSamples * 2, body)) {
-                          return Refuse(rs, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
-                      }
-                      Recognize(rq, body, rs);
-                  });
-        http.set_exception_handler([](const httplib::Request&, httplib::Response& rs, std::exception_ptr error) {
-            std::string what = "internal error";
-            try {
-                if (error) std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
+        http.Post("/recognize", [this](const httplib::Request& rq, httplib::Response& rs,
+                                       const httplib::ContentReader& in) {
+            std::string body;
+            if (!ReadBody(in, kMaxRecognizerSamples * 2, body)) {
+                return Refuse(rs, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
             }
-            engine::LogError("VOICE SERVER: " + what);
-            Refuse(rs, 500, what);
+            Recognize(rq, body, rs);
         });
+        http.set_exception_handler(
+            [](const httplib::Request&, httplib::Response& rs, std::exception_ptr error) {
+                std::string what = "internal error";
+                try {
+                    if (error) std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    what = e.what();
+                } catch (...) {
+                }
+                engine::LogError("VOICE SERVER: " + what);
+                Refuse(rs, 500, what);
+            });
     }
 
     std::vector<ExpectedWord> Words(const std::string& transcript) const {
@@ -173,7 +178,8 @@ struct VoiceServer::Impl {
         if (parsed->type == ApiRequest::Type::DeleteRecognizer) {
             const Access access = sessions.Delete(parsed->recognizer_id, SessionCookie(request));
             if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
-            if (access == Access::WrongCookie) return Refuse(response, 403, "the session does not own this recognizer");
+            if (access == Access::WrongCookie)
+                return Refuse(response, 403, "the session does not own this recognizer");
             return Reply(response, 200, R"({"status":"deleted"})");
         }
         std::vector<ExpectedWord> words = Words(parsed->transcript);
@@ -198,16 +204,19 @@ struct VoiceServer::Impl {
     void Recognize(const httplib::Request& request, const std::string& body, httplib::Response& response) {
         const std::string event = request.get_header_value("event-type");
         Access access = Access::UnknownId;
-        auto recognizer = sessions.Find(request.get_header_value("recognizer-id"), SessionCookie(request), access);
+        auto recognizer =
+            sessions.Find(request.get_header_value("recognizer-id"), SessionCookie(request), access);
         if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
-        if (access == Access::WrongCookie) return Refuse(response, 403, "the session does not own this recognizer");
+        if (access == Access::WrongCookie)
+            return Refuse(response, 403, "the session does not own this recognizer");
         std::lock_guard<std::mutex> hold(recognizer->lock);
         recognizer->last_used = std::chrono::steady_clock::now();
         if (event == "streaming-audio") {
             if (body.size() % 2 != 0) return Refuse(response, 400, "audio must be 16-bit samples");
             if (recognizer->result) return Refuse(response, 409, "the session has ended");
             if (recognizer->audio.size() + body.size() / 2 > kMaxRecognizerSamples) {
-                return Refuse(response, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
+                return Refuse(response, 413,
+                              "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
             }
             AppendPcm(body, recognizer->audio);
             return Reply(response, 200, R"({"status":"ok"})");
@@ -225,7 +234,9 @@ struct VoiceServer::Impl {
 VoiceServer::VoiceServer(VoiceServerOptions options, const MERAK::LQ::Lexicon& lexicon)
     : impl_(std::make_unique<Impl>(std::move(options), lexicon)) {}
 
-VoiceServer::~VoiceServer() { Stop(); }
+VoiceServer::~VoiceServer() {
+    Stop();
+}
 
 std::string VoiceServer::Start() {
     if (impl_->options.port == 0) {
@@ -254,10 +265,13 @@ void VoiceServer::Run() {
 void VoiceServer::Stop() {
     if (!impl_) return;
     impl_->http.stop();
-    if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id()) impl_->thread.join();
+    if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id())
+        impl_->thread.join();
 }
 
-int VoiceServer::Port() const { return impl_->port; }
+int VoiceServer::Port() const {
+    return impl_->port;
+}
 
 std::string VoiceServer::BaseUrl() const {
     const std::string& host = impl_->options.host;
@@ -265,4 +279,4 @@ std::string VoiceServer::BaseUrl() const {
     return "http://" + shown + ":" + std::to_string(impl_->port);
 }
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

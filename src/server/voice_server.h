@@ -15,12 +15,12 @@ class Lexicon;
 namespace tavimo::server {
 
 struct VoiceServerOptions {
-    std::string host = "127.0.0.1";  // loopback unless told otherwise
-    int port = 0;                    // 0: an ephemeral port
-    int workers = 4;                 // request threads, each with its own decoder
+    std::string host = "127.0.0.1"; // loopback unless told otherwise
+    int port = 0;                   // 0: an ephemeral port
+    int workers = 4;                // request threads, each with its own decoder
     std::size_t max_recognizers = 64;
     std::chrono::seconds idle_timeout{60};
-    std::filesystem::path model_folder;  // the PocketSphinx en-us model (holds en-us/ and the dictionary)
+    std::filesystem::path model_folder; // the PocketSphinx en-us model (holds en-us/ and the dictionary)
     ScoringSettings scoring;
 };
 
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tavimo::server
+} // namespace tavimo::server

@@ -8,7 +8,9 @@
 namespace MERAK::LQ {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
     std::size_t start = 0;
@@ -20,7 +22,7 @@ template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Lexicon::Lexicon(std::string_view text) {
     std::size_t lines = 0;
@@ -28,11 +30,14 @@ Lexicon::Lexicon(std::string_view text) {
     entries_.reserve(lines);
     ForEachLine(text, [&](std::string_view line) {
         std::size_t key_end = 0;
-        while (key_end < line.size() && !IsBlank(line[key_end])) ++key_end;
+        while (key_end < line.size() && !IsBlank(line[key_end]))
+            ++key_end;
         std::size_t rest = key_end;
-        while (rest < line.size() && IsBlank(line[rest])) ++rest;
+        while (rest < line.size() && IsBlank(line[rest]))
+            ++rest;
         std::string_view phonemes = line.substr(rest);
-        while (!phonemes.empty() && IsBlank(phonemes.back())) phonemes.remove_suffix(1);
+        while (!phonemes.empty() && IsBlank(phonemes.back()))
+            phonemes.remove_suffix(1);
         if (key_end == 0 || phonemes.empty()) {
             // A line starting with blanks has no key; a key alone has no pronunciation.
             if (!line.substr(0, key_end).empty() || !phonemes.empty()) ++skipped_;
@@ -63,9 +68,11 @@ std::vector<std::string> Lexicon::SplitPhonemes(std::string_view phonemes) {
     std::vector<std::string> tokens;
     std::size_t i = 0;
     while (i < phonemes.size()) {
-        while (i < phonemes.size() && IsBlank(phonemes[i])) ++i;
+        while (i < phonemes.size() && IsBlank(phonemes[i]))
+            ++i;
         std::size_t start = i;
-        while (i < phonemes.size() && !IsBlank(phonemes[i])) ++i;
+        while (i < phonemes.size() && !IsBlank(phonemes[i]))
+            ++i;
         if (i > start) tokens.emplace_back(phonemes.substr(start, i - start));
     }
     return tokens;
@@ -92,10 +99,13 @@ std::optional<std::vector<std::vector<std::string>>> Lexicon::SearchForPhonemes(
     if (hit < 0) return std::nullopt;
     std::size_t first = static_cast<std::size_t>(hit);
     std::size_t last = first;
-    while (first > 0 && entries_[first - 1].key == key) --first;
-    while (last + 1 < entries_.size() && entries_[last + 1].key == key) ++last;
+    while (first > 0 && entries_[first - 1].key == key)
+        --first;
+    while (last + 1 < entries_.size() && entries_[last + 1].key == key)
+        ++last;
     std::vector<std::vector<std::string>> pronunciations;
-    for (std::size_t i = first; i <= last; ++i) pronunciations.push_back(SplitPhonemes(entries_[i].phonemes));
+    for (std::size_t i = first; i <= last; ++i)
+        pronunciations.push_back(SplitPhonemes(entries_[i].phonemes));
     return pronunciations;
 }
 
@@ -128,4 +138,4 @@ bool Lexicon::Verify(std::string_view text) const {
     return Verify(keys);
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -49,4 +49,4 @@ private:
     std::size_t skipped_ = 0;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

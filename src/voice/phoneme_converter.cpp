@@ -8,21 +8,25 @@
 namespace MERAK::LQ {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
         std::size_t start = i;
-        while (i < line.size() && !IsBlank(line[i])) ++i;
+        while (i < line.size() && !IsBlank(line[i]))
+            ++i;
         if (i > start) fields.push_back(line.substr(start, i - start));
     }
     return fields;
 }
 
-}  // namespace
+} // namespace
 
 PhonemeConverter::PhonemeConverter(std::string_view table_text) {
     std::size_t start = 0;
@@ -71,10 +75,12 @@ std::optional<std::string> PhonemeConverter::Arp2Ipa(std::string_view token) con
     return found->second.front();
 }
 
-std::vector<std::optional<std::string>> PhonemeConverter::Arp2Ipa(const std::vector<std::string>& tokens) const {
+std::vector<std::optional<std::string>>
+PhonemeConverter::Arp2Ipa(const std::vector<std::string>& tokens) const {
     std::vector<std::optional<std::string>> symbols;
     symbols.reserve(tokens.size());
-    for (const std::string& token : tokens) symbols.push_back(Arp2Ipa(token));
+    for (const std::string& token : tokens)
+        symbols.push_back(Arp2Ipa(token));
     return symbols;
 }
 
@@ -84,4 +90,4 @@ const std::vector<std::string>& PhonemeConverter::Ipa2Arp(std::string_view ipa) 
     return found == ipa2ArpMap_.end() ? none : found->second;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

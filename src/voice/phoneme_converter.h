@@ -39,4 +39,4 @@ private:
     std::vector<std::string> ipa_phonemes_;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

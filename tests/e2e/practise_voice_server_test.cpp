@@ -18,7 +18,8 @@ std::string RunCommand(const std::string& command) {
     if (!pipe) return {};
     std::string out;
     std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
     return out;
 }
 
@@ -30,9 +31,9 @@ TEST(PractiseVoiceServerTest, SpokenPromptIsScoredByTheLocalServer) {
     server::VoiceServer voice_server(options, lexicon);
     const std::string url = voice_server.Start();
     test::TempFolder data;
-    const std::string output = RunCommand(std::string(TAVIMO_BINARY) + " --assets '" + test::BuiltAssets().string() +
-                                          "' --data-dir '" + data.path().string() +
-                                          "' practise 'Hello, how are you today?' --say --json --voice-server " + url);
+    const std::string output = RunCommand(
+        std::string(TAVIMO_BINARY) + " --assets '" + test::BuiltAssets().string() + "' --data-dir '" +
+        data.path().string() + "' practise 'Hello, how are you today?' --say --json --voice-server " + url);
     const auto report = nlohmann::json::parse(output, nullptr, false);
     ASSERT_TRUE(report.is_object()) << output;
     EXPECT_EQ(report["unrecognized"], false);
@@ -40,5 +41,5 @@ TEST(PractiseVoiceServerTest, SpokenPromptIsScoredByTheLocalServer) {
     EXPECT_GE(report["percent"].get<int>(), 50) << output;
 }
 
-}  // namespace
-}  // namespace tavimo
+} // namespace
+} // namespace tavimo

@@ -28,7 +28,8 @@ void WriteWithSndfile(const std::filesystem::path& path, int format, int rate, i
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(file, frames.data(), static_cast<sf_count_t>(frames.size() / static_cast<std::size_t>(channels)));
+    sf_writef_float(file, frames.data(),
+                    static_cast<sf_count_t>(frames.size() / static_cast<std::size_t>(channels)));
     sf_close(file);
 }
 
@@ -51,7 +52,8 @@ TEST(AudioFileTest, ReadsAnyLayoutAs16kMono) {
         const AudioSamples audio = ReadAudioFile(path);
         EXPECT_NEAR(audio.Seconds(), 0.5, 0.01) << c.name;
         float peak = 0.0f;
-        for (float s : audio.samples) peak = std::max(peak, std::abs(s));
+        for (float s : audio.samples)
+            peak = std::max(peak, std::abs(s));
         EXPECT_NEAR(peak, 0.5f, 0.05f) << c.name;
     }
 }
@@ -63,9 +65,11 @@ TEST(AudioFileTest, WavRoundTripKeeps16BitSamples) {
     const AudioSamples back = ReadAudioFile(folder / "out.wav");
     const std::vector<float> expected = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.0f, 0.0f};
     ASSERT_EQ(back.samples.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(back.samples[i], expected[i], 1e-3) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(back.samples[i], expected[i], 1e-3) << i;
     const std::string bytes = EncodeWav(samples);
-    const auto decoded = DecodeAudio({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, "memory");
+    const auto decoded =
+        DecodeAudio({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, "memory");
     EXPECT_EQ(decoded.samples.size(), expected.size());
 }
 
@@ -87,5 +91,5 @@ TEST(AudioFileTest, RefusesBadInputWithAClearMessage) {
     EXPECT_NO_THROW(ReadAudioFile(folder / "long.wav", 3.0));
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

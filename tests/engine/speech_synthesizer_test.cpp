@@ -12,7 +12,8 @@ double Rms(const std::vector<float>& samples, double start, double end) {
     const auto first = static_cast<std::size_t>(start * 16000);
     const auto last = std::min(samples.size(), static_cast<std::size_t>(end * 16000));
     double sum = 0;
-    for (std::size_t i = first; i < last; ++i) sum += samples[i] * samples[i];
+    for (std::size_t i = first; i < last; ++i)
+        sum += samples[i] * samples[i];
     return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
 }
 
@@ -28,7 +29,7 @@ TEST(SpeechSynthesizerTest, TimesEveryWordOfTheText) {
         EXPECT_GE(word.start, previous_end) << word.word;
         EXPECT_GT(word.end, word.start) << word.word;
         EXPECT_LE(word.end, total) << word.word;
-        EXPECT_GT(Rms(speech.samples, word.start, word.end), 0.02) << word.word;  // speech, not silence
+        EXPECT_GT(Rms(speech.samples, word.start, word.end), 0.02) << word.word; // speech, not silence
         previous_end = word.end;
     }
 }
@@ -47,5 +48,5 @@ TEST(SpeechSynthesizerTest, SpeaksPhonemesAndServesSeveralThreads) {
                  std::runtime_error);
 }
 
-}  // namespace
-}  // namespace tavimo::engine
+} // namespace
+} // namespace tavimo::engine

@@ -8,7 +8,8 @@ namespace {
 TEST(ApiRequestTest, ReadsTheTwoRequestsAndRefusesTheRest) {
     std::string error;
     auto create = ParseApiRequest(
-        R"({"TYPE":"create-recognizer","recognizer-type":"constrained","Transcripts":["HELLO THERE","X"]})", error);
+        R"({"TYPE":"create-recognizer","recognizer-type":"constrained","Transcripts":["HELLO THERE","X"]})",
+        error);
     ASSERT_TRUE(create) << error;
     EXPECT_EQ(create->type, ApiRequest::Type::CreateRecognizer);
     EXPECT_EQ(create->transcript, "HELLO THERE");
@@ -19,9 +20,16 @@ TEST(ApiRequestTest, ReadsTheTwoRequestsAndRefusesTheRest) {
     ASSERT_TRUE(remove);
     EXPECT_EQ(remove->recognizer_id, "abc");
     const std::string refused[] = {
-        "", "{", "[]", R"({"type":1})", R"({"type":"launch"})", R"({"type":"delete-recognizer"})",
-        R"({"type":"create-recognizer","transcripts":"HELLO"})", R"({"type":"create-recognizer","transcripts":[7]})",
-        R"({"type":"create-recognizer","transcripts":[")" + std::string(kMaxTranscriptBytes + 1, 'A') + "\"]}",
+        "",
+        "{",
+        "[]",
+        R"({"type":1})",
+        R"({"type":"launch"})",
+        R"({"type":"delete-recognizer"})",
+        R"({"type":"create-recognizer","transcripts":"HELLO"})",
+        R"({"type":"create-recognizer","transcripts":[7]})",
+        R"({"type":"create-recognizer","transcripts":[")" + std::string(kMaxTranscriptBytes + 1, 'A') +
+            "\"]}",
         std::string(100, '[') + std::string(100, ']'),
     };
     for (const std::string& body : refused) {
@@ -43,5 +51,5 @@ TEST(ApiRequestTest, ReadsCookiesAndSamples) {
     EXPECT_EQ(samples.size(), 3u);
 }
 
-}  // namespace
-}  // namespace tavimo::server
+} // namespace
+} // namespace tavimo::server

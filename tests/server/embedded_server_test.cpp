@@ -15,7 +15,8 @@ TEST(EmbeddedServerTest, StartsOnceOnLoopbackWithTheAppLexicon) {
     ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
     EXPECT_EQ(EmbeddedServer::Start(), url);
     httplib::Client client(url);
-    auto created = client.Post("/api", R"({"type":"create-recognizer","transcripts":["HELLO"]})", "application/json");
+    auto created =
+        client.Post("/api", R"({"type":"create-recognizer","transcripts":["HELLO"]})", "application/json");
     ASSERT_TRUE(created);
     EXPECT_EQ(created->status, 200);
     EXPECT_NE(created->body.find("recognizerID"), std::string::npos);
@@ -23,5 +24,5 @@ TEST(EmbeddedServerTest, StartsOnceOnLoopbackWithTheAppLexicon) {
     EXPECT_FALSE(httplib::Client(url).Post("/api", "{}", "application/json"));
 }
 
-}  // namespace
-}  // namespace tavimo::server
+} // namespace
+} // namespace tavimo::server

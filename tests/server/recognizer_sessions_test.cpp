@@ -46,7 +46,7 @@ TEST_F(RecognizerSessionsTest, IdleRecognizersGoAfterTheTimeout) {
     auto busy = sessions_.Create("BUSY", {});
     now_ += std::chrono::seconds(40);
     Access access = Access::Granted;
-    ASSERT_EQ(sessions_.Find(busy->id, busy->cookie, access), busy);  // used: its clock restarts
+    ASSERT_EQ(sessions_.Find(busy->id, busy->cookie, access), busy); // used: its clock restarts
     now_ += std::chrono::seconds(30);
     EXPECT_EQ(sessions_.Live(), 1u);
     EXPECT_EQ(sessions_.Find(idle->id, idle->cookie, access), nullptr);
@@ -60,5 +60,5 @@ TEST_F(RecognizerSessionsTest, IdleRecognizersGoAfterTheTimeout) {
     EXPECT_EQ(sessions_.Live(), 0u);
 }
 
-}  // namespace
-}  // namespace tavimo::server
+} // namespace
+} // namespace tavimo::server

@@ -34,7 +34,7 @@ protected:
 
     struct Session {
         std::string id;
-        std::string cookie;  // "name=value" as the client sends it back
+        std::string cookie; // "name=value" as the client sends it back
     };
 
     static httplib::Client Client() { return httplib::Client("127.0.0.1", server_->Port()); }
@@ -54,7 +54,8 @@ protected:
         EXPECT_TRUE(reply);
         EXPECT_EQ(reply->status, 200);
         const std::string set_cookie = reply->get_header_value("Set-Cookie");
-        return {nlohmann::json::parse(reply->body).at("recognizerID"), set_cookie.substr(0, set_cookie.find(';'))};
+        return {nlohmann::json::parse(reply->body).at("recognizerID"),
+                set_cookie.substr(0, set_cookie.find(';'))};
     }
 
     static httplib::Result Event(const Session& session, const std::string& event, const std::string& body) {
@@ -77,15 +78,17 @@ protected:
     static nlohmann::json Recognize(const std::string& transcript, const std::vector<float>& samples) {
         const Session session = Create(transcript);
         for (std::size_t at = 0; at < samples.size(); at += 5000) {
-            const std::vector<float> chunk(samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                           samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
+            const std::vector<float> chunk(
+                samples.begin() + static_cast<std::ptrdiff_t>(at),
+                samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
             EXPECT_EQ(Event(session, "streaming-audio", Pcm(chunk))->status, 200);
         }
         EXPECT_EQ(Event(session, "clear-audio-queue", std::string(1, '\0'))->status, 200);
         EXPECT_EQ(Event(session, "end-session", std::string(1, '\0'))->status, 200);
         auto result = Event(session, "get-result", std::string(1, '\0'));
         EXPECT_EQ(result->status, 200);
-        EXPECT_EQ(Api({{"type", "delete-recognizer"}, {"recognizer-id", session.id}}, session.cookie)->status, 200);
+        EXPECT_EQ(Api({{"type", "delete-recognizer"}, {"recognizer-id", session.id}}, session.cookie)->status,
+                  200);
         return nlohmann::json::parse(result->body);
     }
 
@@ -134,7 +137,8 @@ TEST_F(VoiceServerTest, ScoresSynthesisedSpeechWordByWord) {
             ASSERT_LT(word, keys.size());
             const auto pronunciations = lexicon_->SearchForPhonemes(keys[word]);
             ASSERT_TRUE(pronunciations.has_value());
-            EXPECT_NE(std::find(pronunciations->begin(), pronunciations->end(), phones), pronunciations->end())
+            EXPECT_NE(std::find(pronunciations->begin(), pronunciations->end(), phones),
+                      pronunciations->end())
                 << keys[word];
             inside = false;
             ++word;
@@ -167,9 +171,10 @@ TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
     const auto speech = engine::SpeechSynthesizer::Instance().Speak("good morning");
     const Session good = Create("GOOD MORNING");
     // Clients label raw bodies as form data; a whole chunk must still get through.
-    auto chunk = Client().Post("/recognize",
-                               {{"event-type", "streaming-audio"}, {"recognizer-id", good.id}, {"Cookie", good.cookie}},
-                               Pcm(speech.samples), "application/x-www-form-urlencoded");
+    auto chunk = Client().Post(
+        "/recognize",
+        {{"event-type", "streaming-audio"}, {"recognizer-id", good.id}, {"Cookie", good.cookie}},
+        Pcm(speech.samples), "application/x-www-form-urlencoded");
     ASSERT_TRUE(chunk);
     ASSERT_EQ(chunk->status, 200);
     const Session other = Create("HELLO");
@@ -179,17 +184,45 @@ TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
         int status;
     };
     const Case cases[] = {
-        {"another session's cookie", [&] { return Event({good.id, other.cookie}, "get-result", "x"); }, 403},
-        {"no cookie", [&] { return Event({good.id, ""}, "get-result", "x"); }, 403},
-        {"unknown id", [&] { return Event({"00000000000000000000000000000000", good.cookie}, "get-result", "x"); }, 404},
+        {"another session's cookie",
+         [&] {
+             return Event({good.id, other.cookie}, "get-result", "x");
+         },
+         403},
+        {"no cookie",
+         [&] {
+             return Event({good.id, ""}, "get-result", "x");
+         },
+         403},
+        {"unknown id",
+         [&] {
+             return Event({"00000000000000000000000000000000", good.cookie}, "get-result", "x");
+         },
+         404},
         {"odd-length audio", [&] { return Event(good, "streaming-audio", "abc"); }, 400},
         {"unknown event", [&] { return Event(good, "rewind", "x"); }, 400},
-        {"audio beyond the bound", [&] { return Event(other, "streaming-audio", std::string(2 * kMaxRecognizerSamples + 2, '\0')); }, 413},
+        {"audio beyond the bound",
+         [&] { return Event(other, "streaming-audio", std::string(2 * kMaxRecognizerSamples + 2, '\0')); },
+         413},
         {"malformed JSON", [&] { return Client().Post("/api", "{\"type\": ", "application/json"); }, 400},
-        {"deeply nested JSON", [&] { return Client().Post("/api", std::string(1000, '[') + std::string(1000, ']'), "application/json"); }, 400},
-        {"JSON body too large", [&] { return Client().Post("/api", std::string(kMaxJsonBytes + 1, ' '), "application/json"); }, 413},
-        {"unknown request type", [&] { return Api({{"type", "reboot"}}); }, 400},
-        {"delete with another cookie", [&] { return Api({{"type", "delete-recognizer"}, {"recognizer-id", good.id}}, other.cookie); }, 403},
+        {"deeply nested JSON",
+         [&] {
+             return Client().Post("/api", std::string(1000, '[') + std::string(1000, ']'),
+                                  "application/json");
+         },
+         400},
+        {"JSON body too large",
+         [&] { return Client().Post("/api", std::string(kMaxJsonBytes + 1, ' '), "application/json"); }, 413},
+        {"unknown request type",
+         [&] {
+             return Api({{"type", "reboot"}});
+         },
+         400},
+        {"delete with another cookie",
+         [&] {
+             return Api({{"type", "delete-recognizer"}, {"recognizer-id", good.id}}, other.cookie);
+         },
+         403},
     };
     for (const Case& c : cases) {
         auto reply = c.request();
@@ -201,8 +234,8 @@ TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
     auto result = Event(good, "get-result", "x");
     ASSERT_EQ(result->status, 200);
     EXPECT_GE(PassingShare(nlohmann::json::parse(result->body)), 0.5);
-    EXPECT_EQ(Event(good, "streaming-audio", "ab")->status, 409);  // the session has ended
+    EXPECT_EQ(Event(good, "streaming-audio", "ab")->status, 409); // the session has ended
 }
 
-}  // namespace
-}  // namespace tavimo::server
+} // namespace
+} // namespace tavimo::server

@@ -11,17 +11,16 @@ namespace {
 using Pronunciations = std::vector<std::vector<std::string>>;
 
 // A small dictionary in the shipped order, with alternates, CR and CRLF line ends and bad lines.
-const char kDictionary[] =
-    "ABLE  EY1 B AH0 L\n"
-    "HELLO  HH AH0 L OW1\r\n"
-    "HELLO\tHH EH0 L OW1\r"
-    "\n"
-    "I'M  AY1 M\n"
-    "I'M  AH0 M\n"
-    "I'M  AY0 M\n"
-    "KEYONLY\n"
-    "READ  R EH1 D\n"
-    "ZEBRA  Z IY1 B R AH0\n";
+const char kDictionary[] = "ABLE  EY1 B AH0 L\n"
+                           "HELLO  HH AH0 L OW1\r\n"
+                           "HELLO\tHH EH0 L OW1\r"
+                           "\n"
+                           "I'M  AY1 M\n"
+                           "I'M  AH0 M\n"
+                           "I'M  AY0 M\n"
+                           "KEYONLY\n"
+                           "READ  R EH1 D\n"
+                           "ZEBRA  Z IY1 B R AH0\n";
 
 TEST(LexiconTest, FindsEveryPronunciationPrimaryFirst) {
     const Lexicon lexicon(kDictionary);
@@ -35,10 +34,10 @@ TEST(LexiconTest, FindsEveryPronunciationPrimaryFirst) {
         {"I'M", Pronunciations{{"AY1", "M"}, {"AH0", "M"}, {"AY0", "M"}}},
         {"ABLE", Pronunciations{{"EY1", "B", "AH0", "L"}}},
         {"ZEBRA", Pronunciations{{"Z", "IY1", "B", "R", "AH0"}}},
-        {"AARDVARK", std::nullopt},  // sorts before every entry
-        {"ZZZ", std::nullopt},       // after every entry
+        {"AARDVARK", std::nullopt}, // sorts before every entry
+        {"ZZZ", std::nullopt},      // after every entry
         {"KEYONLY", std::nullopt},
-        {"hello", std::nullopt},  // keys are exact
+        {"hello", std::nullopt}, // keys are exact
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -69,7 +68,8 @@ TEST(LexiconTest, BuiltLexiconFindsEveryEntry) {
     std::size_t i = 0;
     while (i < entries.size()) {
         std::size_t end = i;
-        while (end < entries.size() && entries[end].key == entries[i].key) ++end;
+        while (end < entries.size() && entries[end].key == entries[i].key)
+            ++end;
         const auto found = lexicon.SearchForPhonemes(entries[i].key);
         ASSERT_TRUE(found.has_value()) << entries[i].key;
         ASSERT_EQ(found->size(), end - i) << entries[i].key;
@@ -78,7 +78,7 @@ TEST(LexiconTest, BuiltLexiconFindsEveryEntry) {
     }
     EXPECT_EQ(lexicon.GetArpPhones("HELLO"), (std::vector<std::string>{"HH", "AH", "L", "OW"}));
     EXPECT_TRUE(lexicon.SearchForPhonemes("I'M").has_value());
-    EXPECT_FALSE(lexicon.SearchForPhonemes("'BOUT").has_value());  // no word key has edge punctuation
+    EXPECT_FALSE(lexicon.SearchForPhonemes("'BOUT").has_value()); // no word key has edge punctuation
 }
 
 TEST(LexiconTest, InstanceLoadsTheLexiconResource) {
@@ -87,5 +87,5 @@ TEST(LexiconTest, InstanceLoadsTheLexiconResource) {
     EXPECT_FALSE(Lexicon::Instance().GetIpaPhones("HELLO").empty());
 }
 
-}  // namespace
-}  // namespace MERAK::LQ
+} // namespace
+} // namespace MERAK::LQ

@@ -39,10 +39,11 @@ TEST(PhonemeConverterTest, StripsStressAndSuffixes) {
 }
 
 TEST(PhonemeConverterTest, ShippedTableCoversTheThirtyNinePhonemes) {
-    const PhonemeConverter converter(tavimo::test::ReadFile(tavimo::test::BuiltAssets() / "arpabet_to_ipa.txt"));
-    const char* arpabet[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
-                             "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
-                             "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+    const PhonemeConverter converter(
+        tavimo::test::ReadFile(tavimo::test::BuiltAssets() / "arpabet_to_ipa.txt"));
+    const char* arpabet[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+                             "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+                             "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
     std::set<std::string> symbols;
     for (const char* token : arpabet) {
         const auto ipa = converter.Arp2Ipa(token);
@@ -53,5 +54,5 @@ TEST(PhonemeConverterTest, ShippedTableCoversTheThirtyNinePhonemes) {
     EXPECT_EQ(converter.ipaPhonemes().size(), 39u);
 }
 
-}  // namespace
-}  // namespace MERAK::LQ
+} // namespace
+} // namespace MERAK::LQ
