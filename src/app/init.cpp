@@ -8,6 +8,7 @@
 #include "accents/recording_hooks.h"
 #include "accents/voice_print.h"
 #include "app/command_list.h"
+#include "app/env.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
 #include "engine/frame_loop.h"
@@ -20,6 +21,7 @@
 #include "model/persistence_storage.h"
 #include "model/tsv.h"
 #include "model/vars.h"
+#include "server/embedded_server.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -47,6 +49,21 @@ constexpr SheetSource kSheets[] = {
     {"sheet.intros", "Generated/intros"},           {"sheet.replacements", "Generated/replacements"},
     {"sheet.dialects", "Generated/dialects"},
 };
+
+// With no voice server named, or "embedded", the app runs its own on loopback and points the
+// client at it. A server that cannot start leaves the setting as it is: recordings then fail with
+// the client's own message, and start-up goes on.
+void StartEmbeddedVoiceServer() {
+    std::string configured = Globals::Instance().Get<std::string>(Env::VOICE_SERVER);
+    if (!configured.empty() && configured != "embedded") return;
+    try {
+        std::string url = tavimo::server::EmbeddedServer::Start();
+        Globals::Instance().Set("runtime.corvane.override", true);
+        Globals::Instance().Set("runtime.corvane.override.url", url);
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: the embedded voice server did not start: ") + failure.what());
+    }
+}
 
 void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
 void PollGlobals() { model::GlobalPolling::Update(); }
@@ -77,6 +94,7 @@ bool Init::Initialize() {
         if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
+        StartEmbeddedVoiceServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
