@@ -52,12 +52,14 @@ void BM_FastDBScoringPass(benchmark::State& state) {
     const int64_t rows = state.range(0);
     FastDB db(Store(rows), {}, 0, "");
     if (state.range(1) == 1) db.SwitchToRandomAccess();
+    std::vector<std::string> words;  // reused from row to row, as a scoring pass does
     for (auto _ : state) {
         int64_t sum = 0;
         for (int64_t row = 0; row < rows; ++row) {
             sum += db.GetInt("uses", row) + db.GetInt("last", row);
             const float score = db.GetFloat("score", row);
-            sum += static_cast<int64_t>(db.GetStrings("words", row)->size());
+            db.GetStrings("words", row, words);
+            sum += static_cast<int64_t>(words.size());
             if (row % 10 == 0) db.Set("score", row, score + 0.001f);
         }
         db.Flush();
@@ -95,6 +97,7 @@ void BM_SQLiteScoringPass(benchmark::State& state) {
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, uses, last, score, words FROM phrases ORDER BY id", -1, &select, nullptr);
     sqlite3_prepare_v2(db, "UPDATE phrases SET score = ? WHERE id = ?", -1, &update, nullptr);
+    std::vector<std::string> words;  // reused from row to row, as on the store's side
     for (auto _ : state) {
         int64_t sum = 0;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -103,7 +106,7 @@ void BM_SQLiteScoringPass(benchmark::State& state) {
             sum += sqlite3_column_int(select, 1) + sqlite3_column_int(select, 2);
             const double score = sqlite3_column_double(select, 3);
             // Split the list as the store's reader does.
-            std::vector<std::string> words;
+            words.clear();
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
             for (const char* start = text; *start;) {
                 const char* end = start;

@@ -54,20 +54,10 @@ FastDBAccessor::~FastDBAccessor() { Dispose(); }
 
 bool FastDBAccessor::HasColumn(std::string_view name) const { return columns_.Find(name) != nullptr; }
 
-const FastDBColumnTable::Entry& FastDBAccessor::Column(std::string_view name) const {
-    const FastDBColumnTable::Entry* entry = columns_.Find(name);
-    if (entry == nullptr) throw std::out_of_range("FastDB has no column " + std::string(name));
-    return *entry;
-}
-
-FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const { return Column(name).column.DataType; }
+FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const { return columns_.Get(name).column.DataType; }
 
 int64_t FastDBAccessor::GetOffset(std::string_view column, int64_t row) const {
-    const FastDBColumnTable::Entry& entry = Column(column);
-    if (row < 0 || row >= count_) {
-        throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count_ - 1));
-    }
-    return entry.offset + row * entry.width;
+    return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
 template <typename T>
@@ -125,7 +115,7 @@ bool FastDBAccessor::GetStrings(std::string_view column, int64_t row, std::vecto
 void FastDBAccessor::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
     const int64_t a = GetOffset(column, row_a);
     const int64_t b = GetOffset(column, row_b);
-    if (Column(column).width == 4) {
+    if (columns_.Get(column).width == 4) {
         const auto va = Load<int32_t>(a), vb = Load<int32_t>(b);
         Store(b, va);
         Store(a, vb);

@@ -52,7 +52,6 @@ public:
     void Dispose();
 
 private:
-    const FastDBColumnTable::Entry& Column(std::string_view name) const;
     template <typename T>
     T Load(int64_t offset) const;
     template <typename T>

@@ -1,5 +1,6 @@
 #include "content/fast_db_column_table.h"
 
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 
@@ -22,22 +23,22 @@ bool FastDBColumnTable::Assign(const FastDBMetaData& meta) {
 
 void FastDBColumnTable::Clear() {
     entries_.clear();
-    next_ = 0;
+    last_ = next_ = 0;
 }
 
-const FastDBColumnTable::Entry* FastDBColumnTable::Find(std::string_view name) const {
-    const size_t count = entries_.size();
-    size_t at = next_;
-    for (size_t tried = 0; tried < count; ++tried) {
-        if (at >= count) at = 0;
-        const Entry& entry = entries_[at];
-        ++at;
-        if (entry.column.Name == name) {
-            next_ = at;
-            return &entry;
-        }
+const FastDBColumnTable::Entry* FastDBColumnTable::Search(std::string_view name) const {
+    for (size_t at = 0; at < entries_.size(); ++at) {
+        if (SameName(entries_[at].column.Name, name)) return Found(at);
     }
     return nullptr;
+}
+
+void FastDBColumnTable::ThrowNoColumn(std::string_view name) {
+    throw std::out_of_range("FastDB has no column " + std::string(name));
+}
+
+void FastDBColumnTable::ThrowNoRow(int64_t row, int64_t count) {
+    throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count - 1));
 }
 
 }  // namespace MERAK::LQ::Content

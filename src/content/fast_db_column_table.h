@@ -11,9 +11,9 @@ namespace MERAK::LQ::Content {
 
 // The columns of an open store by name, each with the file offset of its first slot: the offset
 // map and column map of a back end in one. Every slot access looks its column up, and a scan
-// touches a store's handful of columns in a fixed cycle, so a lookup starts at the column after
-// the one found last and compares names; that finds the column at the first try in a scan and
-// costs less than hashing the name on every access.
+// touches a store's handful of columns in a fixed cycle, so a lookup tries the column after the
+// one found last, then that one again, before it searches; comparing a name or two costs less
+// than hashing the name on every access.
 class FastDBColumnTable {
 public:
     struct Entry {
@@ -27,15 +27,50 @@ public:
     bool Assign(const FastDBMetaData& meta);
     void Clear();
 
-    // The column of that name, or nullptr.
-    const Entry* Find(std::string_view name) const;
+    // The column of that name, or nullptr. Inline: it runs on every slot access.
+    const Entry* Find(std::string_view name) const {
+        if (next_ < entries_.size() && SameName(entries_[next_].column.Name, name)) return Found(next_);
+        if (last_ < entries_.size() && SameName(entries_[last_].column.Name, name)) return &entries_[last_];
+        return Search(name);
+    }
+    // The column of that name; throws std::out_of_range when there is none.
+    const Entry& Get(std::string_view name) const {
+        const Entry* entry = Find(name);
+        if (entry == nullptr) ThrowNoColumn(name);
+        return *entry;
+    }
+    // The file offset of the row's slot in the column; throws std::out_of_range for a row outside
+    // 0..count-1.
+    static int64_t SlotOffset(const Entry& entry, int64_t row, int64_t count) {
+        if (row < 0 || row >= count) ThrowNoRow(row, count);
+        return entry.offset + row * entry.width;
+    }
     // Its position in file order, for state kept per column.
     size_t IndexOf(const Entry& entry) const { return static_cast<size_t>(&entry - entries_.data()); }
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
+    // Column names are short: comparing their bytes in place beats a call to memcmp.
+    static bool SameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    const Entry* Found(size_t at) const {
+        last_ = at;
+        next_ = at + 1 == entries_.size() ? 0 : at + 1;
+        return &entries_[at];
+    }
+    const Entry* Search(std::string_view name) const;
+    // Out of line, so that the slot accesses that call them stay small.
+    [[noreturn]] static void ThrowNoColumn(std::string_view name);
+    [[noreturn]] static void ThrowNoRow(int64_t row, int64_t count);
+
     std::vector<Entry> entries_;
-    mutable size_t next_ = 0;
+    mutable size_t last_ = 0;  // the column found last
+    mutable size_t next_ = 0;  // the one after it in file order
 };
 
 }  // namespace MERAK::LQ::Content

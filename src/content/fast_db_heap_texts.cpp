@@ -25,7 +25,7 @@ bool FastDBHeapTexts::Texts(FastDBHeapSource& source, int64_t address, std::vect
             into.clear();
             return false;
         }
-        const auto& texts = decoder_.texts();
+        const auto texts = decoder_.texts();
         into.resize(texts.size());
         for (size_t i = 0; i < texts.size(); ++i) into[i].assign(texts[i]);
         return true;

@@ -66,26 +66,13 @@ FastDBStreamWriter::~FastDBStreamWriter() {
     }
 }
 
-const FastDBColumnTable::Entry& FastDBStreamWriter::Column(std::string_view name) const {
-    const FastDBColumnTable::Entry* entry = columns_.Find(name);
-    if (entry == nullptr) throw std::out_of_range("FastDB has no column " + std::string(name));
-    return *entry;
-}
-
-int64_t FastDBStreamWriter::SlotOffset(const FastDBColumnTable::Entry& entry, int64_t row) const {
-    if (row < 0 || row >= count_) {
-        throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count_ - 1));
-    }
-    return entry.offset + row * entry.width;
-}
-
 int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) const {
-    return SlotOffset(Column(column), row);
+    return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
 FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, int64_t row) {
-    const FastDBColumnTable::Entry& entry = Column(column);
-    const auto offset = static_cast<uint64_t>(SlotOffset(entry, row));
+    const FastDBColumnTable::Entry& entry = columns_.Get(column);
+    const auto offset = static_cast<uint64_t>(FastDBColumnTable::SlotOffset(entry, row, count_));
     FastDBBufferedFile& cursor = *column_access_[columns_.IndexOf(entry)].fs;
     // Only a cursor that is not already at the slot moves.
     if (cursor.Position() != offset) cursor.Seek(offset);
@@ -156,7 +143,7 @@ void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tav
 }
 
 void FastDBStreamWriter::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
-    if (Column(column).width == 4) {
+    if (columns_.Get(column).width == 4) {
         const auto a = ReadSlot<int32_t>(column, row_a);
         const auto b = ReadSlot<int32_t>(column, row_b);
         WriteSlot(column, row_b, a);

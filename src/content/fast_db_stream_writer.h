@@ -59,8 +59,6 @@ public:
     void Dispose();
 
 private:
-    const FastDBColumnTable::Entry& Column(std::string_view name) const;
-    int64_t SlotOffset(const FastDBColumnTable::Entry& entry, int64_t row) const;
     // The column's cursor, moved to the row's slot.
     FastDBBufferedFile& Cursor(std::string_view column, int64_t row);
     template <typename T>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/fast_db.h"
+#include "nrbf/collections.h"
 #include "nrbf/graph_reader.h"
 #include "nrbf/graph_writer.h"
 #include "support/test_folders.h"
@@ -118,6 +119,37 @@ TEST(FastDB, HeapSlotsNeverWrittenAndWrittenTwice) {
     const std::string bytes = tavimo::test::ReadFile(folder / "h");
     EXPECT_NE(bytes.find("first"), std::string::npos);  // the old copy stays as dead space
     EXPECT_GT(std::filesystem::file_size(folder / "h"), after_first);
+}
+
+TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
+    namespace nrbf = tavimo::nrbf;
+    auto words = [](size_t count) {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < count; ++i) texts.push_back("word" + std::to_string(i));
+        return texts;
+    };
+    // A list of objects that happen to be texts is no form the fast decoder knows.
+    const nrbf::TypeArgument object{nrbf::MemberType::AnyObject(), nrbf::MemberType::ObjectArray(),
+                                    std::string("System.Object, ") + nrbf::kCoreLibrary};
+    const std::vector<std::vector<std::string>> lists{words(3), words(300), words(20000), {"x", "y"}};
+    TempFolder folder;
+    FastDB db(folder / "l", {{"words", FastDBDataType::HEAP}}, 5, "v1");
+    for (size_t row = 0; row < 3; ++row) db.SetHeap("words", static_cast<int64_t>(row), HeapStringList(lists[row]));
+    db.SetHeap("words", 3, nrbf::MakeList(object, {std::string("x"), std::string("y")}));
+    db.Set("words", 4, "a text");
+    db.FinishInitialization();
+    std::vector<std::string> into{"left over"};
+    for (bool mapped : {false, true}) {
+        if (mapped) db.SwitchToRandomAccess();
+        for (size_t row = 0; row < lists.size(); ++row) {
+            EXPECT_TRUE(db.GetStrings("words", static_cast<int64_t>(row), into)) << row << " mapped " << mapped;
+            EXPECT_EQ(into, lists[row]) << row << " mapped " << mapped;
+            EXPECT_EQ(db.GetString("words", static_cast<int64_t>(row)), std::nullopt);
+        }
+        EXPECT_FALSE(db.GetStrings("words", 4, into));
+        EXPECT_TRUE(into.empty());
+        EXPECT_EQ(db.GetString("words", 4), "a text");
+    }
 }
 
 TEST(FastDB, SwapExchangesSlotsInBothBackEnds) {
