@@ -1,0 +1,117 @@
+#include <cctype>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "accent_fixture.h"
+#include "accents/accent_data.h"
+#include "accents/accents.h"
+#include "accents/recording_hooks.h"
+#include "accents/voice_print.h"
+#include "engine/resources.h"
+#include "model/sheet.h"
+#include "model/tsv.h"
+#include "spoken_accents.h"
+
+namespace MERAK::LQ::test {
+namespace {
+
+using Type = AccentResultType;
+
+struct Pair {
+    const char* word;
+    const char* accent;
+};
+
+// A dropped first sound, changed vowels, a changed consonant, a dropped ending and an added vowel:
+// pairs that the whole pipeline tells apart.
+constexpr Pair kPairs[] = {{"hungry", "es_silent_h"}, {"hospital", "es_silent_h"}, {"milk", "es_ship_sheep"},
+                           {"sit", "es_ship_sheep"},  {"very", "zh_v_as_w"},        {"nice", "vi_dropped_final_s"},
+                           {"book", "pt_added_final_i"}};
+
+void LoadShippedSheets() {
+    for (const char* sheet : {"replacements", "accents"}) {
+        Common::Model::TSV::LoadTSV(std::string("sheet.") + sheet,
+                                    *tavimo::engine::Resources::Instance().LoadText(std::string("Generated/") + sheet));
+    }
+}
+
+// The shipped accents sheet, eSpeak NG as the learner and the local voice server as the judge. Every
+// recording meets a fresh server, so no judgement depends on what a decoder heard before.
+class AccentSpeechTest : public AccentFixture {
+protected:
+    // eSpeak NG's output depends a little on what it spoke before, so every recording of the suite is
+    // made once, in one fixed order, whichever of the tests run.
+    static void SetUpTestSuite() {
+        tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
+        LoadShippedSheets();
+        for (const Pair& pair : kPairs) {
+            said_[pair.word] = SpokenAccents::SayWord(pair.word);
+            for (const auto& entry : Common::Model::Sheet::Accents::Words(pair.accent)) {
+                if (entry.size() < 2 || entry[0] != pair.word) continue;
+                std::string alternate = entry[1];
+                for (char& c : alternate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                accented_[pair.word] = SpokenAccents::SayPronunciation(alternate);
+            }
+        }
+    }
+    void SetUp() override {
+        AccentFixture::SetUp();
+        LoadShippedSheets();
+        LoadRatedPhonemes("h,ɪ,i");
+        InitCatalogue();
+        VoicePrint::Load();
+        VoicePrint::Init();
+        InstallRecordingHooks();
+    }
+
+    static std::shared_ptr<RecordingResult> SayCorrectly(const std::string& word) {
+        return SpokenAccents().Judge(word, said_.at(word));
+    }
+    static std::shared_ptr<RecordingResult> SayWithAccent(const std::string& word) {
+        return SpokenAccents().Judge(word, accented_.at(word));
+    }
+    static Type Outcome(const RecordingResult& result, const std::string& accent) {
+        for (const auto& word : result.accents) {
+            for (const AccentResult& r : word) {
+                if (r.id == accent) return r.resultType;
+            }
+        }
+        return Type::NONE;
+    }
+
+    static inline std::map<std::string, std::vector<float>> said_;
+    static inline std::map<std::string, std::vector<float>> accented_;
+};
+
+TEST_F(AccentSpeechTest, SynthesisedWordsAreToldFromTheirAccentedAlternates) {
+    for (const Pair& pair : kPairs) {
+        auto correct = SayCorrectly(pair.word);
+        EXPECT_EQ(Outcome(*correct, pair.accent), Type::CORRECT) << pair.word;
+        EXPECT_TRUE(correct->words[0]->accents.empty()) << pair.word;
+        auto accented = SayWithAccent(pair.word);
+        EXPECT_EQ(Outcome(*accented, pair.accent), Type::ACCENTED) << pair.word;
+        EXPECT_FALSE(accented->words[0]->accents.empty()) << pair.word;
+    }
+}
+
+TEST_F(AccentSpeechTest, TenAccentedRecordingsTriggerTheAccent) {
+    const char* words[] = {"hungry", "hospital"};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(AccentData::GetTriggered("es_silent_h")) << i;
+        auto result = SayWithAccent(words[i % 2]);
+        ASSERT_EQ(Outcome(*result, "es_silent_h"), Type::ACCENTED) << words[i % 2];
+        result->CommitResults();
+    }
+    EXPECT_TRUE(AccentData::GetTriggered("es_silent_h"));
+    EXPECT_EQ(AccentData::GetCoverage("es_silent_h"), 10);
+    EXPECT_NE(Accents::GetTriggered(), "");
+    // The same commits reached the voice print.
+    std::int32_t attempts = 0;
+    for (const VoicePrint::Entry& entry : VoicePrint::Entries()) attempts += entry.persisted->attempts;
+    EXPECT_GT(attempts, 30);
+    EXPECT_TRUE(VoicePrint::Dirty());
+}
+
+}  // namespace
+}  // namespace MERAK::LQ::test

@@ -1,0 +1,120 @@
+#include "spoken_accents.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/speech_synthesizer.h"
+#include "server/voice_server.h"
+#include "voice/corvane.h"
+#include "voice/lexicon.h"
+#include "voice/message.h"
+#include "voice/phoneme_converter.h"
+
+namespace MERAK::LQ::test {
+namespace {
+
+// eSpeak NG's English phoneme mnemonics for the ARPAbet tokens (raw forms).
+const std::map<std::string, std::string> kEspeak = {
+    {"AA", "A:"}, {"AE", "a"},  {"AH", "V"},  {"AO", "O:"}, {"AW", "aU"}, {"AY", "aI"}, {"B", "b"},   {"CH", "tS"},
+    {"D", "d"},   {"DH", "D"},  {"EH", "E"},  {"ER", "3:"}, {"EY", "eI"}, {"F", "f"},   {"G", "g"},   {"HH", "h"},
+    {"IH", "I"},  {"IY", "i:"}, {"JH", "dZ"}, {"K", "k"},   {"L", "l"},   {"M", "m"},   {"N", "n"},   {"NG", "N"},
+    {"OW", "oU"}, {"OY", "OI"}, {"P", "p"},   {"R", "r"},   {"S", "s"},   {"SH", "S"},  {"T", "t"},   {"TH", "T"},
+    {"UH", "U"},  {"UW", "u:"}, {"V", "v"},   {"W", "w"},   {"Y", "j"},   {"Z", "z"},   {"ZH", "Z"}};
+
+bool IsVowel(const std::string& raw) { return raw.find_first_of("AEIOU") == 0; }
+
+std::string Pcm(const std::vector<float>& samples) {
+    std::string bytes;
+    for (float s : samples) {
+        const auto value = static_cast<std::int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+        bytes.push_back(static_cast<char>(value & 0xff));
+        bytes.push_back(static_cast<char>((value >> 8) & 0xff));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+struct SpokenAccents::Server {
+    std::unique_ptr<tavimo::server::VoiceServer> server;
+};
+
+SpokenAccents::SpokenAccents() : server_(std::make_unique<Server>()) {
+    tavimo::server::VoiceServerOptions options;
+    // One decoder: its adaptation to the audio it has heard then follows the order of the requests, so
+    // the same recordings in the same order are always judged alike.
+    options.workers = 1;
+    options.max_recognizers = 4;
+    options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
+    server_->server = std::make_unique<tavimo::server::VoiceServer>(options, Lexicon::Instance());
+    server_->server->Start();
+    // A decoder adapts to the audio it hears; one sentence first puts it where a running server is.
+    Judge(kWarmUp, SayWord(kWarmUp));
+}
+
+SpokenAccents::~SpokenAccents() = default;
+
+std::vector<float> SpokenAccents::SayWord(const std::string& word) {
+    return tavimo::engine::SpeechSynthesizer::Instance().Speak(word).samples;
+}
+
+std::vector<float> SpokenAccents::SayPronunciation(const std::string& key) {
+    const std::vector<std::string> phones = Lexicon::Instance().GetArpPhones(key);
+    if (phones.empty()) return {};
+    std::string mnemonics;
+    bool stressed = false;
+    for (const std::string& phone : phones) {
+        const std::string raw = PhonemeConverter::RawArp(phone);
+        auto found = kEspeak.find(raw);
+        if (found == kEspeak.end()) return {};
+        if (IsVowel(raw) && !stressed) {
+            mnemonics += "'";
+            stressed = true;
+        }
+        mnemonics += found->second;
+    }
+    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(mnemonics).samples;
+}
+
+std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text, const std::vector<float>& samples) {
+    httplib::Client client("127.0.0.1", server_->server->Port());
+    const std::string transcript = SRQ::VoiceRecognition::Corvane::GetTranscript(text, true);
+    const nlohmann::json create = {{"type", "create-recognizer"},
+                                   {"recognizer-type", "speech-verification"},
+                                   {"model-id", "speech-verification"},
+                                   {"synchronous", false},
+                                   {"transcripts", {transcript}}};
+    auto created = client.Post("/api", {{"Accept", "text/plain"}}, create.dump(), "application/json");
+    if (!created || created->status != 200) throw std::runtime_error("the voice server refused a recognizer");
+    const std::string id = nlohmann::json::parse(created->body).at("recognizerID");
+    const std::string setCookie = created->get_header_value("Set-Cookie");
+    httplib::Headers headers = {{"recognizer-id", id}};
+    if (!setCookie.empty()) headers.emplace("Cookie", setCookie.substr(0, setCookie.find(';')));
+    auto event = [&](const std::string& type, const std::string& body) {
+        httplib::Headers typed = headers;
+        typed.emplace("event-type", type);
+        auto reply = client.Post("/recognize", typed, body, "application/octet-stream");
+        if (!reply || reply->status != 200) throw std::runtime_error("the voice server refused " + type);
+        return reply->body;
+    };
+    for (std::size_t at = 0; at < samples.size(); at += 5000) {
+        const std::vector<float> chunk(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                       samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
+        event("streaming-audio", Pcm(chunk));
+    }
+    event("clear-audio-queue", std::string(1, '\0'));
+    event("end-session", std::string(1, '\0'));
+    const std::string reply = event("get-result", std::string(1, '\0'));
+    client.Post("/api", headers, nlohmann::json({{"type", "delete-recognizer"}, {"recognizer-id", id}}).dump(),
+                "application/json");
+    std::string error;
+    std::optional<Message> message = SRQ::VoiceRecognition::ParseMessage(reply, &error);
+    if (!message) throw std::runtime_error("the voice server's result does not read: " + error);
+    return RecordingResult::GetResult(*message, text);
+}
+
+}  // namespace MERAK::LQ::test
