@@ -26,12 +26,12 @@ constexpr std::int64_t kSaveInterval = 5 * DateTime::TICKS_PER_SECOND;
 constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000LL;
 
 struct Store {
-    std::mutex mutex;  // guards records and index against the phrase scorer's reads
-    std::vector<AccentData::AccentRecord> records;  // sheet order
+    std::mutex mutex; // guards records and index against the phrase scorer's reads
+    std::vector<AccentData::AccentRecord> records; // sheet order
     std::unordered_map<std::string, std::size_t> index;
     bool dirty = false;
     DateTime lastSave;
-    bool saveFailing = false;  // the last save failed: log again only once one has succeeded
+    bool saveFailing = false; // the last save failed: log again only once one has succeeded
     bool updateRegistered = false;
     AccentData::WallClock clock;
 };
@@ -49,7 +49,8 @@ DateTime LocalNow() {
     const auto sinceEpoch =
         std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(
             now.time_since_epoch());
-    return {kUnixEpochTicks + sinceEpoch.count() + static_cast<std::int64_t>(local.tm_gmtoff) * DateTime::TICKS_PER_SECOND,
+    return {kUnixEpochTicks + sinceEpoch.count() +
+                static_cast<std::int64_t>(local.tm_gmtoff) * DateTime::TICKS_PER_SECOND,
             DateTimeKind::Local};
 }
 
@@ -67,8 +68,10 @@ void Publish(const AccentData::AccentRecord& record) {
     globals.Set(root + "coverage", record.coverage);
     globals.Set(root + "triggered", record.triggered);
     const std::pair<const char*, const AccentData::TimeRecord*> times[] = {
-        {"lastShown", &record.lastShown},   {"firstTriggered", &record.firstTriggered},
-        {"lastIgnored", &record.lastIgnored}, {"lastTaught", &record.lastTaught},
+        {"lastShown", &record.lastShown},
+        {"firstTriggered", &record.firstTriggered},
+        {"lastIgnored", &record.lastIgnored},
+        {"lastTaught", &record.lastTaught},
         {"lastFixed", &record.lastFixed}};
     for (const auto& [name, time] : times) {
         globals.Set(root + name + ".count", time->count);
@@ -78,8 +81,7 @@ void Publish(const AccentData::AccentRecord& record) {
 
 // Applies `change` to the record under the lock, then publishes what it became. `change` returns false
 // when it changed nothing (nothing is then published).
-template <typename Change>
-void Modify(std::string_view id, bool markDirty, Change change) {
+template <typename Change> void Modify(std::string_view id, bool markDirty, Change change) {
     Store& store = TheStore();
     AccentData::AccentRecord copy;
     {
@@ -92,8 +94,7 @@ void Modify(std::string_view id, bool markDirty, Change change) {
     Publish(copy);
 }
 
-template <typename Reader>
-auto Read(std::string_view id, Reader read) {
+template <typename Reader> auto Read(std::string_view id, Reader read) {
     Store& store = TheStore();
     std::lock_guard lock(store.mutex);
     const AccentData::AccentRecord* record = Find(store, id);
@@ -115,8 +116,8 @@ void Load(Store& store) {
     try {
         read = AccentDataFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        engine::LogWarning("AccentData: the statistics start fresh, " + path.string() + " is unreadable: " +
-                           failure.what());
+        engine::LogWarning("AccentData: the statistics start fresh, " + path.string() +
+                           " is unreadable: " + failure.what());
         return;
     }
     std::vector<AccentData::AccentRecord> loaded;
@@ -124,23 +125,26 @@ void Load(Store& store) {
         std::lock_guard lock(store.mutex);
         for (auto& [id, record] : read) {
             AccentData::AccentRecord* fresh = Find(store, id);
-            if (!fresh) continue;  // an accent no longer in the sheet
-            record.id = id;        // the key names the record it replaces
-            record.dialects = fresh->dialects;  // the sheet wins over the file
+            if (!fresh) continue;              // an accent no longer in the sheet
+            record.id = id;                    // the key names the record it replaces
+            record.dialects = fresh->dialects; // the sheet wins over the file
             *fresh = std::move(record);
             loaded.push_back(*fresh);
         }
     }
-    for (const AccentData::AccentRecord& record : loaded) Publish(record);
+    for (const AccentData::AccentRecord& record : loaded)
+        Publish(record);
 }
 
 void SaveIfDirty() {
     if (TheStore().dirty && AccentData::Save()) TheStore().lastSave = AccentData::Now();
 }
 
-}  // namespace
+} // namespace
 
-std::filesystem::path AccentData::FileName() { return LearnerFolder::File(filename); }
+std::filesystem::path AccentData::FileName() {
+    return LearnerFolder::File(filename);
+}
 
 void AccentData::Init() {
     Store& store = TheStore();
@@ -148,11 +152,13 @@ void AccentData::Init() {
         std::lock_guard lock(store.mutex);
         store.records.clear();
         store.index.clear();
-        for (const std::string& id : Globals::Instance().Get<Common::Model::TextList>(Common::Model::Sheet::accents)) {
+        for (const std::string& id :
+             Globals::Instance().Get<Common::Model::TextList>(Common::Model::Sheet::accents)) {
             if (store.index.contains(id)) continue;
             AccentRecord record;
             record.id = id;
-            for (const std::string& dialect : Common::Model::Sheet::Accents::Dialects(id)) record.dialects.insert(dialect);
+            for (const std::string& dialect : Common::Model::Sheet::Accents::Dialects(id))
+                record.dialects.insert(dialect);
             store.index.emplace(id, store.records.size());
             store.records.push_back(std::move(record));
         }
@@ -298,13 +304,17 @@ void AccentData::Update() {
     if (Save()) store.lastSave = now;
 }
 
-bool AccentData::Dirty() { return TheStore().dirty; }
+bool AccentData::Dirty() {
+    return TheStore().dirty;
+}
 
-void AccentData::SetClock(WallClock clock) { TheStore().clock = std::move(clock); }
+void AccentData::SetClock(WallClock clock) {
+    TheStore().clock = std::move(clock);
+}
 
 DateTime AccentData::Now() {
     const WallClock& clock = TheStore().clock;
     return clock ? clock() : LocalNow();
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

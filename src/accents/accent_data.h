@@ -27,7 +27,7 @@ public:
     // When something last happened: the practice count then and the local wall-clock time.
     struct TimeRecord {
         std::int32_t count = 0;
-        Common::Model::DateTime time;  // the minimum date-time for something that never happened
+        Common::Model::DateTime time; // the minimum date-time for something that never happened
         friend bool operator==(const TimeRecord&, const TimeRecord&) = default;
     };
 
@@ -36,7 +36,7 @@ public:
         float percent = 0.0f;
         std::int32_t coverage = 0;
         bool triggered = false;
-        TimeRecord lastShown;  // carried as the file holds it, never changed
+        TimeRecord lastShown; // carried as the file holds it, never changed
         TimeRecord firstTriggered;
         TimeRecord lastIgnored;
         TimeRecord lastTaught;
@@ -97,4 +97,4 @@ public:
     static constexpr std::size_t kMaxFileBytes = 16u << 20;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

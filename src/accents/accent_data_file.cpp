@@ -37,28 +37,27 @@ DateTime FromFile(const nrbf::DateTime& time) {
     return {time.ticks, kind};
 }
 
-}  // namespace
+} // namespace
 
 std::string AccentDataFile::Write(const std::vector<AccentData::AccentRecord>& records) {
     const std::string library = nrbf::RecordLibrary();
     const nrbf::MemberType kInt = nrbf::MemberType::Of(nrbf::PrimitiveType::Int32);
     const nrbf::TypeArgument text = nrbf::TypeArgument::String();
-    auto timeClass =
-        nrbf::MakeClass(kTimeClass, library, {{"count", kInt}, {"time", nrbf::MemberType::Of(nrbf::PrimitiveType::DateTime)}},
-                        true);
+    auto timeClass = nrbf::MakeClass(
+        kTimeClass, library, {{"count", kInt}, {"time", nrbf::MemberType::Of(nrbf::PrimitiveType::DateTime)}},
+        true);
     const nrbf::MemberType time = nrbf::MemberType::Class(kTimeClass, library);
-    auto recordClass = nrbf::MakeClass(
-        kRecordClass, library,
-        {{"id", nrbf::MemberType::String()},
-         {"percent", nrbf::MemberType::Of(nrbf::PrimitiveType::Single)},
-         {"coverage", kInt},
-         {"triggered", nrbf::MemberType::Of(nrbf::PrimitiveType::Boolean)},
-         {"lastShown", time},
-         {"firstTriggered", time},
-         {"lastIgnored", time},
-         {"lastTaught", time},
-         {"lastFixed", time},
-         {"dialects", nrbf::HashSetType(text)}});
+    auto recordClass = nrbf::MakeClass(kRecordClass, library,
+                                       {{"id", nrbf::MemberType::String()},
+                                        {"percent", nrbf::MemberType::Of(nrbf::PrimitiveType::Single)},
+                                        {"coverage", kInt},
+                                        {"triggered", nrbf::MemberType::Of(nrbf::PrimitiveType::Boolean)},
+                                        {"lastShown", time},
+                                        {"firstTriggered", time},
+                                        {"lastIgnored", time},
+                                        {"lastTaught", time},
+                                        {"lastFixed", time},
+                                        {"dialects", nrbf::HashSetType(text)}});
     std::vector<std::pair<nrbf::Value, nrbf::Value>> entries;
     for (const AccentData::AccentRecord& record : records) {
         std::vector<nrbf::Value> values{record.id, record.percent, record.coverage, record.triggered};
@@ -100,4 +99,4 @@ std::vector<std::pair<std::string, AccentData::AccentRecord>> AccentDataFile::Re
     return records;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -22,4 +22,4 @@ public:
     static std::vector<std::pair<std::string, AccentData::AccentRecord>> Read(std::string_view bytes);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -9,7 +9,9 @@
 namespace MERAK::LQ {
 namespace {
 
-bool HasCandidates(const PhonemeResult& phoneme) { return phoneme.candidates && !phoneme.candidates->empty(); }
+bool HasCandidates(const PhonemeResult& phoneme) {
+    return phoneme.candidates && !phoneme.candidates->empty();
+}
 
 void Append(std::vector<PhonemeResult>& list, const NoiseList& noise) {
     if (noise) list.insert(list.end(), noise->begin(), noise->end());
@@ -33,7 +35,7 @@ bool AnyZeroCandidate(const PhonemeResult& phoneme, const std::string& token) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // A transcript's empty parts (tokens of punctuation only) have no recognised word, so they are passed
 // over and the remaining parts stay lined up with orderedWords; a neighbour without phonemes has no
@@ -45,7 +47,8 @@ AccentResults AccentProcessing::GetAccentsFromResults(RecordingResult& rr) {
     std::size_t start = 0;
     while (true) {
         std::size_t end = rr.transcript.find(' ', start);
-        std::string part = rr.transcript.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string part =
+            rr.transcript.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!part.empty()) words.push_back(std::move(part));
         if (end == std::string::npos) break;
         start = end + 1;
@@ -96,18 +99,20 @@ std::optional<AccentResult> AccentProcessing::GetBestAccentResult(const std::vec
 }
 
 AccentResult AccentProcessing::GetResult(const RecognizedWord& w, const std::string& accent,
-                                         const std::string& correctWordKey, const std::string& accentedWordKey) {
+                                         const std::string& correctWordKey,
+                                         const std::string& accentedWordKey) {
     AccentResult result;
     result.id = accent;
-    result.resultType = ComparePhonemesToWords(w, correctWordKey, accentedWordKey, result.correctScore,
-                                               result.accentedScore);
+    result.resultType =
+        ComparePhonemesToWords(w, correctWordKey, accentedWordKey, result.correctScore, result.accentedScore);
     return result;
 }
 
 AccentProcessing::ResultType AccentProcessing::ComparePhonemesToWords(const RecognizedWord& w,
                                                                       const std::string& correctWordKey,
                                                                       const std::string& accentedWordKey,
-                                                                      float& correctScore, float& accentedScore) {
+                                                                      float& correctScore,
+                                                                      float& accentedScore) {
     correctScore = 0.0f;
     accentedScore = 0.0f;
     const Lexicon& lexicon = Lexicon::Instance();
@@ -120,8 +125,8 @@ AccentProcessing::ResultType AccentProcessing::ComparePhonemesToWords(const Reco
     correctScore = HighestScore(w, *correctOptions, bestCorrect, correctResults);
     accentedScore = HighestScore(w, *accentedOptions, bestAccented, accentedResults);
     if (bestCorrect.size() == bestAccented.size()) {
-        return CompareBestOptionsSameLength(bestCorrect, bestAccented, correctResults, accentedResults, correctScore,
-                                            accentedScore);
+        return CompareBestOptionsSameLength(bestCorrect, bestAccented, correctResults, accentedResults,
+                                            correctScore, accentedScore);
     }
     if (correctScore > accentedScore) return ResultType::CORRECT;
     if (accentedScore > correctScore) return ResultType::ACCENTED;
@@ -198,13 +203,14 @@ AccentProcessing::ResultType AccentProcessing::CompareBestOptionsSameLength(
     aScore = 0.0f;
     bool suspect = false;
     ResultType result = ResultType::INCONLUSIVE;
-    const std::size_t n = std::min({correctPhonemes.size(), accentedPhonemes.size(), correctResults.size(),
-                                    accentedResults.size()});
+    const std::size_t n = std::min(
+        {correctPhonemes.size(), accentedPhonemes.size(), correctResults.size(), accentedResults.size()});
     for (std::size_t k = 0; k < n; ++k) {
         const std::string c = PhonemeConverter::RawArp(correctPhonemes[k]);
         const std::string a = PhonemeConverter::RawArp(accentedPhonemes[k]);
         if (c == a) {
-            suspect = suspect || AnyZeroCandidate(correctResults[k], c) || AnyZeroCandidate(accentedResults[k], a);
+            suspect =
+                suspect || AnyZeroCandidate(correctResults[k], c) || AnyZeroCandidate(accentedResults[k], a);
             continue;
         }
         cScore = LastCandidateScore(correctResults[k], c);
@@ -219,4 +225,4 @@ AccentProcessing::ResultType AccentProcessing::CompareBestOptionsSameLength(
     return suspect ? ResultType::INCONLUSIVE : result;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -17,7 +17,7 @@ class AccentProcessing {
 public:
     using ResultType = AccentResultType;
     using AccentResult = MERAK::LQ::AccentResult;
-    using Pronunciation = std::vector<std::string>;  // stressed ARPAbet tokens
+    using Pronunciation = std::vector<std::string>; // stressed ARPAbet tokens
 
     // One inner list per examined word, one result per possible accent in sheet order; marks each
     // displayed word with the accent of its strongest accented result. Words next to a phoneme the
@@ -37,14 +37,15 @@ public:
                                              float& accentedScore);
     static float HighestScore(const RecognizedWord& w, const std::vector<Pronunciation>& options,
                               Pronunciation& bestOption, std::vector<PhonemeResult>& bestPhonemes);
-    static float Score(const RecognizedWord& w, const Pronunciation& option, std::vector<PhonemeResult>& bestPhonemes);
+    static float Score(const RecognizedWord& w, const Pronunciation& option,
+                       std::vector<PhonemeResult>& bestPhonemes);
     static float ScorePart(const std::vector<PhonemeResult>& phonemes, const Pronunciation& option,
                            std::size_t startIndex);
     static ResultType CompareBestOptionsSameLength(const Pronunciation& correctPhonemes,
                                                    const Pronunciation& accentedPhonemes,
                                                    const std::vector<PhonemeResult>& correctResults,
-                                                   const std::vector<PhonemeResult>& accentedResults, float& cScore,
-                                                   float& aScore);
+                                                   const std::vector<PhonemeResult>& accentedResults,
+                                                   float& cScore, float& aScore);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -12,17 +12,22 @@ Accents::PracticeCounter& Counter() {
     return counter;
 }
 
-}  // namespace
+} // namespace
 
-void Accents::SetPracticeCounter(PracticeCounter counter) { Counter() = std::move(counter); }
+void Accents::SetPracticeCounter(PracticeCounter counter) {
+    Counter() = std::move(counter);
+}
 
-std::int32_t Accents::PracticeCount() { return Counter() ? Counter()() : 0; }
+std::int32_t Accents::PracticeCount() {
+    return Counter() ? Counter()() : 0;
+}
 
 void Accents::CommitResults(const AccentResults* accents) {
     if (!accents) return;
     for (const std::vector<AccentResult>& word : *accents) {
         for (const AccentResult& result : word) {
-            if (result.resultType != AccentResultType::CORRECT && result.resultType != AccentResultType::ACCENTED)
+            if (result.resultType != AccentResultType::CORRECT &&
+                result.resultType != AccentResultType::ACCENTED)
                 continue;
             if (!AccentData::Exists(result.id)) continue;
             const float p = AccentData::GetPercent(result.id);
@@ -62,7 +67,8 @@ std::string Accents::GetTriggered() {
     }
     if (best.empty()) return best;
     const std::int64_t since = AccentData::Now().ticks - AccentData::GetPresentedTime(best).ticks;
-    if (since < recencyTime && PracticeCount() - AccentData::GetPresentedCount(best) < recencyCount) return {};
+    if (since < recencyTime && PracticeCount() - AccentData::GetPresentedCount(best) < recencyCount)
+        return {};
     return best;
 }
 
@@ -83,4 +89,4 @@ void Accents::RemoveAccent(const std::string& id) {
     CheckTriggered(id);
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

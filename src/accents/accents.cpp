@@ -38,7 +38,7 @@ std::string Upper(std::string_view text) {
     return upper;
 }
 
-}  // namespace
+} // namespace
 
 void Accents::Init() {
     AccentData::Init();
@@ -48,7 +48,8 @@ void Accents::Init() {
     for (const std::string& id : catalogue.ids) {
         for (const std::vector<std::string>& entry : Common::Model::Sheet::Accents::Words(id)) {
             if (entry.size() < 2) {
-                tavimo::engine::LogWarning("Accents: a word entry of " + id + " has no alternate and is skipped");
+                tavimo::engine::LogWarning("Accents: a word entry of " + id +
+                                           " has no alternate and is skipped");
                 continue;
             }
             AddWord(Upper(entry[0]), id, Upper(entry[1]));
@@ -64,7 +65,7 @@ void Accents::AddWord(const std::string& word, const std::string& id, const std:
     if (keys.size() != 1 || keys[0].empty()) return;
     Catalogue& catalogue = TheCatalogue();
     catalogue.wordAccents[keys[0]].push_back(id);
-    catalogue.wordAlternates[id].emplace(keys[0], alt);  // the first entry for a word wins
+    catalogue.wordAlternates[id].emplace(keys[0], alt); // the first entry for a word wins
 }
 
 bool Accents::WordHasAccent(std::string_view word) {
@@ -99,11 +100,14 @@ std::vector<std::string> Accents::PotentialAccents(const std::vector<std::string
     const auto& wordAccents = TheCatalogue().wordAccents;
     for (const std::string& word : key) {
         auto found = wordAccents.find(word);
-        if (found != wordAccents.end()) accents.insert(accents.end(), found->second.begin(), found->second.end());
+        if (found != wordAccents.end())
+            accents.insert(accents.end(), found->second.begin(), found->second.end());
     }
     return accents;
 }
 
-const std::vector<std::string>& Accents::Ids() { return TheCatalogue().ids; }
+const std::vector<std::string>& Accents::Ids() {
+    return TheCatalogue().ids;
+}
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -76,4 +76,4 @@ private:
     static void AddWord(const std::string& word, const std::string& id, const std::string& alt);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -24,14 +24,17 @@ Groups& TheGroups() {
     return groups;
 }
 
-std::string ActiveKey(const std::string& id) { return std::string(Common::Model::Vars::Dialects::ROOT) + id + ".active"; }
+std::string ActiveKey(const std::string& id) {
+    return std::string(Common::Model::Vars::Dialects::ROOT) + id + ".active";
+}
 
-}  // namespace
+} // namespace
 
 void Dialects::Init() {
     Groups& groups = TheGroups();
     groups = Groups();
-    for (const std::string& accent : Globals::Instance().Get<Common::Model::TextList>(Common::Model::Sheet::accents)) {
+    for (const std::string& accent :
+         Globals::Instance().Get<Common::Model::TextList>(Common::Model::Sheet::accents)) {
         for (const std::string& dialect : Common::Model::Sheet::Accents::Dialects(accent)) {
             auto [entry, created] = groups.dialects.try_emplace(dialect);
             if (created) groups.ids.push_back(dialect);
@@ -41,9 +44,13 @@ void Dialects::Init() {
     Globals::Instance().Set(Common::Model::Vars::Dialects::PATH, Common::Model::TextList(groups.ids));
 }
 
-void Dialects::SetActive(const std::string& id, bool enable) { Globals::Instance().Set(ActiveKey(id), enable); }
+void Dialects::SetActive(const std::string& id, bool enable) {
+    Globals::Instance().Set(ActiveKey(id), enable);
+}
 
-bool Dialects::GetActive(const std::string& id) { return Globals::Instance().Get<bool>(ActiveKey(id)); }
+bool Dialects::GetActive(const std::string& id) {
+    return Globals::Instance().Get<bool>(ActiveKey(id));
+}
 
 std::string Dialects::GetAccentText(std::string_view text) {
     std::vector<std::string> accents;
@@ -73,7 +80,9 @@ std::string Dialects::GetAccentTextFromId(std::string_view id) {
     return GetAccentText(Common::Model::Sheet::Lessons::Text(id));
 }
 
-const std::vector<std::string>& Dialects::Ids() { return TheGroups().ids; }
+const std::vector<std::string>& Dialects::Ids() {
+    return TheGroups().ids;
+}
 
 const std::vector<std::string>& Dialects::AccentsOf(std::string_view id) {
     static const std::vector<std::string> none;
@@ -82,4 +91,4 @@ const std::vector<std::string>& Dialects::AccentsOf(std::string_view id) {
     return found == dialects.end() ? none : found->second;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -28,4 +28,4 @@ public:
     static const std::vector<std::string>& AccentsOf(std::string_view id);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -8,12 +8,18 @@ std::filesystem::path& Folder() {
     return folder;
 }
 
-}  // namespace
+} // namespace
 
-void LearnerFolder::Set(std::filesystem::path folder) { Folder() = std::move(folder); }
+void LearnerFolder::Set(std::filesystem::path folder) {
+    Folder() = std::move(folder);
+}
 
-const std::filesystem::path& LearnerFolder::Get() { return Folder(); }
+const std::filesystem::path& LearnerFolder::Get() {
+    return Folder();
+}
 
-std::filesystem::path LearnerFolder::File(const char* name) { return Folder() / name; }
+std::filesystem::path LearnerFolder::File(const char* name) {
+    return Folder() / name;
+}
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

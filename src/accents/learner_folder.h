@@ -15,4 +15,4 @@ public:
     static std::filesystem::path File(const char* name);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -14,7 +14,9 @@ namespace {
 
 using nlohmann::ordered_json;
 
-bool Happened(const AccentData::TimeRecord& when) { return when.count != 0 || when.time.ticks != 0; }
+bool Happened(const AccentData::TimeRecord& when) {
+    return when.count != 0 || when.time.ticks != 0;
+}
 
 ordered_json When(const AccentData::TimeRecord& when) {
     if (!Happened(when)) return nullptr;
@@ -28,21 +30,25 @@ double Number(float value) {
     return std::strtod(text, nullptr);
 }
 
-std::string Percent(float share) { return std::to_string(static_cast<int>(std::nearbyint(share * 100.0f))) + "%"; }
+std::string Percent(float share) {
+    return std::to_string(static_cast<int>(std::nearbyint(share * 100.0f))) + "%";
+}
 
 std::string Pad(const std::string& text, std::size_t width) {
     // Column widths count characters, not bytes: IPA symbols are multi-byte.
     std::size_t characters = 0;
-    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    for (unsigned char c : text)
+        characters += (c & 0xC0) != 0x80;
     return text + std::string(width > characters ? width - characters : 1, ' ');
 }
 
 std::string WhenText(const AccentData::TimeRecord& when) {
     if (!Happened(when)) return "never";
-    return Common::Model::DateTimeToText(when.time).substr(0, 16) + " (phrase " + std::to_string(when.count) + ")";
+    return Common::Model::DateTimeToText(when.time).substr(0, 16) + " (phrase " + std::to_string(when.count) +
+           ")";
 }
 
-}  // namespace
+} // namespace
 
 LearnerStatistics LearnerStatistics::Collect() {
     LearnerStatistics statistics;
@@ -54,7 +60,8 @@ LearnerStatistics LearnerStatistics::Collect() {
     statistics.overallRating = VoicePrint::GetPronunciationRating();
     for (const AccentData::AccentRecord& record : AccentData::Records()) {
         statistics.accents.push_back(
-            {record.id, Common::Model::Globals::Instance().Get<std::string>("sheet.accents." + record.id + ".title"),
+            {record.id,
+             Common::Model::Globals::Instance().Get<std::string>("sheet.accents." + record.id + ".title"),
              record.percent, record.coverage, record.triggered, record.firstTriggered, record.lastTaught});
     }
     return statistics;
@@ -63,8 +70,10 @@ LearnerStatistics LearnerStatistics::Collect() {
 ordered_json LearnerStatistics::ToJson() const {
     ordered_json phonemes = ordered_json::array();
     for (const Phoneme& p : voicePrint) {
-        phonemes.push_back(
-            {{"ipa", p.ipa}, {"attempts", p.attempts}, {"accuracy", Number(p.accuracy)}, {"coverage", Number(p.coverage)}});
+        phonemes.push_back({{"ipa", p.ipa},
+                            {"attempts", p.attempts},
+                            {"accuracy", Number(p.accuracy)},
+                            {"coverage", Number(p.coverage)}});
     }
     ordered_json accentList = ordered_json::array();
     for (const Accent& a : accents) {
@@ -76,7 +85,8 @@ ordered_json LearnerStatistics::ToJson() const {
                               {"first_triggered", When(a.firstTriggered)},
                               {"last_taught", When(a.lastTaught)}});
     }
-    return {{"voice_print", {{"overall_rating", overallRating}, {"phonemes", phonemes}}}, {"accents", accentList}};
+    return {{"voice_print", {{"overall_rating", overallRating}, {"phonemes", phonemes}}},
+            {"accents", accentList}};
 }
 
 std::string LearnerStatistics::ToText() const {
@@ -99,10 +109,10 @@ std::string LearnerStatistics::ToText() const {
     for (const Accent& a : accents) {
         out << "  " << Pad(a.id, idWidth) << Pad(a.title, titleWidth) << Pad(Percent(a.percent), 9)
             << Pad(std::to_string(a.coverage) + "/" + std::to_string(Accents::coverageRequirement), 10)
-            << Pad(a.triggered ? "yes" : "no", 11) << Pad(WhenText(a.firstTriggered), 32) << WhenText(a.lastTaught)
-            << "\n";
+            << Pad(a.triggered ? "yes" : "no", 11) << Pad(WhenText(a.firstTriggered), 32)
+            << WhenText(a.lastTaught) << "\n";
     }
     return out.str();
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

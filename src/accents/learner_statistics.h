@@ -29,9 +29,9 @@ struct LearnerStatistics {
         AccentData::TimeRecord lastTaught;
     };
 
-    std::vector<Phoneme> voicePrint;  // inventory order
+    std::vector<Phoneme> voicePrint; // inventory order
     std::int32_t overallRating = 0;
-    std::vector<Accent> accents;  // sheet order
+    std::vector<Accent> accents; // sheet order
 
     // Reads the voice print, the rating and every accent's record with its sheet title.
     static LearnerStatistics Collect();
@@ -44,4 +44,4 @@ struct LearnerStatistics {
     std::string ToText() const;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

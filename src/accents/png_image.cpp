@@ -14,18 +14,19 @@ std::uint8_t Channel(float value) {
 }
 
 void PutBig32(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
 void Chunk(std::string& out, const char* type, const std::string& data) {
     PutBig32(out, static_cast<std::uint32_t>(data.size()));
     const std::string typed = std::string(type, 4) + data;
     out += typed;
-    PutBig32(out, static_cast<std::uint32_t>(
-                      crc32(0L, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    PutBig32(out, static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(typed.data()),
+                                                   static_cast<uInt>(typed.size()))));
 }
 
-}  // namespace
+} // namespace
 
 PngImage::PngImage(int width, int height, const Common::Model::Colour& background)
     : width_(width), height_(height) {
@@ -50,8 +51,10 @@ void PngImage::FillDisc(float cx, float cy, float diameter, const Common::Model:
     const float src[4] = {colour.r, colour.g, colour.b, colour.a};
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            const float distance = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
-            const float cover = std::clamp(radius - distance + 0.5f, 0.0f, 1.0f) * std::clamp(colour.a, 0.0f, 1.0f);
+            const float distance =
+                std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+            const float cover =
+                std::clamp(radius - distance + 0.5f, 0.0f, 1.0f) * std::clamp(colour.a, 0.0f, 1.0f);
             if (cover <= 0.0f) continue;
             std::uint8_t* pixel = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
             for (int c = 0; c < 3; ++c) {
@@ -79,15 +82,16 @@ std::string PngImage::Encode() const {
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
         throw std::runtime_error("the picture could not be compressed");
     packed.resize(packedSize);
 
     std::string header;
     PutBig32(header, static_cast<std::uint32_t>(width_));
     PutBig32(header, static_cast<std::uint32_t>(height_));
-    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, adaptive filters, no interlace
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
     Chunk(png, "IHDR", header);
@@ -96,4 +100,4 @@ std::string PngImage::Encode() const {
     return png;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -31,4 +31,4 @@ private:
     std::vector<std::uint8_t> rgba_;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

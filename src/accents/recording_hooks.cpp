@@ -18,11 +18,11 @@ public:
     void CommitAccents(const AccentResults& accents) override { Accents::CommitResults(accents); }
 };
 
-}  // namespace
+} // namespace
 
 void InstallRecordingHooks() {
     RecordingResult::SetAccentDetector(&AccentProcessing::GetAccentsFromResults);
     RecordingResult::SetCommitTarget(std::make_shared<StatisticsTarget>());
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

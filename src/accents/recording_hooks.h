@@ -7,4 +7,4 @@ namespace MERAK::LQ {
 // outcomes in the accent statistics. Start-up calls it once the stores are initialised.
 void InstallRecordingHooks();
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -24,7 +24,7 @@ namespace engine = tavimo::engine;
 struct Store {
     bool loaded = false;
     bool updateRegistered = false;
-    std::vector<VoicePrint::Entry> phonemes;  // inventory order
+    std::vector<VoicePrint::Entry> phonemes; // inventory order
     std::map<std::string, std::size_t, std::less<>> index;
     std::vector<std::shared_ptr<VoicePrint::PersistedEntry>> persistedPhonemes;
     bool dirty = false;
@@ -60,15 +60,17 @@ std::vector<VoicePrint::PersistedEntry> ReadFile() {
     try {
         return VoicePrintFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        engine::LogWarning("VoicePrint: the voice print starts fresh, " + path.string() + " is unreadable: " +
-                           failure.what());
+        engine::LogWarning("VoicePrint: the voice print starts fresh, " + path.string() +
+                           " is unreadable: " + failure.what());
         return {};
     }
 }
 
-}  // namespace
+} // namespace
 
-std::filesystem::path VoicePrint::FileName() { return LearnerFolder::File(filename); }
+std::filesystem::path VoicePrint::FileName() {
+    return LearnerFolder::File(filename);
+}
 
 void VoicePrint::Load() {
     Store& store = TheStore();
@@ -80,7 +82,7 @@ void VoicePrint::Load() {
     }
     for (PersistedEntry& read : ReadFile()) {
         Entry* entry = Find(store, read.key);
-        if (!entry || entry->persisted) continue;  // a symbol no longer in the inventory, or a repeat
+        if (!entry || entry->persisted) continue; // a symbol no longer in the inventory, or a repeat
         entry->persisted = std::make_shared<PersistedEntry>(std::move(read));
         store.persistedPhonemes.push_back(entry->persisted);
     }
@@ -129,7 +131,9 @@ void VoicePrint::SetScore(const std::string&, const std::string& middle, const s
     const std::int32_t n = p.attempts + 1;
     p.attempts = n;
     const float x = correct ? 1.0f : 0.0f;
-    p.accuracy = n == 1 ? x : x / static_cast<float>(n) + p.accuracy * static_cast<float>(n - 1) / static_cast<float>(n);
+    p.accuracy =
+        n == 1 ? x
+               : x / static_cast<float>(n) + p.accuracy * static_cast<float>(n - 1) / static_cast<float>(n);
     p.coverage = n > 9 ? 1.0f : static_cast<float>(n) / 10.0f;
 }
 
@@ -168,7 +172,8 @@ void VoicePrint::GetContentCoverage() {
     std::vector<std::string> met;
     std::set<std::string, std::less<>> seen;
     const Lexicon& lexicon = Lexicon::Instance();
-    for (const std::string& lesson : Globals::Instance().Get<Common::Model::TextList>(Common::Model::Sheet::lessons)) {
+    for (const std::string& lesson :
+         Globals::Instance().Get<Common::Model::TextList>(Common::Model::Sheet::lessons)) {
         for (const std::string& key :
              SRQ::VoiceRecognition::Corvane::GetKey(Common::Model::Sheet::Lessons::Text(lesson), true)) {
             for (const std::optional<std::string>& ipa : lexicon.GetIpaPhones(key)) {
@@ -184,7 +189,8 @@ void VoicePrint::GetContentCoverage() {
     // One publication for the whole walk: the screens see the same final snapshot.
     UpdateVoicePrint();
     std::string joined;
-    for (std::size_t i = 0; i < met.size(); ++i) joined += (i ? "," : "") + met[i];
+    for (std::size_t i = 0; i < met.size(); ++i)
+        joined += (i ? "," : "") + met[i];
     engine::Log("phonemes:\n" + joined);
 }
 
@@ -200,7 +206,8 @@ void VoicePrint::OnUpdate() {
 bool VoicePrint::Save() {
     Store& store = Loaded();
     std::vector<PersistedEntry> entries;
-    for (const auto& entry : store.persistedPhonemes) entries.push_back(*entry);
+    for (const auto& entry : store.persistedPhonemes)
+        entries.push_back(*entry);
     std::string error;
     if (!engine::WriteFileAtomically(FileName(), VoicePrintFile::Write(entries), &error)) {
         if (!store.saveFailing) engine::LogError("VoicePrint: cannot save the voice print: " + error);
@@ -212,7 +219,9 @@ bool VoicePrint::Save() {
     return true;
 }
 
-bool VoicePrint::Dirty() { return TheStore().dirty; }
+bool VoicePrint::Dirty() {
+    return TheStore().dirty;
+}
 
 std::vector<VoicePrint::Entry> VoicePrint::Entries() {
     std::vector<Entry> copies;
@@ -224,4 +233,4 @@ std::vector<VoicePrint::Entry> VoicePrint::Entries() {
     return copies;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

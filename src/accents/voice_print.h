@@ -20,18 +20,18 @@ public:
     // The stored part of one phoneme.
     struct PersistedEntry {
         std::string key;
-        float accuracy = 0.5f;  // share of passed attempts; 0.5 before the first
+        float accuracy = 0.5f; // share of passed attempts; 0.5 before the first
         std::int32_t attempts = 0;
-        float coverage = 0.0f;  // attempts / 10, capped at 1
+        float coverage = 0.0f; // attempts / 10, capped at 1
         friend bool operator==(const PersistedEntry&, const PersistedEntry&) = default;
     };
 
     // The run-time record of one phoneme.
     struct Entry {
         std::string key;
-        bool covered = false;  // shown in the voice print; never saved
+        bool covered = false; // shown in the voice print; never saved
         std::shared_ptr<PersistedEntry> persisted;
-        std::set<std::string> lessons;  // filled by GetContentCoverage only
+        std::set<std::string> lessons; // filled by GetContentCoverage only
     };
 
     static constexpr const char* filename = "voiceprint";
@@ -70,4 +70,4 @@ public:
     static constexpr std::size_t kMaxFileBytes = 4u << 20;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

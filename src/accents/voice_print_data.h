@@ -21,4 +21,4 @@ public:
     float progress() const;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -15,7 +15,7 @@ namespace {
 namespace nrbf = tavimo::nrbf;
 const char* const kEntryClass = "MERAK.LQ.VoicePrint+PersistedEntry";
 
-}  // namespace
+} // namespace
 
 std::string VoicePrintFile::Write(const std::vector<VoicePrint::PersistedEntry>& entries) {
     const std::string library = nrbf::RecordLibrary();
@@ -28,7 +28,8 @@ std::string VoicePrintFile::Write(const std::vector<VoicePrint::PersistedEntry>&
     std::vector<nrbf::Value> items;
     for (const VoicePrint::PersistedEntry& e : entries)
         items.push_back(nrbf::MakeObject(entryClass, {e.key, e.accuracy, e.attempts, e.coverage}));
-    return nrbf::WriteGraph(nrbf::MakeList(nrbf::TypeArgument::Class(kEntryClass, library), std::move(items)));
+    return nrbf::WriteGraph(
+        nrbf::MakeList(nrbf::TypeArgument::Class(kEntryClass, library), std::move(items)));
 }
 
 std::vector<VoicePrint::PersistedEntry> VoicePrintFile::Read(std::string_view bytes) {
@@ -48,4 +49,4 @@ std::vector<VoicePrint::PersistedEntry> VoicePrintFile::Read(std::string_view by
     return entries;
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

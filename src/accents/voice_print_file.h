@@ -18,4 +18,4 @@ public:
     static std::vector<VoicePrint::PersistedEntry> Read(std::string_view bytes);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -13,4 +13,4 @@ std::string DrawVoicePrintPng(const VoicePrintData& data, int size) {
     return image.Encode();
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -10,4 +10,4 @@ namespace MERAK::LQ {
 // VoicePrintRing on a dark background.
 std::string DrawVoicePrintPng(const VoicePrintData& data, int size);
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -19,7 +19,7 @@ Colour Mix(const Colour& from, const Colour& to, float t) {
             from.a * (1 - t) + to.a * t};
 }
 
-}  // namespace
+} // namespace
 
 VoicePrintRing::Rings VoicePrintRing::Layout(int n) {
     Rings rings;
@@ -27,13 +27,14 @@ VoicePrintRing::Rings VoicePrintRing::Layout(int n) {
     rings.circleCapacities = {1};
     int remaining = n - 1;
     while (remaining > 0) {
-        const int capacity = static_cast<int>(std::floor(static_cast<double>(rings.circleCapacities.size()) * 2.0 *
-                                                         std::numbers::pi));
+        const int capacity = static_cast<int>(
+            std::floor(static_cast<double>(rings.circleCapacities.size()) * 2.0 * std::numbers::pi));
         rings.circleCapacities.push_back(capacity);
         remaining -= capacity;
     }
     int total = 1;
-    for (std::size_t i = 1; i < rings.circleCapacities.size(); ++i) total += rings.circleCapacities[i];
+    for (std::size_t i = 1; i < rings.circleCapacities.size(); ++i)
+        total += rings.circleCapacities[i];
     rings.circles.assign(rings.circleCapacities.size(), 0);
     rings.circles[0] = 1;
     int left = n - 1;
@@ -66,7 +67,8 @@ std::vector<VoicePrintRing::Dot> VoicePrintRing::Place(const VoicePrintData& dat
             const VoicePrintData::Phoneme& p = data.phonemes[phoneme];
             dots.push_back({static_cast<float>(ring * elementSize * std::cos(angle)),
                             static_cast<float>(ring * elementSize * std::sin(angle)),
-                            DotSize(elementSize, p.coverage, smallestSize), DotColour(p.accuracy, p.coverage)});
+                            DotSize(elementSize, p.coverage, smallestSize),
+                            DotColour(p.accuracy, p.coverage)});
         }
         offset += step / 2.0;
     }
@@ -74,8 +76,8 @@ std::vector<VoicePrintRing::Dot> VoicePrintRing::Place(const VoicePrintData& dat
 }
 
 Colour VoicePrintRing::DotColour(float accuracy, float coverage) {
-    const Colour byAccuracy =
-        accuracy > 0.5f ? Mix(kYellow, kGreen, (accuracy - 0.5f) * 2.0f) : Mix(kRed, kYellow, accuracy * 2.0f);
+    const Colour byAccuracy = accuracy > 0.5f ? Mix(kYellow, kGreen, (accuracy - 0.5f) * 2.0f)
+                                              : Mix(kRed, kYellow, accuracy * 2.0f);
     return Mix(kGrey, byAccuracy, coverage);
 }
 
@@ -84,4 +86,4 @@ int VoicePrintRing::DotSize(float elementSize, float coverage, float smallestSiz
         std::nearbyint(elementSize * smallestSize + elementSize * coverage * (1.0f - smallestSize)));
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -13,14 +13,14 @@ namespace MERAK::LQ {
 class VoicePrintRing {
 public:
     struct Rings {
-        std::vector<int> circleCapacities;  // 1, 6, 12, 18, 25, 31, ...
-        std::vector<int> circles;           // dots per ring, the centre first
+        std::vector<int> circleCapacities; // 1, 6, 12, 18, 25, 31, ...
+        std::vector<int> circles;          // dots per ring, the centre first
     };
 
     struct Dot {
-        float x = 0.0f;  // from the centre, in pixels, y pointing up
+        float x = 0.0f; // from the centre, in pixels, y pointing up
         float y = 0.0f;
-        int size = 0;  // width and height in pixels
+        int size = 0; // width and height in pixels
         Common::Model::Colour colour;
     };
 
@@ -37,4 +37,4 @@ public:
     static int DotSize(float elementSize, float coverage, float smallestSize = 0.4f);
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

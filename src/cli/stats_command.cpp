@@ -33,7 +33,8 @@ int RunStats(const CommonOptions& common, const StatsArgs& args) {
     int status = 0;
     if (!args.png.empty()) {
         std::string error;
-        const std::string picture = MERAK::LQ::DrawVoicePrintPng(*MERAK::LQ::VoicePrint::GetVoicePrint(), args.size);
+        const std::string picture =
+            MERAK::LQ::DrawVoicePrintPng(*MERAK::LQ::VoicePrint::GetVoicePrint(), args.size);
         if (!engine::WriteFileAtomically(args.png, picture, &error)) {
             std::cerr << "stats: cannot write " << args.png << ": " << error << "\n";
             status = 1;
@@ -48,14 +49,15 @@ int RunStats(const CommonOptions& common, const StatsArgs& args) {
     return status;
 }
 
-}  // namespace
+} // namespace
 
 void AddStatsCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
     auto args = std::make_shared<StatsArgs>();
     CLI::App* stats = app.add_subcommand("stats", "the learner's voice print and accent statistics");
     stats->add_flag("--json", args->json, "print JSON instead of tables");
     stats->add_option("--png", args->png, "also draw the voice print into this PNG file");
-    stats->add_option("--size", args->size, "the picture's width and height in pixels")->check(CLI::Range(16, 4096));
+    stats->add_option("--size", args->size, "the picture's width and height in pixels")
+        ->check(CLI::Range(16, 4096));
     stats->callback([&common, &exit_code, args] {
         try {
             exit_code = RunStats(common, *args);
@@ -66,4 +68,4 @@ void AddStatsCommand(CLI::App& app, const CommonOptions& common, int& exit_code)
     });
 }
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

@@ -8,4 +8,4 @@ namespace tavimo::cli {
 // JSON on standard output; --png also draws the voice print as the flat ring picture.
 void AddStatsCommand(CLI::App& app, const CommonOptions& common, int& exit_code);
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

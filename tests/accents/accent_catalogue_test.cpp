@@ -37,7 +37,8 @@ TEST_F(AccentCatalogueTest, WordsMapToTheirAccentsInEntryOrder) {
     EXPECT_EQ(Accents::GetWordAlternative("THINK", "th_f"), "THINK_F");
     EXPECT_EQ(Accents::GetWordAlternative("THINK", "th_t"), "THINK_T");
     EXPECT_EQ(Accents::PotentialAccents(Strings{"HOUSE"}), (Strings{"h_drop", "h_drop"}));
-    EXPECT_EQ(Accents::PotentialAccents(Strings{"THINK", "NOPE", "THREE"}), (Strings{"th_f", "th_t", "th_t"}));
+    EXPECT_EQ(Accents::PotentialAccents(Strings{"THINK", "NOPE", "THREE"}),
+              (Strings{"th_f", "th_t", "th_t"}));
 }
 
 TEST_F(AccentCatalogueTest, TextsAndLessonsYieldTheirPotentialAccentsWithDuplicates) {
@@ -75,5 +76,5 @@ TEST_F(AccentCatalogueTest, AMissingAccentsSheetMakesNoAccentPossible) {
     EXPECT_EQ(Globals::Instance().Get<TextList>("runtime.dialects"), Strings{});
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

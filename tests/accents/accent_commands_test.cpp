@@ -70,5 +70,5 @@ TEST_F(AccentCommandsTest, GetCoverageLogsThePhonemesOfTheLessons) {
     EXPECT_NE(log_.find("phonemes:\nh,aɪ"), std::string::npos) << log_;
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

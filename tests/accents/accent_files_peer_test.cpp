@@ -16,7 +16,8 @@ using Common::Model::DateTimeKind;
 // The peer's sample values (peer/nrbf_peer.cs of the object-graph tests).
 constexpr std::int64_t kTicks = 637504143670000008LL;
 AccentData::TimeRecord Time(std::int32_t count, DateTimeKind kind) {
-    return count == 0 ? AccentData::TimeRecord{} : AccentData::TimeRecord{count, DateTime{kTicks + count, kind}};
+    return count == 0 ? AccentData::TimeRecord{}
+                      : AccentData::TimeRecord{count, DateTime{kTicks + count, kind}};
 }
 
 class AccentFilesPeerTest : public AccentFixture {
@@ -24,11 +25,13 @@ protected:
     void SetUp() override {
         if (!tavimo::test::PeerAvailable()) GTEST_SKIP() << "mono is not installed";
         AccentFixture::SetUp();
-        LoadAccents("silent_h\t0.4\t0.9\thouse|house_no_h\tes,fr\tH\nth_fronting\t0.4\t0.9\tthink|think_th_f\t\tTH\n");
+        LoadAccents("silent_h\t0.4\t0.9\thouse|house_no_h\tes,fr\tH\nth_fronting\t0.4\t0.9\tthink|think_th_"
+                    "f\t\tTH\n");
     }
 
     static void CopyIn(const char* name) {
-        std::filesystem::copy_file(tavimo::test::PeerWrittenFiles() / name, AccentData::FileName().parent_path() / name,
+        std::filesystem::copy_file(tavimo::test::PeerWrittenFiles() / name,
+                                   AccentData::FileName().parent_path() / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
 };
@@ -60,7 +63,8 @@ TEST_F(AccentFilesPeerTest, VoicePrintsCrossBothWays) {
     CopyIn(VoicePrint::filename);
     VoicePrint::Load();
     std::map<std::string, VoicePrint::PersistedEntry> stored;
-    for (const VoicePrint::Entry& entry : VoicePrint::Entries()) stored[entry.key] = *entry.persisted;
+    for (const VoicePrint::Entry& entry : VoicePrint::Entries())
+        stored[entry.key] = *entry.persisted;
     EXPECT_EQ(stored["æ"], (VoicePrint::PersistedEntry{"æ", 0.5f, 0, 0.0f}));
     EXPECT_EQ(stored["θ"], (VoicePrint::PersistedEntry{"θ", 0.25f, 4, 0.4f}));
     EXPECT_EQ(stored["ŋ"], (VoicePrint::PersistedEntry{"ŋ", 1.0f, 11, 1.0f}));
@@ -70,5 +74,5 @@ TEST_F(AccentFilesPeerTest, VoicePrintsCrossBothWays) {
     EXPECT_EQ(tavimo::test::PeerCheck(data_->path())[VoicePrint::filename], "OK");
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

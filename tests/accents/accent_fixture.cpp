@@ -1,7 +1,7 @@
 #include "accent_fixture.h"
 
-#include "accents/accents.h"
 #include "accents/accent_data.h"
+#include "accents/accents.h"
 #include "accents/dialects.h"
 #include "accents/learner_folder.h"
 #include "engine/resources.h"
@@ -48,4 +48,4 @@ void AccentFixture::InitCatalogue() {
     Dialects::Init();
 }
 
-}  // namespace MERAK::LQ::test
+} // namespace MERAK::LQ::test

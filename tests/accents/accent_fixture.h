@@ -20,7 +20,7 @@ protected:
     // Replaces the accents sheet: `rows` are whole lines of the columns id, probability, decay, words,
     // dialects, title.
     static void LoadAccents(const std::string& rows);
-    static void LoadLessons(const std::string& rows);  // columns id, text
+    static void LoadLessons(const std::string& rows); // columns id, text
     static void LoadRatedPhonemes(const std::string& list);
     // Accents::Init then Dialects::Init on the current sheets.
     static void InitCatalogue();
@@ -32,4 +32,4 @@ protected:
     Common::Model::DateTime now_{637'504'143'670'000'000LL, Common::Model::DateTimeKind::Local};
 };
 
-}  // namespace MERAK::LQ::test
+} // namespace MERAK::LQ::test

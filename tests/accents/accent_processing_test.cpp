@@ -36,13 +36,14 @@ Message Reply(const std::vector<std::vector<PhonemeResult>>& words) {
 
 // VERY heard with a B: the server prefers B and finds V far less likely.
 std::vector<PhonemeResult> VeryWithB() {
-    return {Heard("V", 40, {{"B", 500}, {"V", 100}}), Heard("EH", 80, {{"EH", 600}}), Heard("R", 80, {{"R", 600}}),
-            Heard("IY", 80, {{"IY", 600}})};
+    return {Heard("V", 40, {{"B", 500}, {"V", 100}}), Heard("EH", 80, {{"EH", 600}}),
+            Heard("R", 80, {{"R", 600}}), Heard("IY", 80, {{"IY", 600}})};
 }
 
 // HOUSE heard without its H: no H among the first token's candidates.
 std::vector<PhonemeResult> HouseWithoutH(float firstScore = 10) {
-    return {Heard("HH", firstScore, {{"AW", 300}}), Heard("AW", 80, {{"AW", 600}}), Heard("S", 80, {{"S", 600}})};
+    return {Heard("HH", firstScore, {{"AW", 300}}), Heard("AW", 80, {{"AW", 600}}),
+            Heard("S", 80, {{"S", 600}})};
 }
 
 std::vector<PhonemeResult> TheWord() {
@@ -53,7 +54,7 @@ class AccentProcessingTest : public AccentFixture {
 protected:
     void SetUp() override {
         AccentFixture::SetUp();
-        RecordingResult::SetAccentDetector(nullptr);  // results are examined by the test itself
+        RecordingResult::SetAccentDetector(nullptr); // results are examined by the test itself
         LoadAccents("v_b\t0.4\t0.9\tvery|very_v_b\tes\tV\nh_drop\t0.4\t0.9\thouse|house_no_h\tes\tH\n");
         InitCatalogue();
     }
@@ -71,20 +72,22 @@ TEST_F(AccentProcessingTest, EqualLengthPronunciationsAreDecidedAtTheLastDiffere
         Type expected;
     };
     const Case cases[] = {
-        {400, 2, Type::ACCENTED},    {401, 1, Type::CORRECT},     {400, 0, Type::INCONLUSIVE},
-        {500, 1, Type::CORRECT},     {399, 0, Type::INCONLUSIVE}, {401, 2, Type::INCONLUSIVE},
+        {400, 2, Type::ACCENTED},   {401, 1, Type::CORRECT},     {400, 0, Type::INCONLUSIVE},
+        {500, 1, Type::CORRECT},    {399, 0, Type::INCONLUSIVE}, {401, 2, Type::INCONLUSIVE},
         {100, 500, Type::ACCENTED},
     };
     const AccentProcessing::Pronunciation correct{"V", "EH1", "R", "IY0"};
     const AccentProcessing::Pronunciation accented{"B", "EH1", "R", "IY0"};
     for (const Case& c : cases) {
-        std::vector<PhonemeResult> correctResults{Heard("V", 1, {{"V", c.correct}}), Heard("EH", 1, {{"EH", 9}}),
-                                                  Heard("R", 1, {}), Heard("IY", 1, {})};
-        std::vector<PhonemeResult> accentedResults{Heard("B", 1, {{"B", c.accented}}), Heard("EH", 1, {{"EH", 9}}),
-                                                   Heard("R", 1, {}), Heard("IY", 1, {})};
+        std::vector<PhonemeResult> correctResults{Heard("V", 1, {{"V", c.correct}}),
+                                                  Heard("EH", 1, {{"EH", 9}}), Heard("R", 1, {}),
+                                                  Heard("IY", 1, {})};
+        std::vector<PhonemeResult> accentedResults{Heard("B", 1, {{"B", c.accented}}),
+                                                   Heard("EH", 1, {{"EH", 9}}), Heard("R", 1, {}),
+                                                   Heard("IY", 1, {})};
         float cScore = -1, aScore = -1;
-        EXPECT_EQ(AccentProcessing::CompareBestOptionsSameLength(correct, accented, correctResults, accentedResults,
-                                                                 cScore, aScore),
+        EXPECT_EQ(AccentProcessing::CompareBestOptionsSameLength(correct, accented, correctResults,
+                                                                 accentedResults, cScore, aScore),
                   c.expected)
             << c.correct << " vs " << c.accented;
         EXPECT_EQ(cScore, static_cast<float>(c.correct));
@@ -92,8 +95,8 @@ TEST_F(AccentProcessingTest, EqualLengthPronunciationsAreDecidedAtTheLastDiffere
 
         // A shared phoneme with a zero candidate score makes any comparison inconclusive.
         correctResults[1] = Heard("EH", 1, {{"EH", 0}});
-        EXPECT_EQ(AccentProcessing::CompareBestOptionsSameLength(correct, accented, correctResults, accentedResults,
-                                                                 cScore, aScore),
+        EXPECT_EQ(AccentProcessing::CompareBestOptionsSameLength(correct, accented, correctResults,
+                                                                 accentedResults, cScore, aScore),
                   Type::INCONLUSIVE);
     }
     std::vector<PhonemeResult> same{Heard("V", 1, {{"V", 600}}), Heard("EH", 1, {}), Heard("R", 1, {}),
@@ -111,7 +114,7 @@ TEST_F(AccentProcessingTest, AlignmentPrefersTheShareOfExpectedPhonemesOverTheir
     const AccentProcessing::Pronunciation aws{"AW1", "S"};
     EXPECT_FLOAT_EQ(AccentProcessing::ScorePart(heard, aws, 1), 1000010.0f);
     EXPECT_FLOAT_EQ(AccentProcessing::ScorePart(heard, aws, 0), 500999.0f);
-    EXPECT_FLOAT_EQ(AccentProcessing::ScorePart(heard, aws, 2), 0.0f);  // S where AW belongs, then the end
+    EXPECT_FLOAT_EQ(AccentProcessing::ScorePart(heard, aws, 2), 0.0f); // S where AW belongs, then the end
 
     RecognizedWord word;
     word.predictedPhonemes = heard;
@@ -128,10 +131,10 @@ TEST_F(AccentProcessingTest, RecordingMarksEachWordWithItsAccentedFinding) {
     ASSERT_EQ(results.size(), 2u);
     ASSERT_EQ(results[0].size(), 1u);
     EXPECT_EQ(results[0][0].id, "v_b");
-    EXPECT_EQ(results[0][0].resultType, Type::ACCENTED);  // equal lengths, decided at V/B
+    EXPECT_EQ(results[0][0].resultType, Type::ACCENTED); // equal lengths, decided at V/B
     ASSERT_EQ(results[1].size(), 1u);
     EXPECT_EQ(results[1][0].id, "h_drop");
-    EXPECT_EQ(results[1][0].resultType, Type::ACCENTED);  // AW S fits wholly, HH AW S only two thirds
+    EXPECT_EQ(results[1][0].resultType, Type::ACCENTED); // AW S fits wholly, HH AW S only two thirds
     EXPECT_GT(results[1][0].accentedScore, results[1][0].correctScore);
     EXPECT_EQ(rr->words[0]->accents, std::vector<std::string>{"v_b"});
     EXPECT_EQ(rr->words[1]->accents, std::vector<std::string>{"h_drop"});
@@ -187,7 +190,8 @@ TEST_F(AccentProcessingTest, AnUnrecognizedRecordingHasNoFindings) {
 }
 
 TEST_F(AccentProcessingTest, TheStrongestAccentedEvidenceWinsAndTheEarliestAmongEquals) {
-    std::vector<AccentResult> results{{"a", Type::ACCENTED, 0, 5}, {"b", Type::ACCENTED, 0, 9}, {"c", Type::CORRECT, 0, 9}};
+    std::vector<AccentResult> results{
+        {"a", Type::ACCENTED, 0, 5}, {"b", Type::ACCENTED, 0, 9}, {"c", Type::CORRECT, 0, 9}};
     EXPECT_EQ(AccentProcessing::GetBestAccentResult(results)->id, "b");
     EXPECT_FALSE(AccentProcessing::GetBestAccentResult({}).has_value());
 }
@@ -196,10 +200,11 @@ TEST_F(AccentProcessingTest, AWordWithoutPronunciationIsInconclusive) {
     RecognizedWord word;
     word.predictedPhonemes = VeryWithB();
     float c = -1, a = -1;
-    EXPECT_EQ(AccentProcessing::ComparePhonemesToWords(word, "VERY", "NO_SUCH_KEY_ANYWHERE", c, a), Type::INCONLUSIVE);
+    EXPECT_EQ(AccentProcessing::ComparePhonemesToWords(word, "VERY", "NO_SUCH_KEY_ANYWHERE", c, a),
+              Type::INCONLUSIVE);
     EXPECT_EQ(c, 0.0f);
     EXPECT_EQ(a, 0.0f);
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "accents/accents.h"
 #include "accents/accent_processing.h"
+#include "accents/accents.h"
 #include "accents/learner_folder.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -28,7 +28,7 @@ AccentResultType Outcome(const RecordingResult& result, const std::string& accen
     return AccentResultType::NONE;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     tavimo::engine::SetStderrThreshold(tavimo::engine::LogType::Error);
@@ -36,8 +36,9 @@ int main() {
     tavimo::test::TempFolder data;
     LearnerFolder::Set(data.path());
     for (const char* sheet : {"replacements", "accents"}) {
-        MERAK::Common::Model::TSV::LoadTSV(std::string("sheet.") + sheet,
-                                           *tavimo::engine::Resources::Instance().LoadText(std::string("Generated/") + sheet));
+        MERAK::Common::Model::TSV::LoadTSV(
+            std::string("sheet.") + sheet,
+            *tavimo::engine::Resources::Instance().LoadText(std::string("Generated/") + sheet));
     }
     Accents::Init();
     test::SpokenAccents::SayWord(test::SpokenAccents::kWarmUp);
@@ -49,13 +50,16 @@ int main() {
         for (const auto& entry : MERAK::Common::Model::Sheet::Accents::Words(id)) {
             if (entry.size() < 2) continue;
             std::string key = entry[0];
-            for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : key)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (!Accents::WordHasAccent(key, id)) continue;
             // Each recording meets a fresh server, so no judgement depends on what was heard before, and
             // each is spoken right after the server's first sentence, as the end-to-end test speaks.
             const auto said = test::SpokenAccents::SayWord(entry[0]);
-            const bool saidRight = Outcome(*test::SpokenAccents().Judge(entry[0], said), id) == AccentResultType::CORRECT;
-            const auto alternate = test::SpokenAccents::SayPronunciation(Accents::GetWordAlternative(key, id));
+            const bool saidRight =
+                Outcome(*test::SpokenAccents().Judge(entry[0], said), id) == AccentResultType::CORRECT;
+            const auto alternate =
+                test::SpokenAccents::SayPronunciation(Accents::GetWordAlternative(key, id));
             if (alternate.empty()) continue;
             const bool saidAccented =
                 Outcome(*test::SpokenAccents().Judge(entry[0], alternate), id) == AccentResultType::ACCENTED;
@@ -67,10 +71,12 @@ int main() {
             accentApart += saidRight && saidAccented;
             if (saidRight && saidAccented) apartWords += " " + entry[0];
         }
-        std::printf("%-24s %d of %d pairs told apart:%s\n", id.c_str(), accentApart, accentPairs, apartWords.c_str());
+        std::printf("%-24s %d of %d pairs told apart:%s\n", id.c_str(), accentApart, accentPairs,
+                    apartWords.c_str());
     }
-    std::printf("\n%d pairs: correct speech CORRECT %d (%.0f %%), accented speech ACCENTED %d (%.0f %%), both %d (%.0f %%)\n",
-                pairs, correct, 100.0 * correct / std::max(pairs, 1), accented, 100.0 * accented / std::max(pairs, 1),
-                apart, 100.0 * apart / std::max(pairs, 1));
+    std::printf("\n%d pairs: correct speech CORRECT %d (%.0f %%), accented speech ACCENTED %d (%.0f %%), "
+                "both %d (%.0f %%)\n",
+                pairs, correct, 100.0 * correct / std::max(pairs, 1), accented,
+                100.0 * accented / std::max(pairs, 1), apart, 100.0 * apart / std::max(pairs, 1));
     return 0;
 }

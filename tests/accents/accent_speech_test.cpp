@@ -25,14 +25,16 @@ struct Pair {
 
 // A dropped first sound, changed vowels, a changed consonant, a dropped ending and an added vowel:
 // pairs that the whole pipeline tells apart.
-constexpr Pair kPairs[] = {{"hungry", "es_silent_h"}, {"hospital", "es_silent_h"}, {"milk", "es_ship_sheep"},
-                           {"sit", "es_ship_sheep"},  {"very", "zh_v_as_w"},        {"nice", "vi_dropped_final_s"},
+constexpr Pair kPairs[] = {{"hungry", "es_silent_h"},   {"hospital", "es_silent_h"},
+                           {"milk", "es_ship_sheep"},   {"sit", "es_ship_sheep"},
+                           {"very", "zh_v_as_w"},       {"nice", "vi_dropped_final_s"},
                            {"book", "pt_added_final_i"}};
 
 void LoadShippedSheets() {
     for (const char* sheet : {"replacements", "accents"}) {
-        Common::Model::TSV::LoadTSV(std::string("sheet.") + sheet,
-                                    *tavimo::engine::Resources::Instance().LoadText(std::string("Generated/") + sheet));
+        Common::Model::TSV::LoadTSV(
+            std::string("sheet.") + sheet,
+            *tavimo::engine::Resources::Instance().LoadText(std::string("Generated/") + sheet));
     }
 }
 
@@ -50,7 +52,8 @@ protected:
             for (const auto& entry : Common::Model::Sheet::Accents::Words(pair.accent)) {
                 if (entry.size() < 2 || entry[0] != pair.word) continue;
                 std::string alternate = entry[1];
-                for (char& c : alternate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                for (char& c : alternate)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                 accented_[pair.word] = SpokenAccents::SayPronunciation(alternate);
             }
         }
@@ -108,10 +111,11 @@ TEST_F(AccentSpeechTest, TenAccentedRecordingsTriggerTheAccent) {
     EXPECT_NE(Accents::GetTriggered(), "");
     // The same commits reached the voice print.
     std::int32_t attempts = 0;
-    for (const VoicePrint::Entry& entry : VoicePrint::Entries()) attempts += entry.persisted->attempts;
+    for (const VoicePrint::Entry& entry : VoicePrint::Entries())
+        attempts += entry.persisted->attempts;
     EXPECT_GT(attempts, 30);
     EXPECT_TRUE(VoicePrint::Dirty());
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

@@ -15,7 +15,8 @@ using Type = AccentResultType;
 
 AccentResults Outcomes(const std::string& id, std::initializer_list<Type> types) {
     AccentResults results;
-    for (Type type : types) results.push_back({AccentResult{id, type, 0, 0}});
+    for (Type type : types)
+        results.push_back({AccentResult{id, type, 0, 0}});
     return results;
 }
 
@@ -39,8 +40,8 @@ protected:
         a_ = "a" + n;
         b_ = "b" + n;
         certain_ = "certain" + n;
-        LoadAccents(a_ + "\t0.4\t0.9\thouse|house_no_h\tes,fr\tA\n" + b_ + "\t0.4\t0.9\tvery|very_v_b\tes\tB\n" +
-                    certain_ + "\t1\t0.9\tvisit|visit_v_b\tde\tC\n");
+        LoadAccents(a_ + "\t0.4\t0.9\thouse|house_no_h\tes,fr\tA\n" + b_ +
+                    "\t0.4\t0.9\tvery|very_v_b\tes\tB\n" + certain_ + "\t1\t0.9\tvisit|visit_v_b\tde\tC\n");
         InitCatalogue();
     }
     void TearDown() override {
@@ -77,7 +78,8 @@ TEST_F(AccentStatisticsTest, TenAccentedOutcomesTriggerAtTheTenth) {
     EXPECT_EQ(Globals::Instance().Get<bool>("runtime.accents." + a_ + ".triggered"), true);
 
     // An accent whose threshold is 1 never triggers, even forced.
-    for (int i = 0; i < 10; ++i) Accents::CommitResults(Outcomes(certain_, {Type::ACCENTED}));
+    for (int i = 0; i < 10; ++i)
+        Accents::CommitResults(Outcomes(certain_, {Type::ACCENTED}));
     EXPECT_EQ(AccentData::GetCoverage(certain_), 10);
     EXPECT_FALSE(AccentData::GetTriggered(certain_));
     Accents::ForceAccent(certain_);
@@ -87,9 +89,9 @@ TEST_F(AccentStatisticsTest, TenAccentedOutcomesTriggerAtTheTenth) {
 TEST_F(AccentStatisticsTest, OutcomesAverageEvenlyThenDecay) {
     // Five accented and five correct among inconclusive ones: the mean of the ten decisive outcomes.
     Accents::CommitResults(Outcomes(a_, {Type::ACCENTED, Type::ACCENTED, Type::CORRECT, Type::INCONLUSIVE,
-                                         Type::NONE, Type::ACCENTED, Type::CORRECT, Type::ACCENTED, Type::CORRECT,
-                                         Type::ACCENTED, Type::CORRECT, Type::CORRECT}));
-    EXPECT_EQ(AccentData::GetCoverage(a_), 10);  // the inconclusive and the none did not count
+                                         Type::NONE, Type::ACCENTED, Type::CORRECT, Type::ACCENTED,
+                                         Type::CORRECT, Type::ACCENTED, Type::CORRECT, Type::CORRECT}));
+    EXPECT_EQ(AccentData::GetCoverage(a_), 10); // the inconclusive and the none did not count
     EXPECT_NEAR(AccentData::GetPercent(a_), 0.5f, 1e-6);
     EXPECT_TRUE(AccentData::GetTriggered(a_));
     // From now on the old share keeps the weight 0.9.
@@ -109,22 +111,33 @@ TEST_F(AccentStatisticsTest, OutcomesAverageEvenlyThenDecay) {
 
 TEST_F(AccentStatisticsTest, RecordsArePublishedWholeInTheirOrder) {
     Accents::CommitResults(Outcomes(b_, {Type::CORRECT}));
-    const std::vector<std::string> expected{
-        "id", "percent", "coverage", "triggered", "lastShown.count", "lastShown.time", "firstTriggered.count",
-        "firstTriggered.time", "lastIgnored.count", "lastIgnored.time", "lastTaught.count", "lastTaught.time",
-        "lastFixed.count", "lastFixed.time"};
+    const std::vector<std::string> expected{"id",
+                                            "percent",
+                                            "coverage",
+                                            "triggered",
+                                            "lastShown.count",
+                                            "lastShown.time",
+                                            "firstTriggered.count",
+                                            "firstTriggered.time",
+                                            "lastIgnored.count",
+                                            "lastIgnored.time",
+                                            "lastTaught.count",
+                                            "lastTaught.time",
+                                            "lastFixed.count",
+                                            "lastFixed.time"};
     EXPECT_EQ(PublishedKeys(b_), expected);
     EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.accents." + b_ + ".id"), b_);
     EXPECT_EQ(Globals::Instance().Get<std::int32_t>("runtime.accents." + b_ + ".coverage"), 1);
 }
 
 TEST_F(AccentStatisticsTest, TheLeastRecentlyPresentedThenStrongestAccentIsTaught) {
-    for (const std::string& id : {a_, b_}) Accents::ForceAccent(id);
+    for (const std::string& id : {a_, b_})
+        Accents::ForceAccent(id);
     AccentData::SetPercent(a_, 0.6f);
     AccentData::SetPercent(b_, 0.8f);
     EXPECT_EQ(Accents::GetTriggered(), b_);
     AccentData::SetPercent(b_, 0.6f);
-    EXPECT_EQ(Accents::GetTriggered(), a_);  // equal: the first in sheet order
+    EXPECT_EQ(Accents::GetTriggered(), a_); // equal: the first in sheet order
 
     // Teaching a at count 100 prefers b (presented at 0) from then on.
     practiced_ = 100;
@@ -149,7 +162,8 @@ TEST_F(AccentStatisticsTest, ARecentlyTaughtAccentWaitsForTimeOrPhrases) {
         now_ = taught;
         Advance(c.minutes * 60);
         practiced_ = 50 + c.phrases;
-        EXPECT_EQ(Accents::GetTriggered(), c.offered ? a_ : "") << c.minutes << " min, " << c.phrases << " phrases";
+        EXPECT_EQ(Accents::GetTriggered(), c.offered ? a_ : "")
+            << c.minutes << " min, " << c.phrases << " phrases";
     }
     // Only the chosen accent is tested for recency: b, presented at a lower count but just now, is
     // chosen and refused, although a (taught 11 minutes ago) would pass.
@@ -174,7 +188,7 @@ TEST_F(AccentStatisticsTest, ChangesAreSavedAtMostEveryFiveSeconds) {
     Accents::CommitResults(Outcomes(a_, {Type::ACCENTED}));
     EXPECT_TRUE(AccentData::Dirty());
     AccentData::Update();
-    EXPECT_FALSE(std::filesystem::exists(AccentData::FileName()));  // killed now, the change is lost
+    EXPECT_FALSE(std::filesystem::exists(AccentData::FileName())); // killed now, the change is lost
     Advance(5);
     AccentData::Update();
     EXPECT_FALSE(std::filesystem::exists(AccentData::FileName()));
@@ -189,13 +203,13 @@ TEST_F(AccentStatisticsTest, ChangesAreSavedAtMostEveryFiveSeconds) {
 }
 
 TEST_F(AccentStatisticsTest, AFailedSaveStaysDirtyAndIsRetried) {
-    std::filesystem::create_directories(AccentData::FileName());  // a folder where the file belongs
+    std::filesystem::create_directories(AccentData::FileName()); // a folder where the file belongs
     Accents::CommitResults(Outcomes(a_, {Type::ACCENTED}));
     Advance(6);
     AccentData::Update();
     EXPECT_TRUE(AccentData::Dirty());
     std::filesystem::remove(AccentData::FileName());
-    AccentData::Update();  // the next frame tries again
+    AccentData::Update(); // the next frame tries again
     EXPECT_FALSE(AccentData::Dirty());
     EXPECT_TRUE(std::filesystem::exists(AccentData::FileName()));
 }
@@ -227,7 +241,8 @@ TEST_F(AccentStatisticsTest, UnreadableFilesGiveFreshStatistics) {
     stored.percent = 0.5f;
     stored.coverage = 3;
     const std::string valid = AccentDataFile::Write({stored});
-    for (const std::string& bytes : {std::string("not a graph"), valid.substr(0, valid.size() / 2), std::string()}) {
+    for (const std::string& bytes :
+         {std::string("not a graph"), valid.substr(0, valid.size() / 2), std::string()}) {
         tavimo::test::WriteFile(AccentData::FileName(), bytes);
         InitCatalogue();
         EXPECT_EQ(AccentData::GetCoverage(a_), 0);
@@ -237,8 +252,8 @@ TEST_F(AccentStatisticsTest, UnreadableFilesGiveFreshStatistics) {
     EXPECT_EQ(AccentData::GetCoverage(a_), 3);
     AccentData::Clear();
     EXPECT_FALSE(std::filesystem::exists(AccentData::FileName()));
-    EXPECT_EQ(AccentData::GetCoverage(a_), 3);  // memory stays
+    EXPECT_EQ(AccentData::GetCoverage(a_), 3); // memory stays
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

@@ -18,7 +18,8 @@ class LearnerStatisticsTest : public AccentFixture {
 protected:
     void SetUp() override {
         AccentFixture::SetUp();
-        LoadAccents("st_h\t0.4\t0.9\thouse|house_no_h\tes\tSay the H\nst_v\t0.4\t0.9\tvery|very_v_b\tes\tTell V\n");
+        LoadAccents(
+            "st_h\t0.4\t0.9\thouse|house_no_h\tes\tSay the H\nst_v\t0.4\t0.9\tvery|very_v_b\tes\tTell V\n");
         LoadRatedPhonemes("h,v");
         InitCatalogue();
         VoicePrint::Load();
@@ -58,7 +59,7 @@ TEST_F(LearnerStatisticsTest, PendingChangesAreSavedWhenTheAppQuits) {
     tavimo::engine::FrameLoop loop(tavimo::engine::ObjectTree::Instance(), clock);
     Accents::ForceAccent("st_v");
     VoicePrint::SetScore("", "v", "", true);
-    VoicePrint::Save();  // the voice print alone: the accent statistics wait for their interval
+    VoicePrint::Save(); // the voice print alone: the accent statistics wait for their interval
     loop.RunFrame();
     EXPECT_FALSE(std::filesystem::exists(AccentData::FileName()));
     VoicePrint::SetScore("", "v", "", true);
@@ -76,5 +77,5 @@ TEST_F(LearnerStatisticsTest, PendingChangesAreSavedWhenTheAppQuits) {
     }
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

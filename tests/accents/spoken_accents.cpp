@@ -19,13 +19,16 @@ namespace {
 
 // eSpeak NG's English phoneme mnemonics for the ARPAbet tokens (raw forms).
 const std::map<std::string, std::string> kEspeak = {
-    {"AA", "A:"}, {"AE", "a"},  {"AH", "V"},  {"AO", "O:"}, {"AW", "aU"}, {"AY", "aI"}, {"B", "b"},   {"CH", "tS"},
-    {"D", "d"},   {"DH", "D"},  {"EH", "E"},  {"ER", "3:"}, {"EY", "eI"}, {"F", "f"},   {"G", "g"},   {"HH", "h"},
-    {"IH", "I"},  {"IY", "i:"}, {"JH", "dZ"}, {"K", "k"},   {"L", "l"},   {"M", "m"},   {"N", "n"},   {"NG", "N"},
-    {"OW", "oU"}, {"OY", "OI"}, {"P", "p"},   {"R", "r"},   {"S", "s"},   {"SH", "S"},  {"T", "t"},   {"TH", "T"},
-    {"UH", "U"},  {"UW", "u:"}, {"V", "v"},   {"W", "w"},   {"Y", "j"},   {"Z", "z"},   {"ZH", "Z"}};
+    {"AA", "A:"}, {"AE", "a"}, {"AH", "V"}, {"AO", "O:"}, {"AW", "aU"}, {"AY", "aI"}, {"B", "b"},
+    {"CH", "tS"}, {"D", "d"},  {"DH", "D"}, {"EH", "E"},  {"ER", "3:"}, {"EY", "eI"}, {"F", "f"},
+    {"G", "g"},   {"HH", "h"}, {"IH", "I"}, {"IY", "i:"}, {"JH", "dZ"}, {"K", "k"},   {"L", "l"},
+    {"M", "m"},   {"N", "n"},  {"NG", "N"}, {"OW", "oU"}, {"OY", "OI"}, {"P", "p"},   {"R", "r"},
+    {"S", "s"},   {"SH", "S"}, {"T", "t"},  {"TH", "T"},  {"UH", "U"},  {"UW", "u:"}, {"V", "v"},
+    {"W", "w"},   {"Y", "j"},  {"Z", "z"},  {"ZH", "Z"}};
 
-bool IsVowel(const std::string& raw) { return raw.find_first_of("AEIOU") == 0; }
+bool IsVowel(const std::string& raw) {
+    return raw.find_first_of("AEIOU") == 0;
+}
 
 std::string Pcm(const std::vector<float>& samples) {
     std::string bytes;
@@ -37,7 +40,7 @@ std::string Pcm(const std::vector<float>& samples) {
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 struct SpokenAccents::Server {
     std::unique_ptr<tavimo::server::VoiceServer> server;
@@ -80,7 +83,8 @@ std::vector<float> SpokenAccents::SayPronunciation(const std::string& key) {
     return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(mnemonics).samples;
 }
 
-std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text, const std::vector<float>& samples) {
+std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,
+                                                      const std::vector<float>& samples) {
     httplib::Client client("127.0.0.1", server_->server->Port());
     const std::string transcript = SRQ::VoiceRecognition::Corvane::GetTranscript(text, true);
     const nlohmann::json create = {{"type", "create-recognizer"},
@@ -103,13 +107,15 @@ std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text, c
     };
     for (std::size_t at = 0; at < samples.size(); at += 5000) {
         const std::vector<float> chunk(samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                       samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
+                                       samples.begin() +
+                                           static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
         event("streaming-audio", Pcm(chunk));
     }
     event("clear-audio-queue", std::string(1, '\0'));
     event("end-session", std::string(1, '\0'));
     const std::string reply = event("get-result", std::string(1, '\0'));
-    client.Post("/api", headers, nlohmann::json({{"type", "delete-recognizer"}, {"recognizer-id", id}}).dump(),
+    client.Post("/api", headers,
+                nlohmann::json({{"type", "delete-recognizer"}, {"recognizer-id", id}}).dump(),
                 "application/json");
     std::string error;
     std::optional<Message> message = SRQ::VoiceRecognition::ParseMessage(reply, &error);
@@ -117,4 +123,4 @@ std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text, c
     return RecordingResult::GetResult(*message, text);
 }
 
-}  // namespace MERAK::LQ::test
+} // namespace MERAK::LQ::test

@@ -32,4 +32,4 @@ private:
     std::unique_ptr<Server> server_;
 };
 
-}  // namespace MERAK::LQ::test
+} // namespace MERAK::LQ::test

@@ -18,7 +18,8 @@ TEST(VoicePrintRingTest, RingsFillFromTheCentreOut) {
         std::vector<int> circles;
     };
     const Case cases[] = {{1, {1}}, {7, {1, 6}}, {20, {1, 3, 6, 10}}, {26, {1, 4, 8, 13}}, {0, {}}};
-    for (const Case& c : cases) EXPECT_EQ(VoicePrintRing::Layout(c.n).circles, c.circles) << c.n;
+    for (const Case& c : cases)
+        EXPECT_EQ(VoicePrintRing::Layout(c.n).circles, c.circles) << c.n;
     EXPECT_EQ(VoicePrintRing::Layout(40).circleCapacities, (std::vector<int>{1, 6, 12, 18, 25}));
 }
 
@@ -37,7 +38,7 @@ TEST(VoicePrintRingTest, DotsAreStaggeredRingByRing) {
 }
 
 TEST(VoicePrintRingTest, ColourShowsAccuracyAndCoverageShowsSaturationAndSize) {
-    EXPECT_EQ(VoicePrintRing::DotColour(0.9f, 0.0f), (Colour{0.5f, 0.5f, 0.5f, 1}));  // no coverage: grey
+    EXPECT_EQ(VoicePrintRing::DotColour(0.9f, 0.0f), (Colour{0.5f, 0.5f, 0.5f, 1})); // no coverage: grey
     EXPECT_EQ(VoicePrintRing::DotColour(0.0f, 1.0f), (Colour{1, 0, 0, 1}));
     EXPECT_EQ(VoicePrintRing::DotColour(0.5f, 1.0f), (Colour{1, 1, 0, 1}));
     EXPECT_EQ(VoicePrintRing::DotColour(1.0f, 1.0f), (Colour{0, 1, 0, 1}));
@@ -46,7 +47,7 @@ TEST(VoicePrintRingTest, ColourShowsAccuracyAndCoverageShowsSaturationAndSize) {
     EXPECT_FLOAT_EQ(halfway.g, 0.5f * 0.5f + 0.5f * 1.0f);
     EXPECT_EQ(VoicePrintRing::DotSize(100.0f, 0.0f), 40);
     EXPECT_EQ(VoicePrintRing::DotSize(100.0f, 1.0f), 100);
-    EXPECT_EQ(VoicePrintRing::DotSize(10.0f, 0.25f), 6);  // 5.5 rounds to even
+    EXPECT_EQ(VoicePrintRing::DotSize(10.0f, 0.25f), 6); // 5.5 rounds to even
 }
 
 TEST(PngImageTest, EncodesTheDrawnPixels) {
@@ -71,9 +72,9 @@ TEST(PngImageTest, EncodesTheDrawnPixels) {
                          reinterpret_cast<const Bytef*>(png.data() + idat + 4), length),
               Z_OK);
     EXPECT_EQ(rawLength, raw.size());
-    EXPECT_EQ(raw.substr(1 + 33 + 4, 4), std::string("\xff\0\0\xff", 4));  // row 1, pixel 1
+    EXPECT_EQ(raw.substr(1 + 33 + 4, 4), std::string("\xff\0\0\xff", 4)); // row 1, pixel 1
     EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
 }
 
-}  // namespace
-}  // namespace MERAK::LQ
+} // namespace
+} // namespace MERAK::LQ

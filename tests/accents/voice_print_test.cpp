@@ -34,8 +34,10 @@ protected:
         return Globals::Instance().Get<std::shared_ptr<VoicePrintData>>(Vars::Progress::VOICE_PRINT);
     }
     static void Attempts(const std::string& key, int passed, int failed) {
-        for (int i = 0; i < passed; ++i) VoicePrint::SetScore("", key, "", true);
-        for (int i = 0; i < failed; ++i) VoicePrint::SetScore("", key, "", false);
+        for (int i = 0; i < passed; ++i)
+            VoicePrint::SetScore("", key, "", true);
+        for (int i = 0; i < failed; ++i)
+            VoicePrint::SetScore("", key, "", false);
     }
 };
 
@@ -64,8 +66,8 @@ TEST_F(VoicePrintTest, AttemptsKeepARunningMeanAndCoverageUpToTen) {
     Attempts("θ", 0, 10);
     EXPECT_EQ(Stored("θ").coverage, 1.0f);
     EXPECT_NEAR(Stored("θ").accuracy, 0.45f, 1e-6);
-    VoicePrint::SetScore("", "", "", true);     // a token without IPA
-    VoicePrint::SetScore("", "xx", "", false);  // a symbol outside the inventory
+    VoicePrint::SetScore("", "", "", true);    // a token without IPA
+    VoicePrint::SetScore("", "xx", "", false); // a symbol outside the inventory
     EXPECT_EQ(VoicePrint::Entries().size(), PhonemeConverter::Instance().ipaPhonemes().size());
 }
 
@@ -80,7 +82,7 @@ TEST_F(VoicePrintTest, TheOverallRatingIsTheCoverageWeightedAccuracyRoundedHalfT
     EXPECT_EQ(Globals::Instance().Get<std::int32_t>(Vars::Progress::OVERALL_RATING), 60);
     auto data = Published();
     ASSERT_EQ(data->phonemes.size(), 3u);
-    EXPECT_FLOAT_EQ(data->phonemes[2].coverage, 0.5f);  // inventory order: æ, h, θ
+    EXPECT_FLOAT_EQ(data->phonemes[2].coverage, 0.5f); // inventory order: æ, h, θ
     EXPECT_NEAR(data->progress(), ((0.8 + 1 + 0.8) + (0.2 + 0.5 + 0.1) + 0.5) / 9, 1e-6);
 
     // Exactly 62.5 % rounds to 62, exactly 37.5 % to 38.
@@ -95,7 +97,7 @@ TEST_F(VoicePrintTest, TheOverallRatingIsTheCoverageWeightedAccuracyRoundedHalfT
 TEST_F(VoicePrintTest, SavedStatisticsSurviveAReloadAndForeignRecordsAreDropped) {
     Attempts("h", 3, 1);
     EXPECT_TRUE(VoicePrint::Dirty());
-    VoicePrint::OnUpdate();  // the next frame saves
+    VoicePrint::OnUpdate(); // the next frame saves
     EXPECT_FALSE(VoicePrint::Dirty());
     VoicePrint::Load();
     EXPECT_EQ(Stored("h"), (VoicePrint::PersistedEntry{"h", 0.75f, 4, 0.4f}));
@@ -109,8 +111,9 @@ TEST_F(VoicePrintTest, SavedStatisticsSurviveAReloadAndForeignRecordsAreDropped)
     ASSERT_TRUE(VoicePrint::Save());
     const auto saved = VoicePrintFile::Read(tavimo::test::ReadFile(VoicePrint::FileName()));
     EXPECT_EQ(saved.size(), PhonemeConverter::Instance().ipaPhonemes().size());
-    EXPECT_EQ(saved.front(), (VoicePrint::PersistedEntry{"θ", 0.25f, 4, 0.4f}));  // file order first
-    for (const auto& entry : saved) EXPECT_NE(entry.key, "ʁ");
+    EXPECT_EQ(saved.front(), (VoicePrint::PersistedEntry{"θ", 0.25f, 4, 0.4f})); // file order first
+    for (const auto& entry : saved)
+        EXPECT_NE(entry.key, "ʁ");
 }
 
 TEST_F(VoicePrintTest, ForeignOrBrokenFilesGiveFreshStatistics) {
@@ -140,8 +143,8 @@ TEST_F(VoicePrintTest, ContentCoverageShowsEveryPhonemeOfTheLessons) {
     }
     EXPECT_EQ(covered, (std::set<std::string>{"h", "aɪ", "ð", "æ", "t", "θ"}));
     EXPECT_EQ(Published()->phonemes.size(), 6u);
-    EXPECT_FALSE(VoicePrint::Dirty());  // covered flags are not saved
+    EXPECT_FALSE(VoicePrint::Dirty()); // covered flags are not saved
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::test
+} // namespace
+} // namespace MERAK::LQ::test

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto accents = AccentDataFile::Read(bytes);
         std::vector<AccentData::AccentRecord> records;
-        for (const auto& [id, record] : accents) records.push_back(record);
+        for (const auto& [id, record] : accents)
+            records.push_back(record);
         const auto again = AccentDataFile::Read(AccentDataFile::Write(records));
         if (again.size() != records.size()) std::abort();
         for (std::size_t i = 0; i < records.size(); ++i) {

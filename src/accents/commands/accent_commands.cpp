@@ -18,9 +18,11 @@ void RequireAccent(const std::string& command, const std::string& id) {
     if (!AccentData::Exists(id)) throw std::runtime_error(command + ": there is no accent " + id);
 }
 
-}  // namespace
+} // namespace
 
-std::vector<ShellArg<GiveAccent::Args>> GiveAccent::Args::ShellArgs() { return {Arg(&Args::accent, "accent", 0)}; }
+std::vector<ShellArg<GiveAccent::Args>> GiveAccent::Args::ShellArgs() {
+    return {Arg(&Args::accent, "accent", 0)};
+}
 
 void GiveAccent::Exec(const std::vector<std::string>& args) {
     const Args parsed = ArgParse<Args>(args);
@@ -28,7 +30,9 @@ void GiveAccent::Exec(const std::vector<std::string>& args) {
     Accents::ForceAccent(parsed.accent);
 }
 
-std::vector<ShellArg<RemoveAccent::Args>> RemoveAccent::Args::ShellArgs() { return {Arg(&Args::accent, "accent", 0)}; }
+std::vector<ShellArg<RemoveAccent::Args>> RemoveAccent::Args::ShellArgs() {
+    return {Arg(&Args::accent, "accent", 0)};
+}
 
 void RemoveAccent::Exec(const std::vector<std::string>& args) {
     const Args parsed = ArgParse<Args>(args);
@@ -45,6 +49,8 @@ void ShowDialect::Exec(const std::vector<std::string>& args) {
     Dialects::SetActive(parsed.id, parsed.enabled);
 }
 
-void GetCoverage::Exec(const std::vector<std::string>&) { VoicePrint::GetContentCoverage(); }
+void GetCoverage::Exec(const std::vector<std::string>&) {
+    VoicePrint::GetContentCoverage();
+}
 
-}  // namespace MERAK::LQ::Commands
+} // namespace MERAK::LQ::Commands

@@ -50,4 +50,4 @@ protected:
     void Exec(const std::vector<std::string>& args) override;
 };
 
-}  // namespace MERAK::LQ::Commands
+} // namespace MERAK::LQ::Commands
