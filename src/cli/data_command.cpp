@@ -93,6 +93,13 @@ Json StoreToJson(const std::filesystem::path& file) {
     return json;
 }
 
+// A text member of an object, or "" when there is none or it is no text.
+std::string TextMember(const Json& json, const char* name) {
+    if (!json.is_object()) return "";
+    auto found = json.find(name);
+    return found != json.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
 const Json& Field(const Json& json, const char* name, const std::string& where) {
     if (!json.is_object() || !json.contains(name)) throw std::runtime_error(where + ": missing \"" + name + "\"");
     return json[name];
@@ -221,7 +228,7 @@ Json ExportDataFolder(const std::filesystem::path& folder) {
 }
 
 void ImportDataFolder(const Json& document, const std::filesystem::path& folder) {
-    if (!document.is_object() || document.value("format", "") != kExportFormat || !document.contains("version") ||
+    if (!document.is_object() || TextMember(document, "format") != kExportFormat || !document.contains("version") ||
         document["version"] != kExportVersion) {
         throw std::runtime_error("not a Tavimo data export (format \"tavimo-data-export\", version 1)");
     }
@@ -246,7 +253,7 @@ void ImportDataFolder(const Json& document, const std::filesystem::path& folder)
                 throw std::runtime_error(name + ": " + error.what());
             }
         } else if (name == kPreferences) {
-            if (!entry.value().is_object() || entry.value().value("format", "") != "tavimo-preferences") {
+            if (TextMember(entry.value(), "format") != "tavimo-preferences") {
                 throw std::runtime_error("preferences: not a preference store document");
             }
             contents[name] = entry.value().dump(2) + "\n";

@@ -71,6 +71,11 @@ TEST(DataCommand, ImportRejectsUnsoundDocumentsAndReplacesNothing) {
     bad = good;
     bad["format"] = "something else";
     cases.emplace_back("wrong format", bad);
+    bad["format"] = 3;
+    cases.emplace_back("format not a text", bad);
+    bad = good;
+    bad["files"]["preferences"]["format"] = Json::array();
+    cases.emplace_back("preferences format not a text", bad);
     for (const auto& [name, document] : cases) {
         EXPECT_THROW(ImportDataFolder(document, to.path()), std::runtime_error) << name;
         EXPECT_EQ(test::ReadFile(to / "voiceprint"), "the learner's current file") << name;

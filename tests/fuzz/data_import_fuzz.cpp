@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to `tavimo data import` as the exported document: the JSON is parsed,
+// then every entry is validated and built. A document that is not sound must be refused with a
+// message, never crash or hang; one that is sound is written to a scratch data folder.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/data_command.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavimo-data-import-fuzz-" + std::to_string(getpid()));
+    nlohmann::ordered_json document;
+    try {
+        document = nlohmann::ordered_json::parse(data, data + size);
+    } catch (const nlohmann::ordered_json::exception&) {
+        return 0;
+    }
+    try {
+        tavimo::cli::ImportDataFolder(document, folder);
+    } catch (const std::runtime_error&) {
+    }
+    return 0;
+}
