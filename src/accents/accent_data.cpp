@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "accents/accent_data_file.h"
-#include "accents/learner_folder.h"
+#include "engine/data_folder.h"
 #include "app/frame_callbacks.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
@@ -143,7 +143,7 @@ void SaveIfDirty() {
 } // namespace
 
 std::filesystem::path AccentData::FileName() {
-    return LearnerFolder::File(filename);
+    return tavimo::engine::DataFolder::File(filename);
 }
 
 void AccentData::Init() {

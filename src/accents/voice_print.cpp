@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "accents/learner_folder.h"
+#include "engine/data_folder.h"
 #include "accents/voice_print_file.h"
 #include "app/frame_callbacks.h"
 #include "engine/log.h"
@@ -69,7 +69,7 @@ std::vector<VoicePrint::PersistedEntry> ReadFile() {
 } // namespace
 
 std::filesystem::path VoicePrint::FileName() {
-    return LearnerFolder::File(filename);
+    return tavimo::engine::DataFolder::File(filename);
 }
 
 void VoicePrint::Load() {

@@ -1,6 +1,6 @@
 #include "app/headless_app.h"
 
-#include "accents/learner_folder.h"
+#include "engine/data_folder.h"
 #include "app/init.h"
 #include "engine/object_tree.h"
 #include "engine/preference_store.h"
@@ -18,7 +18,7 @@ HeadlessApp::HeadlessApp(AppOptions options)
 
 bool HeadlessApp::Start() {
     engine::Resources::Instance().SetRoot(options_.assets);
-    LearnerFolder::Set(options_.dataFolder);
+    tavimo::engine::DataFolder::Set(options_.dataFolder);
     engine::PreferenceStore::Instance().Open(options_.dataFolder / kPreferencesFile);
     engine::SecretStore::Instance().Open(options_.dataFolder / kSecretsFile);
     Init::SetEnvOverrides(options_.env);

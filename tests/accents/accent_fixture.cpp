@@ -3,7 +3,7 @@
 #include "accents/accent_data.h"
 #include "accents/accents.h"
 #include "accents/dialects.h"
-#include "accents/learner_folder.h"
+#include "engine/data_folder.h"
 #include "engine/resources.h"
 #include "model/sheet.h"
 #include "model/tsv.h"
@@ -16,7 +16,7 @@ using Common::Model::TSV;
 void AccentFixture::SetUp() {
     tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
     data_ = std::make_unique<tavimo::test::TempFolder>();
-    LearnerFolder::Set(data_->path());
+    tavimo::engine::DataFolder::Set(data_->path());
     AccentData::SetClock([this] { return now_; });
     TSV::LoadTSV(std::string(Sheet::replacements), "id\tvalue\nstring\tstring\n");
     LoadAccents("");
@@ -26,7 +26,7 @@ void AccentFixture::SetUp() {
 
 void AccentFixture::TearDown() {
     AccentData::SetClock(nullptr);
-    LearnerFolder::Set({});
+    tavimo::engine::DataFolder::Set({});
 }
 
 void AccentFixture::LoadAccents(const std::string& rows) {

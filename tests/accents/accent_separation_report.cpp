@@ -8,7 +8,7 @@
 
 #include "accents/accent_processing.h"
 #include "accents/accents.h"
-#include "accents/learner_folder.h"
+#include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "model/globals.h"
@@ -34,7 +34,7 @@ int main() {
     tavimo::engine::SetStderrThreshold(tavimo::engine::LogType::Error);
     tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
     tavimo::test::TempFolder data;
-    LearnerFolder::Set(data.path());
+    tavimo::engine::DataFolder::Set(data.path());
     for (const char* sheet : {"replacements", "accents"}) {
         MERAK::Common::Model::TSV::LoadTSV(
             std::string("sheet.") + sheet,
