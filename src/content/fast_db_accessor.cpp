@@ -56,28 +56,15 @@ bool FastDBAccessor::HasColumn(std::string_view name) const { return columns_.Fi
 
 FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const { return columns_.Get(name).column.DataType; }
 
-int64_t FastDBAccessor::GetOffset(std::string_view column, int64_t row) const {
-    return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
-}
-
-template <typename T>
-T FastDBAccessor::Load(int64_t offset) const {
-    if (static_cast<uint64_t>(offset) + sizeof(T) > length_) throw std::out_of_range("FastDB slot outside the file");
-    T value;
-    std::memcpy(&value, mapping_ + offset, sizeof(T));
-    return value;
-}
+void FastDBAccessor::ThrowOutsideFile() { throw std::out_of_range("FastDB slot outside the file"); }
 
 template <typename T>
 void FastDBAccessor::Store(int64_t offset, T value) {
     if (!writable_) throw std::logic_error("FastDB was opened read-only");
-    if (static_cast<uint64_t>(offset) + sizeof(T) > length_) throw std::out_of_range("FastDB slot outside the file");
+    if (static_cast<uint64_t>(offset) + sizeof(T) > length_) ThrowOutsideFile();
     std::memcpy(mapping_ + offset, &value, sizeof(T));
 }
 
-int32_t FastDBAccessor::GetInt(std::string_view column, int64_t row) const { return Load<int32_t>(GetOffset(column, row)); }
-int64_t FastDBAccessor::GetLong(std::string_view column, int64_t row) const { return Load<int64_t>(GetOffset(column, row)); }
-float FastDBAccessor::GetFloat(std::string_view column, int64_t row) const { return Load<float>(GetOffset(column, row)); }
 void FastDBAccessor::Set(std::string_view column, int64_t row, int32_t value) { Store(GetOffset(column, row), value); }
 void FastDBAccessor::Set(std::string_view column, int64_t row, int64_t value) { Store(GetOffset(column, row), value); }
 void FastDBAccessor::Set(std::string_view column, int64_t row, float value) { Store(GetOffset(column, row), value); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ private:
     T Load(int64_t offset) const;
     template <typename T>
     void Store(int64_t offset, T value);
+    [[noreturn]] static void ThrowOutsideFile();
     // The heap address a slot holds, checked to lie inside the file.
     int64_t HeapAddress(std::string_view column, int64_t row) const;
     tavimo::nrbf::Value ValueAt(int64_t address) const;
@@ -72,5 +74,29 @@ private:
     int64_t count_ = 0;
     int64_t total_columns_ = 0;
 };
+
+// The slot reads run for every slot of a scan; they are defined here so that a read through the
+// facade costs one call.
+inline int64_t FastDBAccessor::GetOffset(std::string_view column, int64_t row) const {
+    return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
+}
+
+template <typename T>
+T FastDBAccessor::Load(int64_t offset) const {
+    if (static_cast<uint64_t>(offset) + sizeof(T) > length_) ThrowOutsideFile();
+    T value;
+    std::memcpy(&value, mapping_ + offset, sizeof(T));
+    return value;
+}
+
+inline int32_t FastDBAccessor::GetInt(std::string_view column, int64_t row) const {
+    return Load<int32_t>(GetOffset(column, row));
+}
+inline int64_t FastDBAccessor::GetLong(std::string_view column, int64_t row) const {
+    return Load<int64_t>(GetOffset(column, row));
+}
+inline float FastDBAccessor::GetFloat(std::string_view column, int64_t row) const {
+    return Load<float>(GetOffset(column, row));
+}
 
 }  // namespace MERAK::LQ::Content

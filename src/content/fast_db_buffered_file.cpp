@@ -43,7 +43,7 @@ void FastDBBufferedFile::Load(uint64_t at) {
     }
 }
 
-void FastDBBufferedFile::Read(void* into, size_t count) {
+void FastDBBufferedFile::ReadThroughBuffer(void* into, size_t count) {
     auto* out = static_cast<uint8_t*>(into);
     while (count > 0) {
         const bool inside = position_ >= window_start_ && position_ < window_start_ + valid_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <vector>
@@ -31,8 +32,16 @@ public:
 
     uint64_t Position() const { return position_; }
     void Seek(uint64_t position) { position_ = position; }
-    // Throws std::runtime_error when the file ends before `count` bytes.
-    void Read(void* into, size_t count);
+    // Throws std::runtime_error when the file ends before `count` bytes. Inline: a scan reads every
+    // slot through here, nearly always from the buffer.
+    void Read(void* into, size_t count) {
+        if (position_ >= window_start_ && position_ - window_start_ + count <= valid_) {
+            std::memcpy(into, buffer_.data() + (position_ - window_start_), count);
+            position_ += count;
+            return;
+        }
+        ReadThroughBuffer(into, count);
+    }
     void Write(const void* from, size_t count);
     // The file's bytes from `at` on as this handle's buffer holds them, at least `want` of them
     // (up to the buffer's size) unless the file ends first; valid until the next call on this
@@ -44,6 +53,7 @@ public:
     void Flush(bool durable = false);
 
 private:
+    void ReadThroughBuffer(void* into, size_t count);
     void Load(uint64_t at);
 
     int fd_ = -1;

@@ -70,30 +70,11 @@ int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) cons
     return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
-FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, int64_t row) {
-    const FastDBColumnTable::Entry& entry = columns_.Get(column);
-    const auto offset = static_cast<uint64_t>(FastDBColumnTable::SlotOffset(entry, row, count_));
-    FastDBBufferedFile& cursor = *column_access_[columns_.IndexOf(entry)].fs;
-    // Only a cursor that is not already at the slot moves.
-    if (cursor.Position() != offset) cursor.Seek(offset);
-    return cursor;
-}
-
-template <typename T>
-T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
-    T value;
-    Cursor(column, row).Read(&value, sizeof value);
-    return value;
-}
-
 template <typename T>
 void FastDBStreamWriter::WriteSlot(std::string_view column, int64_t row, T value) {
     Cursor(column, row).Write(&value, sizeof value);
 }
 
-int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) { return ReadSlot<int32_t>(column, row); }
-int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) { return ReadSlot<int64_t>(column, row); }
-float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) { return ReadSlot<float>(column, row); }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) { WriteSlot(column, row, value); }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) { WriteSlot(column, row, value); }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) { WriteSlot(column, row, value); }

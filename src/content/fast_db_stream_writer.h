@@ -84,4 +84,26 @@ private:
     int64_t total_columns_ = 0;
 };
 
+// The slot reads run for every slot of a scan; they are defined here so that a read through the
+// facade costs one call.
+inline FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, int64_t row) {
+    const FastDBColumnTable::Entry& entry = columns_.Get(column);
+    const auto offset = static_cast<uint64_t>(FastDBColumnTable::SlotOffset(entry, row, count_));
+    FastDBBufferedFile& cursor = *column_access_[columns_.IndexOf(entry)].fs;
+    // Only a cursor that is not already at the slot moves.
+    if (cursor.Position() != offset) cursor.Seek(offset);
+    return cursor;
+}
+
+template <typename T>
+T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
+    T value;
+    Cursor(column, row).Read(&value, sizeof value);
+    return value;
+}
+
+inline int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) { return ReadSlot<int32_t>(column, row); }
+inline int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) { return ReadSlot<int64_t>(column, row); }
+inline float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) { return ReadSlot<float>(column, row); }
+
 }  // namespace MERAK::LQ::Content
