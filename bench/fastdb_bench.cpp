@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,20 @@ namespace {
 using MERAK::LQ::Content::FastDB;
 using MERAK::LQ::Content::FastDBDataType;
 
+// The run's scratch folder, removed with its files when the program ends.
+struct ScratchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tavimo-fastdb-bench-" + std::to_string(getpid()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("tavimo-fastdb-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 std::vector<std::string> Words(int64_t row) {
@@ -148,6 +157,43 @@ void BM_SequentialFileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SequentialFileRead)->Arg(10000)->Arg(100000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's time per iteration (the median when it is repeated) so that main can
+// print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                times.emplace(run.run_name.str(), run.GetAdjustedRealTime());
+            }
+        }
+    }
+    std::map<std::string, double> times;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* rows : {"10000", "100000"}) {
+        const auto find = [&](const std::string& name) {
+            auto found = reporter.times.find(name);
+            return found == reporter.times.end() ? 0.0 : found->second;
+        };
+        const double sqlite = find(std::string("BM_SQLiteScoringPass/rows:") + rows);
+        const double plain = find(std::string("BM_SequentialFileRead/rows:") + rows);
+        for (const char* mapped : {"0", "1"}) {
+            const double ours = find(std::string("BM_FastDBScoringPass/rows:") + rows + "/mapped:" + mapped);
+            if (ours <= 0 || sqlite <= 0 || plain <= 0) continue;
+            std::printf("%s rows, %s: %.2f ms; %.1fx faster than SQLite (goal: 3x); %.1fx the plain read (goal: within 3x)\n",
+                        rows, *mapped == '1' ? "memory-mapped" : "stream", ours, sqlite / ours, ours / plain);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

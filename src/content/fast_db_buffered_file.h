@@ -49,6 +49,7 @@ public:
     std::span<const uint8_t> View(uint64_t at, size_t want);
     // The file's length as this handle sees it (its own unflushed writes included).
     uint64_t Length();
+    bool Unflushed() const { return dirty_begin_ != dirty_end_; }
     // Writes this handle's unwritten bytes; `durable` also waits until they are on the disk.
     void Flush(bool durable = false);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -50,13 +51,29 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
-    // Column names are short: comparing their bytes in place beats a call to memcmp.
+    // Column names are short: comparing them a word at a time in place beats a call to memcmp.
+    // Names of 4 bytes or more compare as overlapping words, the first and the last of the name.
     static bool SameName(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i]) return false;
+        const size_t size = a.size();
+        if (size != b.size()) return false;
+        if (size < 4) {
+            for (size_t i = 0; i < size; ++i) {
+                if (a[i] != b[i]) return false;
+            }
+            return true;
         }
-        return true;
+        size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            if (Word<uint64_t>(a, at) != Word<uint64_t>(b, at)) return false;
+        }
+        if (size >= 8) return Word<uint64_t>(a, size - 8) == Word<uint64_t>(b, size - 8);
+        return Word<uint32_t>(a, 0) == Word<uint32_t>(b, 0) && Word<uint32_t>(a, size - 4) == Word<uint32_t>(b, size - 4);
+    }
+    template <typename T>
+    static T Word(std::string_view text, size_t at) {
+        T word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return word;
     }
     const Entry* Found(size_t at) const {
         last_ = at;

@@ -81,7 +81,8 @@ void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) 
 
 int64_t FastDBStreamWriter::HeapAddress(std::string_view column, int64_t row) {
     const auto address = ReadSlot<int64_t>(column, row);
-    heap_stream_->Flush();  // a value appended through the heap writer is readable at once
+    // A value appended through the heap writer is readable at once.
+    if (heap_stream_->Unflushed()) heap_stream_->Flush();
     // The heap writer is the only handle that lengthens the file; asking the file system again
     // is needed only for an address past what it wrote.
     if (address >= 0 && static_cast<uint64_t>(address) >= heap_end_) heap_end_ = heap_stream_->Length();
