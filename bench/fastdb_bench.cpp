@@ -44,7 +44,9 @@ std::filesystem::path Store(int64_t rows) {
     const auto path = Folder() / ("store" + std::to_string(rows));
     if (std::filesystem::exists(path)) return path;
     FastDB db(path,
-              {{"uses", FastDBDataType::INT}, {"last", FastDBDataType::INT}, {"score", FastDBDataType::FLOAT},
+              {{"uses", FastDBDataType::INT},
+               {"last", FastDBDataType::INT},
+               {"score", FastDBDataType::FLOAT},
                {"words", FastDBDataType::HEAP}},
               rows, "bench");
     for (int64_t row = 0; row < rows; ++row) {
@@ -61,7 +63,7 @@ void BM_FastDBScoringPass(benchmark::State& state) {
     const int64_t rows = state.range(0);
     FastDB db(Store(rows), {}, 0, "");
     if (state.range(1) == 1) db.SwitchToRandomAccess();
-    std::vector<std::string> words;  // reused from row to row, as a scoring pass does
+    std::vector<std::string> words; // reused from row to row, as a scoring pass does
     for (auto _ : state) {
         int64_t sum = 0;
         for (int64_t row = 0; row < rows; ++row) {
@@ -76,7 +78,10 @@ void BM_FastDBScoringPass(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_FastDBScoringPass)->ArgsProduct({{10000, 100000}, {0, 1}})->ArgNames({"rows", "mapped"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastDBScoringPass)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"rows", "mapped"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SQLiteScoringPass(benchmark::State& state) {
     const int64_t rows = state.range(0);
@@ -84,14 +89,16 @@ void BM_SQLiteScoringPass(benchmark::State& state) {
     std::filesystem::remove(path);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE phrases(id INTEGER PRIMARY KEY, uses INT, last INT, score REAL, words TEXT)", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE phrases(id INTEGER PRIMARY KEY, uses INT, last INT, score REAL, words TEXT)",
+                 nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO phrases VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr);
     for (int64_t row = 0; row < rows; ++row) {
         std::string words;
-        for (const auto& word : Words(row)) words += word + "\x1f";
+        for (const auto& word : Words(row))
+            words += word + "\x1f";
         sqlite3_bind_int64(insert, 1, row);
         sqlite3_bind_int(insert, 2, static_cast<int>(row % 7));
         sqlite3_bind_int(insert, 3, static_cast<int>(row));
@@ -104,9 +111,10 @@ void BM_SQLiteScoringPass(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, uses, last, score, words FROM phrases ORDER BY id", -1, &select, nullptr);
+    sqlite3_prepare_v2(db, "SELECT id, uses, last, score, words FROM phrases ORDER BY id", -1, &select,
+                       nullptr);
     sqlite3_prepare_v2(db, "UPDATE phrases SET score = ? WHERE id = ?", -1, &update, nullptr);
-    std::vector<std::string> words;  // reused from row to row, as on the store's side
+    std::vector<std::string> words; // reused from row to row, as on the store's side
     for (auto _ : state) {
         int64_t sum = 0;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -119,7 +127,8 @@ void BM_SQLiteScoringPass(benchmark::State& state) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
             for (const char* start = text; *start;) {
                 const char* end = start;
-                while (*end && *end != '\x1f') ++end;
+                while (*end && *end != '\x1f')
+                    ++end;
                 words.emplace_back(start, end);
                 start = *end ? end + 1 : end;
             }
@@ -149,7 +158,8 @@ void BM_SequentialFileRead(benchmark::State& state) {
         const int fd = ::open(path.c_str(), O_RDONLY);
         uint64_t sum = 0;
         ssize_t got;
-        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) sum += static_cast<unsigned char>(buffer[got - 1]);
+        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+            sum += static_cast<unsigned char>(buffer[got - 1]);
         ::close(fd);
         benchmark::DoNotOptimize(sum);
     }
@@ -174,7 +184,7 @@ public:
     std::map<std::string, double> times;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -190,7 +200,8 @@ int main(int argc, char** argv) {
         for (const char* mapped : {"0", "1"}) {
             const double ours = find(std::string("BM_FastDBScoringPass/rows:") + rows + "/mapped:" + mapped);
             if (ours <= 0 || sqlite <= 0 || plain <= 0) continue;
-            std::printf("%s rows, %s: %.2f ms; %.1fx faster than SQLite (goal: 3x); %.1fx the plain read (goal: within 3x)\n",
+            std::printf("%s rows, %s: %.2f ms; %.1fx faster than SQLite (goal: 3x); %.1fx the plain read "
+                        "(goal: within 3x)\n",
                         rows, *mapped == '1' ? "memory-mapped" : "stream", ours, sqlite / ours, ours / plain);
         }
     }

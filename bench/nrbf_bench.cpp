@@ -45,16 +45,20 @@ samples::AccentMap Accents() {
 
 const char* const kTimeNames[] = {"lastShown", "firstTriggered", "lastIgnored", "lastTaught", "lastFixed"};
 samples::TimeRecord samples::AccentRecord::*const kTimeFields[] = {
-    &samples::AccentRecord::lastShown, &samples::AccentRecord::firstTriggered, &samples::AccentRecord::lastIgnored,
-    &samples::AccentRecord::lastTaught, &samples::AccentRecord::lastFixed};
+    &samples::AccentRecord::lastShown, &samples::AccentRecord::firstTriggered,
+    &samples::AccentRecord::lastIgnored, &samples::AccentRecord::lastTaught,
+    &samples::AccentRecord::lastFixed};
 
 Json AccentsToJson(const samples::AccentMap& accents) {
     Json json = Json::object();
     for (const auto& [id, r] : accents) {
-        Json record{{"id", r.id}, {"percent", r.percent}, {"coverage", r.coverage}, {"triggered", r.triggered}};
+        Json record{
+            {"id", r.id}, {"percent", r.percent}, {"coverage", r.coverage}, {"triggered", r.triggered}};
         for (int t = 0; t < 5; ++t) {
             const samples::TimeRecord& time = r.*kTimeFields[t];
-            record[kTimeNames[t]] = {{"count", time.count}, {"ticks", time.time.ticks}, {"kind", static_cast<int>(time.time.kind)}};
+            record[kTimeNames[t]] = {{"count", time.count},
+                                     {"ticks", time.time.ticks},
+                                     {"kind", static_cast<int>(time.time.kind)}};
         }
         record["dialects"] = r.dialects;
         json[id] = std::move(record);
@@ -66,12 +70,21 @@ samples::AccentMap AccentsFromJson(const Json& json) {
     samples::AccentMap accents;
     for (auto entry = json.begin(); entry != json.end(); ++entry) {
         const Json& j = entry.value();
-        samples::AccentRecord r{j.at("id").get<std::string>(), j.at("percent").get<float>(), j.at("coverage").get<int32_t>(),
-                                j.at("triggered").get<bool>(), {}, {}, {}, {}, {}, j.at("dialects").get<std::set<std::string>>()};
+        samples::AccentRecord r{j.at("id").get<std::string>(),
+                                j.at("percent").get<float>(),
+                                j.at("coverage").get<int32_t>(),
+                                j.at("triggered").get<bool>(),
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                j.at("dialects").get<std::set<std::string>>()};
         for (int t = 0; t < 5; ++t) {
             const Json& time = j.at(kTimeNames[t]);
             r.*kTimeFields[t] = {time.at("count").get<int32_t>(),
-                                 {time.at("ticks").get<int64_t>(), static_cast<nrbf::DateTimeKind>(time.at("kind").get<int>())}};
+                                 {time.at("ticks").get<int64_t>(),
+                                  static_cast<nrbf::DateTimeKind>(time.at("kind").get<int>())}};
         }
         accents[entry.key()] = std::move(r);
     }
@@ -128,18 +141,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, const char*> pairs[] = {{"GraphWrite", "JsonWrite"}, {"GraphRead", "JsonRead"}};
+    const std::pair<const char*, const char*> pairs[] = {{"GraphWrite", "JsonWrite"},
+                                                         {"GraphRead", "JsonRead"}};
     for (const auto& [ours, peer] : pairs) {
         auto a = reporter.times.find(ours), b = reporter.times.find(peer);
         if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;

@@ -1,8 +1,8 @@
 #include "cli/data_command.h"
 
 #include <cstdio>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -34,7 +34,7 @@ constexpr const char* kPreferences = "preferences";
 // The plain graph files and the class their root must have.
 struct GraphFile {
     const char* name;
-    const char* collection;  // "Dictionary", "List", or "" with a class name
+    const char* collection; // "Dictionary", "List", or "" with a class name
     const char* root_class;
 };
 constexpr GraphFile kGraphFiles[] = {
@@ -63,13 +63,17 @@ Json StoreToJson(const std::filesystem::path& file) {
     content::FastDBAccessor store(file, false);
     const content::FastDBMetaData& meta = store.MetaData();
     Json columns = Json::array();
-    for (const auto& column : meta.columns) columns.push_back({{"name", column.Name}, {"type", content::DataTypeName(column.DataType)}});
+    for (const auto& column : meta.columns)
+        columns.push_back({{"name", column.Name}, {"type", content::DataTypeName(column.DataType)}});
     Json json{{"store", "FastDB"},
               {"metadata",
-               {{"columns", columns}, {"offsets", meta.offsets}, {"count", meta.count}, {"initialized", meta.initialized},
+               {{"columns", columns},
+                {"offsets", meta.offsets},
+                {"count", meta.count},
+                {"initialized", meta.initialized},
                 {"version", meta.version}}}};
     if (!store.Ready()) {
-        json["rows"] = nullptr;  // incomplete or damaged: the app rebuilds such a file
+        json["rows"] = nullptr; // incomplete or damaged: the app rebuilds such a file
         return json;
     }
     Json rows = Json::array();
@@ -77,13 +81,20 @@ Json StoreToJson(const std::filesystem::path& file) {
         Json values = Json::object();
         for (const auto& column : meta.columns) {
             switch (column.DataType) {
-            case content::FastDBDataType::INT: values[column.Name] = store.GetInt(column.Name, row); break;
-            case content::FastDBDataType::LONG: values[column.Name] = store.GetLong(column.Name, row); break;
-            case content::FastDBDataType::FLOAT: values[column.Name] = store.GetFloat(column.Name, row); break;
+            case content::FastDBDataType::INT:
+                values[column.Name] = store.GetInt(column.Name, row);
+                break;
+            case content::FastDBDataType::LONG:
+                values[column.Name] = store.GetLong(column.Name, row);
+                break;
+            case content::FastDBDataType::FLOAT:
+                values[column.Name] = store.GetFloat(column.Name, row);
+                break;
             case content::FastDBDataType::HEAP:
                 // A slot never written points at the metadata block and holds no value.
-                values[column.Name] =
-                    store.GetLong(column.Name, row) == 0 ? Json(nullptr) : nrbf::GraphToJson(store.GetHeap(column.Name, row));
+                values[column.Name] = store.GetLong(column.Name, row) == 0
+                                          ? Json(nullptr)
+                                          : nrbf::GraphToJson(store.GetHeap(column.Name, row));
                 break;
             }
         }
@@ -101,7 +112,8 @@ std::string TextMember(const Json& json, const char* name) {
 }
 
 const Json& Field(const Json& json, const char* name, const std::string& where) {
-    if (!json.is_object() || !json.contains(name)) throw std::runtime_error(where + ": missing \"" + name + "\"");
+    if (!json.is_object() || !json.contains(name))
+        throw std::runtime_error(where + ": missing \"" + name + "\"");
     return json[name];
 }
 
@@ -111,7 +123,8 @@ void StoreFromJson(const Json& json, const std::filesystem::path& file) {
     const Json& meta = Field(json, "metadata", where);
     const Json& json_columns = Field(meta, "columns", where);
     const Json& rows = Field(json, "rows", where);
-    if (!json_columns.is_array() || !rows.is_array()) throw std::runtime_error(where + ": columns and rows must be arrays");
+    if (!json_columns.is_array() || !rows.is_array())
+        throw std::runtime_error(where + ": columns and rows must be arrays");
     std::vector<content::FastDBColumn> columns;
     for (const Json& column : json_columns) {
         const Json& name = Field(column, "name", where);
@@ -131,7 +144,8 @@ void StoreFromJson(const Json& json, const std::filesystem::path& file) {
     const Json& version = Field(meta, "version", where);
     if (!version.is_string()) throw std::runtime_error(where + ": version must be a text");
     content::FastDB db(file, columns, static_cast<int64_t>(rows.size()), version);
-    if (db.state() != content::FastDB::State::INITIALIZE) throw std::runtime_error(where + ": cannot build the store");
+    if (db.state() != content::FastDB::State::INITIALIZE)
+        throw std::runtime_error(where + ": cannot build the store");
     for (size_t row = 0; row < rows.size(); ++row) {
         const std::string at = where + " row " + std::to_string(row);
         for (const auto& column : columns) {
@@ -139,9 +153,15 @@ void StoreFromJson(const Json& json, const std::filesystem::path& file) {
             const auto r = static_cast<int64_t>(row);
             try {
                 switch (column.DataType) {
-                case content::FastDBDataType::INT: db.Set(column.Name, r, value.get<int32_t>()); break;
-                case content::FastDBDataType::LONG: db.Set(column.Name, r, value.get<int64_t>()); break;
-                case content::FastDBDataType::FLOAT: db.Set(column.Name, r, value.get<float>()); break;
+                case content::FastDBDataType::INT:
+                    db.Set(column.Name, r, value.get<int32_t>());
+                    break;
+                case content::FastDBDataType::LONG:
+                    db.Set(column.Name, r, value.get<int64_t>());
+                    break;
+                case content::FastDBDataType::FLOAT:
+                    db.Set(column.Name, r, value.get<float>());
+                    break;
                 case content::FastDBDataType::HEAP:
                     if (!value.is_null()) db.SetHeap(column.Name, r, nrbf::GraphFromJson(value));
                     break;
@@ -174,7 +194,8 @@ int RunDump(const std::filesystem::path& file) {
 }
 
 int RunExport(const std::filesystem::path& folder, const std::string& out) {
-    const std::string text = ExportDataFolder(folder).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    const std::string text =
+        ExportDataFolder(folder).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (out.empty() || out == "-") {
         std::cout << text;
         return 0;
@@ -195,7 +216,7 @@ int RunImport(const std::filesystem::path& folder, const std::filesystem::path& 
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 Json DumpDataFile(const std::filesystem::path& file) {
     const std::string bytes = ReadFile(file);
@@ -228,8 +249,8 @@ Json ExportDataFolder(const std::filesystem::path& folder) {
 }
 
 void ImportDataFolder(const Json& document, const std::filesystem::path& folder) {
-    if (!document.is_object() || TextMember(document, "format") != kExportFormat || !document.contains("version") ||
-        document["version"] != kExportVersion) {
+    if (!document.is_object() || TextMember(document, "format") != kExportFormat ||
+        !document.contains("version") || document["version"] != kExportVersion) {
         throw std::runtime_error("not a Tavimo data export (format \"tavimo-data-export\", version 1)");
     }
     const Json& files = Field(document, "files", "export");
@@ -274,7 +295,8 @@ void ImportDataFolder(const Json& document, const std::filesystem::path& folder)
     }
     for (const auto& [name, bytes] : contents) {
         std::string error;
-        if (!engine::WriteFileAtomically(folder / name, bytes, &error)) throw std::runtime_error(name + ": " + error);
+        if (!engine::WriteFileAtomically(folder / name, bytes, &error))
+            throw std::runtime_error(name + ": " + error);
     }
     if (files.contains(kHistory)) std::filesystem::rename(staged_history, folder / kHistory);
 }
@@ -299,12 +321,16 @@ void AddDataCommand(CLI::App& app, const CommonOptions& common, int& exit_code) 
     auto out = std::make_shared<std::string>();
     CLI::App* exporter = data->add_subcommand("export", "all learner files to one JSON document");
     exporter->add_option("OUT", *out, "where to write it (standard output when absent)");
-    exporter->callback([=, &common] { run([=, &common] { return RunExport(engine::ResolveDataFolder(common.data_dir), *out); }); });
+    exporter->callback([=, &common] {
+        run([=, &common] { return RunExport(engine::ResolveDataFolder(common.data_dir), *out); });
+    });
 
     auto in = std::make_shared<std::string>();
     CLI::App* importer = data->add_subcommand("import", "all learner files back from such a document");
     importer->add_option("IN", *in, "the exported document")->required();
-    importer->callback([=, &common] { run([=, &common] { return RunImport(engine::ResolveDataFolder(common.data_dir), *in); }); });
+    importer->callback([=, &common] {
+        run([=, &common] { return RunImport(engine::ResolveDataFolder(common.data_dir), *in); });
+    });
 }
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

@@ -25,4 +25,4 @@ nlohmann::ordered_json ExportDataFolder(const std::filesystem::path& folder);
 // std::runtime_error, with nothing replaced, when the document is not sound.
 void ImportDataFolder(const nlohmann::ordered_json& document, const std::filesystem::path& folder);
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

@@ -58,23 +58,39 @@ void FastDB::SwitchToStreamAccess() {
     state_ = State::STREAM;
 }
 
-#define FASTDB_DISPATCH(call)                                                                                          \
-    do {                                                                                                               \
-        if (state_ == State::RANDOM_ACCESS) {                                                                          \
-            if (!accessor_) throw std::logic_error("FastDB " + filename_.string() + " is disposed");                  \
-            return accessor_->call;                                                                                    \
-        }                                                                                                              \
-        return Stream().call;                                                                                          \
+#define FASTDB_DISPATCH(call)                                                                                \
+    do {                                                                                                     \
+        if (state_ == State::RANDOM_ACCESS) {                                                                \
+            if (!accessor_) throw std::logic_error("FastDB " + filename_.string() + " is disposed");         \
+            return accessor_->call;                                                                          \
+        }                                                                                                    \
+        return Stream().call;                                                                                \
     } while (false)
 
-int32_t FastDB::GetInt(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetInt(column, row)); }
-int64_t FastDB::GetLong(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetLong(column, row)); }
-float FastDB::GetFloat(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetFloat(column, row)); }
-void FastDB::Set(std::string_view column, int64_t row, int32_t value) { FASTDB_DISPATCH(Set(column, row, value)); }
-void FastDB::Set(std::string_view column, int64_t row, int64_t value) { FASTDB_DISPATCH(Set(column, row, value)); }
-void FastDB::Set(std::string_view column, int64_t row, float value) { FASTDB_DISPATCH(Set(column, row, value)); }
-tavimo::nrbf::Value FastDB::GetHeap(std::string_view column, int64_t row) { FASTDB_DISPATCH(GetHeap(column, row)); }
-void FastDB::Swap(std::string_view column, int64_t row_a, int64_t row_b) { FASTDB_DISPATCH(Swap(column, row_a, row_b)); }
+int32_t FastDB::GetInt(std::string_view column, int64_t row) {
+    FASTDB_DISPATCH(GetInt(column, row));
+}
+int64_t FastDB::GetLong(std::string_view column, int64_t row) {
+    FASTDB_DISPATCH(GetLong(column, row));
+}
+float FastDB::GetFloat(std::string_view column, int64_t row) {
+    FASTDB_DISPATCH(GetFloat(column, row));
+}
+void FastDB::Set(std::string_view column, int64_t row, int32_t value) {
+    FASTDB_DISPATCH(Set(column, row, value));
+}
+void FastDB::Set(std::string_view column, int64_t row, int64_t value) {
+    FASTDB_DISPATCH(Set(column, row, value));
+}
+void FastDB::Set(std::string_view column, int64_t row, float value) {
+    FASTDB_DISPATCH(Set(column, row, value));
+}
+tavimo::nrbf::Value FastDB::GetHeap(std::string_view column, int64_t row) {
+    FASTDB_DISPATCH(GetHeap(column, row));
+}
+void FastDB::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
+    FASTDB_DISPATCH(Swap(column, row_a, row_b));
+}
 std::optional<std::string> FastDB::GetString(std::string_view column, int64_t row) {
     FASTDB_DISPATCH(GetString(column, row));
 }
@@ -99,12 +115,14 @@ std::optional<std::vector<std::string>> FastDB::GetStrings(std::string_view colu
 }
 
 void FastDB::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
-    if (state_ == State::RANDOM_ACCESS) throw FastDBUnsupported("Cannot write heap after file is initialized");
+    if (state_ == State::RANDOM_ACCESS)
+        throw FastDBUnsupported("Cannot write heap after file is initialized");
     Stream().SetHeap(column, row, value);
 }
 
 void FastDB::SwapAll(int64_t row_a, int64_t row_b) {
-    for (const Column& column : Columns()) Swap(column.Name, row_a, row_b);
+    for (const Column& column : Columns())
+        Swap(column.Name, row_a, row_b);
 }
 
 void FastDB::Dispose() {
@@ -112,4 +130,4 @@ void FastDB::Dispose() {
     state_ = State::DISPOSED;
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

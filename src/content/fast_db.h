@@ -27,7 +27,8 @@ public:
     // Opens a complete file (STREAM; the arguments are then ignored, the file's metadata rules)
     // or, when the file is missing, unreadable or incomplete, creates it anew and empty
     // (INITIALIZE; the caller writes every row, then calls FinishInitialization).
-    FastDB(std::filesystem::path filename, const std::vector<Column>& columns, int64_t count, const std::string& version);
+    FastDB(std::filesystem::path filename, const std::vector<Column>& columns, int64_t count,
+           const std::string& version);
 
     State state() const { return state_; }
     const std::filesystem::path& Filename() const { return filename_; }
@@ -78,4 +79,4 @@ private:
     std::unique_ptr<FastDBAccessor> accessor_;
 };
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

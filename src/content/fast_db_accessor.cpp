@@ -40,7 +40,8 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writa
         const int64_t offset = meta_.offsets[i];
         const int64_t size = meta_.count * meta_.columns[i].DataSize();
         // Every slot must lie inside the mapping, or slot arithmetic would leave it.
-        if (offset < 0 || static_cast<uint64_t>(offset) > length_ || static_cast<uint64_t>(size) > length_ - offset) {
+        if (offset < 0 || static_cast<uint64_t>(offset) > length_ ||
+            static_cast<uint64_t>(size) > length_ - offset) {
             return;
         }
     }
@@ -50,24 +51,37 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writa
     ready_ = true;
 }
 
-FastDBAccessor::~FastDBAccessor() { Dispose(); }
+FastDBAccessor::~FastDBAccessor() {
+    Dispose();
+}
 
-bool FastDBAccessor::HasColumn(std::string_view name) const { return columns_.Find(name) != nullptr; }
+bool FastDBAccessor::HasColumn(std::string_view name) const {
+    return columns_.Find(name) != nullptr;
+}
 
-FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const { return columns_.Get(name).column.DataType; }
+FastDBDataType FastDBAccessor::ColumnType(std::string_view name) const {
+    return columns_.Get(name).column.DataType;
+}
 
-void FastDBAccessor::ThrowOutsideFile() { throw std::out_of_range("FastDB slot outside the file"); }
+void FastDBAccessor::ThrowOutsideFile() {
+    throw std::out_of_range("FastDB slot outside the file");
+}
 
-template <typename T>
-void FastDBAccessor::Store(int64_t offset, T value) {
+template <typename T> void FastDBAccessor::Store(int64_t offset, T value) {
     if (!writable_) throw std::logic_error("FastDB was opened read-only");
     if (static_cast<uint64_t>(offset) + sizeof(T) > length_) ThrowOutsideFile();
     std::memcpy(mapping_ + offset, &value, sizeof(T));
 }
 
-void FastDBAccessor::Set(std::string_view column, int64_t row, int32_t value) { Store(GetOffset(column, row), value); }
-void FastDBAccessor::Set(std::string_view column, int64_t row, int64_t value) { Store(GetOffset(column, row), value); }
-void FastDBAccessor::Set(std::string_view column, int64_t row, float value) { Store(GetOffset(column, row), value); }
+void FastDBAccessor::Set(std::string_view column, int64_t row, int32_t value) {
+    Store(GetOffset(column, row), value);
+}
+void FastDBAccessor::Set(std::string_view column, int64_t row, int64_t value) {
+    Store(GetOffset(column, row), value);
+}
+void FastDBAccessor::Set(std::string_view column, int64_t row, float value) {
+    Store(GetOffset(column, row), value);
+}
 
 int64_t FastDBAccessor::HeapAddress(std::string_view column, int64_t row) const {
     const auto address = Load<int64_t>(GetOffset(column, row));
@@ -82,10 +96,13 @@ std::span<const uint8_t> FastDBAccessor::HeapWindow(int64_t address, size_t) {
 }
 
 tavimo::nrbf::Value FastDBAccessor::ValueAt(int64_t address) const {
-    return tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_ + address, length_ - static_cast<size_t>(address)));
+    return tavimo::nrbf::ReadGraph(
+        std::span<const uint8_t>(mapping_ + address, length_ - static_cast<size_t>(address)));
 }
 
-tavimo::nrbf::Value FastDBAccessor::HeapValue(int64_t address) { return ValueAt(address); }
+tavimo::nrbf::Value FastDBAccessor::HeapValue(int64_t address) {
+    return ValueAt(address);
+}
 
 tavimo::nrbf::Value FastDBAccessor::GetHeap(std::string_view column, int64_t row) const {
     return ValueAt(HeapAddress(column, row));
@@ -127,4 +144,4 @@ void FastDBAccessor::Dispose() {
     ready_ = false;
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

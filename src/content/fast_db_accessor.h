@@ -53,10 +53,8 @@ public:
     void Dispose();
 
 private:
-    template <typename T>
-    T Load(int64_t offset) const;
-    template <typename T>
-    void Store(int64_t offset, T value);
+    template <typename T> T Load(int64_t offset) const;
+    template <typename T> void Store(int64_t offset, T value);
     [[noreturn]] static void ThrowOutsideFile();
     // The heap address a slot holds, checked to lie inside the file.
     int64_t HeapAddress(std::string_view column, int64_t row) const;
@@ -64,7 +62,7 @@ private:
     std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override;
     tavimo::nrbf::Value HeapValue(int64_t address) override;
 
-    FastDBColumnTable columns_;  // name -> first-slot offset and descriptor
+    FastDBColumnTable columns_; // name -> first-slot offset and descriptor
     FastDBHeapTexts heap_texts_;
     FastDBMetaData meta_;
     uint8_t* mapping_ = nullptr;
@@ -81,8 +79,7 @@ inline int64_t FastDBAccessor::GetOffset(std::string_view column, int64_t row) c
     return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
-template <typename T>
-T FastDBAccessor::Load(int64_t offset) const {
+template <typename T> T FastDBAccessor::Load(int64_t offset) const {
     if (static_cast<uint64_t>(offset) + sizeof(T) > length_) ThrowOutsideFile();
     T value;
     std::memcpy(&value, mapping_ + offset, sizeof(T));
@@ -99,4 +96,4 @@ inline float FastDBAccessor::GetFloat(std::string_view column, int64_t row) cons
     return Load<float>(GetOffset(column, row));
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -15,7 +15,8 @@
 
 namespace MERAK::LQ::Content {
 
-FastDBBufferedFile::FastDBBufferedFile(const std::filesystem::path& path, size_t buffer_size) : buffer_(buffer_size) {
+FastDBBufferedFile::FastDBBufferedFile(const std::filesystem::path& path, size_t buffer_size)
+    : buffer_(buffer_size) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
 }
@@ -34,8 +35,8 @@ void FastDBBufferedFile::Load(uint64_t at) {
     window_start_ = at;
     valid_ = 0;
     while (valid_ < buffer_.size()) {
-        const ssize_t got = ::pread(fd_, buffer_.data() + valid_, buffer_.size() - valid_,
-                                    static_cast<off_t>(at + valid_));
+        const ssize_t got =
+            ::pread(fd_, buffer_.data() + valid_, buffer_.size() - valid_, static_cast<off_t>(at + valid_));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read the store file");
         if (got == 0) break;
@@ -62,7 +63,8 @@ void FastDBBufferedFile::ReadThroughBuffer(void* into, size_t count) {
 
 std::span<const uint8_t> FastDBBufferedFile::View(uint64_t at, size_t want) {
     want = std::min(want, buffer_.size());
-    const bool held = at >= window_start_ && at - window_start_ <= valid_ && window_start_ + valid_ - at >= want;
+    const bool held =
+        at >= window_start_ && at - window_start_ <= valid_ && window_start_ + valid_ - at >= want;
     if (!held) Load(at);
     const size_t offset = static_cast<size_t>(at - window_start_);
     return {buffer_.data() + offset, valid_ - offset};
@@ -106,7 +108,8 @@ void FastDBBufferedFile::Write(const void* from, size_t count) {
 
 uint64_t FastDBBufferedFile::Length() {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) throw std::system_error(errno, std::generic_category(), "cannot stat the store file");
+    if (::fstat(fd_, &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot stat the store file");
     const uint64_t unflushed = dirty_begin_ == dirty_end_ ? 0 : window_start_ + dirty_end_;
     return std::max<uint64_t>(static_cast<uint64_t>(info.st_size), unflushed);
 }
@@ -114,7 +117,8 @@ uint64_t FastDBBufferedFile::Length() {
 void FastDBBufferedFile::Flush(bool durable) {
     size_t done = dirty_begin_;
     while (done < dirty_end_) {
-        const ssize_t put = ::pwrite(fd_, buffer_.data() + done, dirty_end_ - done, static_cast<off_t>(window_start_ + done));
+        const ssize_t put =
+            ::pwrite(fd_, buffer_.data() + done, dirty_end_ - done, static_cast<off_t>(window_start_ + done));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) throw std::system_error(errno, std::generic_category(), "cannot write the store file");
         done += static_cast<size_t>(put);
@@ -138,4 +142,4 @@ uint64_t FastDBFileInput::Remaining() const {
     return file_.Position() >= end_ ? 0 : end_ - file_.Position();
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

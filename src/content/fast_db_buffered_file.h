@@ -60,9 +60,9 @@ private:
     int fd_ = -1;
     uint64_t position_ = 0;
     std::vector<uint8_t> buffer_;
-    uint64_t window_start_ = 0;  // file offset of buffer_[0]
-    size_t valid_ = 0;           // bytes of the buffer that hold file content
-    size_t dirty_begin_ = 0;     // buffer range written by this handle and not yet flushed
+    uint64_t window_start_ = 0; // file offset of buffer_[0]
+    size_t valid_ = 0;          // bytes of the buffer that hold file content
+    size_t dirty_begin_ = 0;    // buffer range written by this handle and not yet flushed
     size_t dirty_end_ = 0;
     uint64_t owned_begin_ = 0;
     uint64_t owned_end_ = 0;
@@ -82,4 +82,4 @@ private:
     std::vector<uint8_t> scratch_;
 };
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

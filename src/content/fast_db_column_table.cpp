@@ -41,4 +41,4 @@ void FastDBColumnTable::ThrowNoRow(int64_t row, int64_t count) {
     throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count - 1));
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -19,8 +19,8 @@ class FastDBColumnTable {
 public:
     struct Entry {
         FastDBColumn column;
-        int64_t offset = 0;  // the slot of row 0
-        int64_t width = 0;   // DataSize of the column's type
+        int64_t offset = 0; // the slot of row 0
+        int64_t width = 0;  // DataSize of the column's type
     };
 
     // Builds the table from a store's metadata (one offset per column). False, with the table
@@ -67,10 +67,10 @@ private:
             if (Word<uint64_t>(a, at) != Word<uint64_t>(b, at)) return false;
         }
         if (size >= 8) return Word<uint64_t>(a, size - 8) == Word<uint64_t>(b, size - 8);
-        return Word<uint32_t>(a, 0) == Word<uint32_t>(b, 0) && Word<uint32_t>(a, size - 4) == Word<uint32_t>(b, size - 4);
+        return Word<uint32_t>(a, 0) == Word<uint32_t>(b, 0) &&
+               Word<uint32_t>(a, size - 4) == Word<uint32_t>(b, size - 4);
     }
-    template <typename T>
-    static T Word(std::string_view text, size_t at) {
+    template <typename T> static T Word(std::string_view text, size_t at) {
         T word;
         std::memcpy(&word, text.data() + at, sizeof word);
         return word;
@@ -86,8 +86,8 @@ private:
     [[noreturn]] static void ThrowNoRow(int64_t row, int64_t count);
 
     std::vector<Entry> entries_;
-    mutable size_t last_ = 0;  // the column found last
-    mutable size_t next_ = 0;  // the one after it in file order
+    mutable size_t last_ = 0; // the column found last
+    mutable size_t next_ = 0; // the one after it in file order
 };
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -11,11 +11,12 @@ using Decoder = tavimo::nrbf::TextGraphDecoder;
 constexpr size_t kFirstWindow = 1024;
 constexpr size_t kWideWindow = 64 * 1024;
 
-}  // namespace
+} // namespace
 
 bool FastDBHeapTexts::Decode(FastDBHeapSource& source, int64_t address) {
     Decoder::Result result = decoder_.Decode(source.HeapWindow(address, kFirstWindow));
-    if (result == Decoder::Result::Truncated) result = decoder_.Decode(source.HeapWindow(address, kWideWindow));
+    if (result == Decoder::Result::Truncated)
+        result = decoder_.Decode(source.HeapWindow(address, kWideWindow));
     return result == Decoder::Result::Decoded;
 }
 
@@ -27,7 +28,8 @@ bool FastDBHeapTexts::Texts(FastDBHeapSource& source, int64_t address, std::vect
         }
         const auto texts = decoder_.texts();
         into.resize(texts.size());
-        for (size_t i = 0; i < texts.size(); ++i) into[i].assign(texts[i]);
+        for (size_t i = 0; i < texts.size(); ++i)
+            into[i].assign(texts[i]);
         return true;
     }
     std::optional<std::vector<std::string>> texts;
@@ -49,4 +51,4 @@ std::optional<std::string> FastDBHeapTexts::Text(FastDBHeapSource& source, int64
     return HeapText(source.HeapValue(address));
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -42,4 +42,4 @@ private:
     tavimo::nrbf::TextGraphDecoder decoder_;
 };
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

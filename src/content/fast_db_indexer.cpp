@@ -47,7 +47,8 @@ bool FastDBIndexer::CheckSorted(FastDBReporter& reporter) {
         }
         if (i + 1 > next_mark) {
             // Rounded to the nearest integer, halves to even.
-            const double percent = std::nearbyint(static_cast<double>(i + 1) / static_cast<double>(count + 1) * 100.0);
+            const double percent =
+                std::nearbyint(static_cast<double>(i + 1) / static_cast<double>(count + 1) * 100.0);
             reporter.Report("bg_status", "CHECKING " + std::to_string(static_cast<int64_t>(percent)) + "%");
             next_mark = i + 101;
         }
@@ -56,4 +57,4 @@ bool FastDBIndexer::CheckSorted(FastDBReporter& reporter) {
     return true;
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -34,4 +34,4 @@ private:
     FastDB::Column column_;
 };
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

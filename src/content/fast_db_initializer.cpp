@@ -11,8 +11,9 @@
 
 namespace MERAK::LQ::Content {
 
-bool FastDBInitializer::CreateDB(const std::filesystem::path& filename, const std::vector<FastDBColumn>& columns,
-                                 int64_t count, const std::string& version) {
+bool FastDBInitializer::CreateDB(const std::filesystem::path& filename,
+                                 const std::vector<FastDBColumn>& columns, int64_t count,
+                                 const std::string& version) {
     if (count < 0) throw std::invalid_argument("a store cannot have a negative row count");
     FastDBMetaData meta{columns, std::vector<int64_t>(columns.size(), 0), count, false, version};
     const auto length = static_cast<int64_t>(tavimo::nrbf::WriteGraph(MetaDataToGraph(meta)).size());
@@ -49,4 +50,4 @@ bool FastDBInitializer::CreateDB(const std::filesystem::path& filename, const st
     return true;
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -14,8 +14,8 @@ namespace MERAK::LQ::Content {
 class FastDBInitializer {
 public:
     // Returns true; throws std::system_error on a file-system failure.
-    static bool CreateDB(const std::filesystem::path& filename, const std::vector<FastDBColumn>& columns, int64_t count,
-                         const std::string& version);
+    static bool CreateDB(const std::filesystem::path& filename, const std::vector<FastDBColumn>& columns,
+                         int64_t count, const std::string& version);
 };
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -17,14 +17,15 @@ bool LayoutFits(const FastDBMetaData& meta, uint64_t length) {
     for (size_t i = 0; i < meta.columns.size(); ++i) {
         const int64_t offset = meta.offsets[i];
         const int64_t size = meta.count * meta.columns[i].DataSize();
-        if (offset < 0 || static_cast<uint64_t>(offset) > length || static_cast<uint64_t>(size) > length - offset) {
+        if (offset < 0 || static_cast<uint64_t>(offset) > length ||
+            static_cast<uint64_t>(size) > length - offset) {
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filename_(std::move(filename)) {
     std::error_code error;
@@ -37,7 +38,7 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(input));
         if (!LayoutFits(meta_, length)) return;
         uint64_t columns_end = heap_stream_->Position();
-        if (!columns_.Assign(meta_)) return;  // two columns of one name
+        if (!columns_.Assign(meta_)) return; // two columns of one name
         for (const FastDBColumnTable::Entry& entry : columns_.entries()) {
             auto fs = std::make_unique<FastDBBufferedFile>(filename_);
             const uint64_t end = entry.offset + meta_.count * entry.width;
@@ -70,14 +71,19 @@ int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) cons
     return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
-template <typename T>
-void FastDBStreamWriter::WriteSlot(std::string_view column, int64_t row, T value) {
+template <typename T> void FastDBStreamWriter::WriteSlot(std::string_view column, int64_t row, T value) {
     Cursor(column, row).Write(&value, sizeof value);
 }
 
-void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) { WriteSlot(column, row, value); }
-void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) { WriteSlot(column, row, value); }
-void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) { WriteSlot(column, row, value); }
+void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) {
+    WriteSlot(column, row, value);
+}
+void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) {
+    WriteSlot(column, row, value);
+}
+void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) {
+    WriteSlot(column, row, value);
+}
 
 int64_t FastDBStreamWriter::HeapAddress(std::string_view column, int64_t row) {
     const auto address = ReadSlot<int64_t>(column, row);
@@ -115,7 +121,7 @@ bool FastDBStreamWriter::GetStrings(std::string_view column, int64_t row, std::v
 }
 
 void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
-    GetOffset(column, row);  // fails before anything is appended
+    GetOffset(column, row); // fails before anything is appended
     const std::string bytes = tavimo::nrbf::WriteGraph(value);
     const auto address = static_cast<int64_t>(heap_end_);
     heap_stream_->Seek(heap_end_);
@@ -139,7 +145,8 @@ void FastDBStreamWriter::Swap(std::string_view column, int64_t row_a, int64_t ro
 }
 
 void FastDBStreamWriter::FinishInitialization() {
-    for (ColumnAccess& access : column_access_) access.fs->Flush(true);
+    for (ColumnAccess& access : column_access_)
+        access.fs->Flush(true);
     heap_stream_->Flush(true);
     FastDBMetaData complete = meta_;
     complete.initialized = true;
@@ -156,7 +163,8 @@ void FastDBStreamWriter::FinishInitialization() {
 }
 
 void FastDBStreamWriter::Flush() {
-    for (ColumnAccess& access : column_access_) access.fs->Flush();
+    for (ColumnAccess& access : column_access_)
+        access.fs->Flush();
     if (heap_stream_) heap_stream_->Flush();
 }
 
@@ -168,4 +176,4 @@ void FastDBStreamWriter::Dispose() {
     heap_read_.reset();
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

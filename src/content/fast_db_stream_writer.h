@@ -61,10 +61,8 @@ public:
 private:
     // The column's cursor, moved to the row's slot.
     FastDBBufferedFile& Cursor(std::string_view column, int64_t row);
-    template <typename T>
-    T ReadSlot(std::string_view column, int64_t row);
-    template <typename T>
-    void WriteSlot(std::string_view column, int64_t row, T value);
+    template <typename T> T ReadSlot(std::string_view column, int64_t row);
+    template <typename T> void WriteSlot(std::string_view column, int64_t row, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
     // values readable through the heap reader.
     int64_t HeapAddress(std::string_view column, int64_t row);
@@ -72,12 +70,12 @@ private:
     tavimo::nrbf::Value HeapValue(int64_t address) override;
 
     std::filesystem::path filename_;
-    FastDBColumnTable columns_;                // name -> first-slot offset and descriptor
-    std::vector<ColumnAccess> column_access_;  // one cursor per column, in the table's order
+    FastDBColumnTable columns_;               // name -> first-slot offset and descriptor
+    std::vector<ColumnAccess> column_access_; // one cursor per column, in the table's order
     FastDBMetaData meta_;
     std::unique_ptr<FastDBBufferedFile> heap_stream_;
     std::unique_ptr<FastDBBufferedFile> heap_read_;
-    uint64_t heap_end_ = 0;  // the file's length as the heap writer last knew it
+    uint64_t heap_end_ = 0; // the file's length as the heap writer last knew it
     FastDBHeapTexts heap_texts_;
     bool ready_ = false;
     int64_t count_ = 0;
@@ -95,15 +93,20 @@ inline FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, i
     return cursor;
 }
 
-template <typename T>
-T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
+template <typename T> T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
     T value;
     Cursor(column, row).Read(&value, sizeof value);
     return value;
 }
 
-inline int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) { return ReadSlot<int32_t>(column, row); }
-inline int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) { return ReadSlot<int64_t>(column, row); }
-inline float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) { return ReadSlot<float>(column, row); }
+inline int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) {
+    return ReadSlot<int32_t>(column, row);
+}
+inline int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) {
+    return ReadSlot<int64_t>(column, row);
+}
+inline float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) {
+    return ReadSlot<float>(column, row);
+}
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

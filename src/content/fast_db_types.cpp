@@ -16,14 +16,18 @@ const char* const kMetaDataClass = "MERAK.LQ.Content.FastDB+MetaData";
 const char* const kColumnClass = "MERAK.LQ.Content.FastDB+Column";
 const char* const kDataTypeClass = "MERAK.LQ.Content.FastDB+DataType";
 
-}  // namespace
+} // namespace
 
 const char* DataTypeName(FastDBDataType type) {
     switch (type) {
-    case FastDBDataType::INT: return "INT";
-    case FastDBDataType::LONG: return "LONG";
-    case FastDBDataType::FLOAT: return "FLOAT";
-    case FastDBDataType::HEAP: return "HEAP";
+    case FastDBDataType::INT:
+        return "INT";
+    case FastDBDataType::LONG:
+        return "LONG";
+    case FastDBDataType::FLOAT:
+        return "FLOAT";
+    case FastDBDataType::HEAP:
+        return "HEAP";
     }
     return "UNKNOWN";
 }
@@ -31,15 +35,18 @@ const char* DataTypeName(FastDBDataType type) {
 int64_t DataSize(FastDBDataType type) {
     switch (type) {
     case FastDBDataType::INT:
-    case FastDBDataType::FLOAT: return 4;
+    case FastDBDataType::FLOAT:
+        return 4;
     case FastDBDataType::LONG:
-    case FastDBDataType::HEAP: return 8;
+    case FastDBDataType::HEAP:
+        return 8;
     }
     return 0;
 }
 
 size_t FastDBColumnHash::operator()(const FastDBColumn& column) const {
-    return std::hash<std::string>{}(column.Name) ^ std::hash<int32_t>{}(static_cast<int32_t>(column.DataType));
+    return std::hash<std::string>{}(column.Name) ^
+           std::hash<int32_t>{}(static_cast<int32_t>(column.DataType));
 }
 
 nrbf::Value MetaDataToGraph(const FastDBMetaData& meta) {
@@ -58,12 +65,14 @@ nrbf::Value MetaDataToGraph(const FastDBMetaData& meta) {
     std::vector<nrbf::Value> columns, offsets;
     for (const FastDBColumn& column : meta.columns) {
         columns.push_back(nrbf::MakeObject(
-            column_class, {column.Name, nrbf::MakeEnum(kDataTypeClass, library, static_cast<int32_t>(column.DataType))}));
+            column_class,
+            {column.Name, nrbf::MakeEnum(kDataTypeClass, library, static_cast<int32_t>(column.DataType))}));
     }
-    for (int64_t offset : meta.offsets) offsets.push_back(offset);
+    for (int64_t offset : meta.offsets)
+        offsets.push_back(offset);
     return nrbf::MakeObject(meta_class, {nrbf::MakeArray(column_type, std::move(columns)),
-                                         nrbf::MakeArray(long_type, std::move(offsets)), meta.count, meta.initialized,
-                                         meta.version});
+                                         nrbf::MakeArray(long_type, std::move(offsets)), meta.count,
+                                         meta.initialized, meta.version});
 }
 
 FastDBMetaData MetaDataFromGraph(const nrbf::Value& graph) {
@@ -71,10 +80,13 @@ FastDBMetaData MetaDataFromGraph(const nrbf::Value& graph) {
     FastDBMetaData meta;
     for (const nrbf::Value& item : nrbf::ArrayItems(view["columns"])) {
         nrbf::RecordView column(item, kColumnClass);
-        meta.columns.push_back({column.String("Name"), static_cast<FastDBDataType>(nrbf::EnumValue(column["DataType"]))});
+        meta.columns.push_back(
+            {column.String("Name"), static_cast<FastDBDataType>(nrbf::EnumValue(column["DataType"]))});
     }
-    for (const nrbf::Value& item : nrbf::ArrayItems(view["offsets"])) meta.offsets.push_back(nrbf::AsInt64(item));
-    if (meta.offsets.size() != meta.columns.size()) throw nrbf::FormatError("metadata has not one offset per column");
+    for (const nrbf::Value& item : nrbf::ArrayItems(view["offsets"]))
+        meta.offsets.push_back(nrbf::AsInt64(item));
+    if (meta.offsets.size() != meta.columns.size())
+        throw nrbf::FormatError("metadata has not one offset per column");
     meta.count = view.Int64("count");
     if (meta.count < 0) throw nrbf::FormatError("metadata has a negative row count");
     meta.initialized = view.Bool("initialized");
@@ -125,4 +137,4 @@ std::optional<std::vector<std::string>> HeapTexts(const nrbf::Value& value) {
     return texts;
 }
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -59,4 +59,4 @@ std::optional<std::string> HeapText(const tavimo::nrbf::Value& value);
 // The texts of an array or list of texts (null entries read as empty texts); no value otherwise.
 std::optional<std::vector<std::string>> HeapTexts(const tavimo::nrbf::Value& value);
 
-}  // namespace MERAK::LQ::Content
+} // namespace MERAK::LQ::Content

@@ -30,4 +30,4 @@ private:
     size_t position_ = 0;
 };
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -5,8 +5,10 @@
 
 namespace tavimo::nrbf {
 
-const char* const kCoreLibrary = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
-const char* const kSystemCoreLibrary = "System.Core, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+const char* const kCoreLibrary =
+    "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+const char* const kSystemCoreLibrary =
+    "System.Core, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 
 namespace {
 
@@ -29,7 +31,8 @@ std::string Generic(const std::string& name, std::initializer_list<const TypeArg
 // Reference-type keys without their own equality use the object comparer; strings and
 // primitives the generic one.
 Value Comparer(const TypeArgument& type) {
-    const bool generic = type.element.binary == BinaryType::Primitive || type.element.binary == BinaryType::String;
+    const bool generic =
+        type.element.binary == BinaryType::Primitive || type.element.binary == BinaryType::String;
     const std::string name = Generic(generic ? "System.Collections.Generic.GenericEqualityComparer`1"
                                              : "System.Collections.Generic.ObjectEqualityComparer`1",
                                      {&type});
@@ -63,7 +66,7 @@ const Object& Collection(const Value& value, const std::string& generic_name, co
     return object;
 }
 
-}  // namespace
+} // namespace
 
 TypeArgument TypeArgument::String() {
     return {MemberType::String(), MemberType::StringArray(), std::string("System.String, ") + kCoreLibrary};
@@ -78,7 +81,9 @@ TypeArgument TypeArgument::Class(const std::string& name, const std::string& lib
     return {MemberType::Class(name, library), MemberType::Class(name + "[]", library), name + ", " + library};
 }
 
-MemberType ListType(const TypeArgument& type) { return MemberType::SystemClass(Generic(kList, {&type})); }
+MemberType ListType(const TypeArgument& type) {
+    return MemberType::SystemClass(Generic(kList, {&type}));
+}
 
 MemberType DictionaryType(const TypeArgument& key, const TypeArgument& value) {
     return MemberType::SystemClass(Generic(kDictionary, {&key, &value}));
@@ -95,11 +100,13 @@ Value MakeArray(const TypeArgument& type, std::vector<Value> items) {
 Value MakeList(const TypeArgument& type, std::vector<Value> items) {
     static const MemberType kInt = MemberType::Of(PrimitiveType::Int32);
     const auto size = static_cast<int32_t>(items.size());
-    auto info = MakeClass(Generic(kList, {&type}), "", {{"_items", type.array}, {"_size", kInt}, {"_version", kInt}});
+    auto info =
+        MakeClass(Generic(kList, {&type}), "", {{"_items", type.array}, {"_size", kInt}, {"_version", kInt}});
     return MakeObject(info, {MakeArray(type, std::move(items)), size, size});
 }
 
-Value MakeDictionary(const TypeArgument& key, const TypeArgument& value, std::vector<std::pair<Value, Value>> entries) {
+Value MakeDictionary(const TypeArgument& key, const TypeArgument& value,
+                     std::vector<std::pair<Value, Value>> entries) {
     static const MemberType kInt = MemberType::Of(PrimitiveType::Int32);
     const auto count = static_cast<int32_t>(entries.size());
     std::vector<std::pair<std::string, MemberType>> members{
@@ -110,11 +117,13 @@ Value MakeDictionary(const TypeArgument& key, const TypeArgument& value, std::ve
         auto pair = MakeClass(pair_name, "", {{"key", key.element}, {"value", value.element}}, true);
         std::vector<Value> pairs;
         pairs.reserve(entries.size());
-        for (auto& [k, v] : entries) pairs.push_back(MakeObject(pair, {std::move(k), std::move(v)}));
+        for (auto& [k, v] : entries)
+            pairs.push_back(MakeObject(pair, {std::move(k), std::move(v)}));
         members.emplace_back("KeyValuePairs", MemberType::SystemClass(pair_name + "[]"));
         values.push_back(std::make_shared<Array>(MemberType::SystemClass(pair_name), std::move(pairs)));
     }
-    return MakeObject(MakeClass(Generic(kDictionary, {&key, &value}), "", std::move(members)), std::move(values));
+    return MakeObject(MakeClass(Generic(kDictionary, {&key, &value}), "", std::move(members)),
+                      std::move(values));
 }
 
 Value MakeHashSet(const TypeArgument& type, std::vector<Value> items) {
@@ -143,7 +152,8 @@ std::vector<Value> ListItems(const Value& list) {
     const std::vector<Value> items = ArrayItems(view["_items"]);
     const int32_t size = view.Int32("_size");
     if (size < 0 || static_cast<size_t>(size) > items.size()) {
-        throw FormatError("List size " + std::to_string(size) + " exceeds its " + std::to_string(items.size()) + " items");
+        throw FormatError("List size " + std::to_string(size) + " exceeds its " +
+                          std::to_string(items.size()) + " items");
     }
     return {items.begin(), items.begin() + size};
 }
@@ -171,10 +181,11 @@ std::string CollectionKind(const Value& value) {
     const auto* object = std::get_if<ObjectPtr>(&value);
     if (object == nullptr || !*object) return "";
     const std::string& name = (*object)->info().name;
-    for (const auto& [generic, kind] : {std::pair{kList, "List"}, {kDictionary, "Dictionary"}, {kHashSet, "HashSet"}}) {
+    for (const auto& [generic, kind] :
+         {std::pair{kList, "List"}, {kDictionary, "Dictionary"}, {kHashSet, "HashSet"}}) {
         if (name.compare(0, generic.size() + 1, generic + "[") == 0) return kind;
     }
     return "";
 }
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

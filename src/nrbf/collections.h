@@ -9,15 +9,15 @@
 namespace tavimo::nrbf {
 
 // The platform's own libraries, named as its serializer names them.
-extern const char* const kCoreLibrary;        // List, Dictionary, comparers, primitives
-extern const char* const kSystemCoreLibrary;  // HashSet
+extern const char* const kCoreLibrary;       // List, Dictionary, comparers, primitives
+extern const char* const kSystemCoreLibrary; // HashSet
 
 // A type argument of a generic collection or the element type of an array: how a value of it is
 // declared as a member or element, and its assembly-qualified name inside generic type names.
 struct TypeArgument {
-    MemberType element;       // the declaration of one value of the type
-    MemberType array;         // the declaration of an array of the type
-    std::string qualified;    // e.g. "System.String, mscorlib, Version=4.0.0.0, ..."
+    MemberType element;    // the declaration of one value of the type
+    MemberType array;      // the declaration of an array of the type
+    std::string qualified; // e.g. "System.String, mscorlib, Version=4.0.0.0, ..."
 
     static TypeArgument String();
     static TypeArgument Of(PrimitiveType primitive);
@@ -31,7 +31,8 @@ struct TypeArgument {
 // for K or T by default.
 Value MakeArray(const TypeArgument& type, std::vector<Value> items);
 Value MakeList(const TypeArgument& type, std::vector<Value> items);
-Value MakeDictionary(const TypeArgument& key, const TypeArgument& value, std::vector<std::pair<Value, Value>> entries);
+Value MakeDictionary(const TypeArgument& key, const TypeArgument& value,
+                     std::vector<std::pair<Value, Value>> entries);
 Value MakeHashSet(const TypeArgument& type, std::vector<Value> items);
 
 // How a member holding such a collection is declared.
@@ -49,4 +50,4 @@ std::vector<Value> HashSetItems(const Value& set);
 // Which generic collection a value is, from its class name: "List", "Dictionary", "HashSet" or "".
 std::string CollectionKind(const Value& value);
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -14,10 +14,14 @@ constexpr size_t kMaxDepth = 64;
 
 const char* KindName(DateTimeKind kind) {
     switch (kind) {
-    case DateTimeKind::Unspecified: return "Unspecified";
-    case DateTimeKind::Utc: return "Utc";
-    case DateTimeKind::Local: return "Local";
-    case DateTimeKind::LocalAmbiguousDst: return "LocalAmbiguousDst";
+    case DateTimeKind::Unspecified:
+        return "Unspecified";
+    case DateTimeKind::Utc:
+        return "Utc";
+    case DateTimeKind::Local:
+        return "Local";
+    case DateTimeKind::LocalAmbiguousDst:
+        return "LocalAmbiguousDst";
     }
     return "Unspecified";
 }
@@ -39,9 +43,12 @@ std::string DateText(int64_t ticks) {
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
     if (month <= 2) ++year;
     char text[48];
-    std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%07" PRId64,
-                  year, month, day, static_cast<int64_t>(rest / 36000000000LL), static_cast<int64_t>(rest / 600000000LL % 60),
-                  static_cast<int64_t>(rest / 10000000LL % 60), static_cast<int64_t>(rest % 10000000LL));
+    std::snprintf(text, sizeof text,
+                  "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
+                  ".%07" PRId64,
+                  year, month, day, static_cast<int64_t>(rest / 36000000000LL),
+                  static_cast<int64_t>(rest / 600000000LL % 60), static_cast<int64_t>(rest / 10000000LL % 60),
+                  static_cast<int64_t>(rest % 10000000LL));
     return text;
 }
 
@@ -67,14 +74,22 @@ std::string Utf8(char32_t code) {
 
 Json TypeToJson(const MemberType& type) {
     switch (type.binary) {
-    case BinaryType::Primitive: return PrimitiveTypeName(type.primitive);
-    case BinaryType::String: return "String";
-    case BinaryType::Object: return "Object";
-    case BinaryType::ObjectArray: return "Object[]";
-    case BinaryType::StringArray: return "String[]";
-    case BinaryType::PrimitiveArray: return std::string(PrimitiveTypeName(type.primitive)) + "[]";
-    case BinaryType::SystemClass: return Json{{"system", type.class_name}};
-    case BinaryType::Class: return Json{{"class", type.class_name}, {"library", type.library}};
+    case BinaryType::Primitive:
+        return PrimitiveTypeName(type.primitive);
+    case BinaryType::String:
+        return "String";
+    case BinaryType::Object:
+        return "Object";
+    case BinaryType::ObjectArray:
+        return "Object[]";
+    case BinaryType::StringArray:
+        return "String[]";
+    case BinaryType::PrimitiveArray:
+        return std::string(PrimitiveTypeName(type.primitive)) + "[]";
+    case BinaryType::SystemClass:
+        return Json{{"system", type.class_name}};
+    case BinaryType::Class:
+        return Json{{"class", type.class_name}, {"library", type.library}};
     }
     return "Object";
 }
@@ -91,11 +106,11 @@ Json PrimitiveToJson(const Value& value) {
                 return Json{{"ticks", v.ticks}, {"kind", KindName(v.kind)}, {"text", DateText(v.ticks)}};
             } else if constexpr (std::is_same_v<T, TimeSpan>) {
                 return Json{{"ticks", v.ticks}};
-            } else if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> ||
-                                 std::is_same_v<T, int64_t>) {
+            } else if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, int16_t> ||
+                                 std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
                 return static_cast<int64_t>(v);
-            } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t> ||
-                                 std::is_same_v<T, uint64_t>) {
+            } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
+                                 std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t>) {
                 return static_cast<uint64_t>(v);
             } else if constexpr (std::is_same_v<T, bool> || std::is_floating_point_v<T>) {
                 return v;
@@ -134,7 +149,8 @@ Json ToJson(const Value& value, bool typed, size_t depth) {
         }
         const bool element_typed = (*array)->element_type().binary == BinaryType::Primitive;
         Json items = Json::array();
-        for (const Value& element : (*array)->elements()) items.push_back(ToJson(element, element_typed, depth + 1));
+        for (const Value& element : (*array)->elements())
+            items.push_back(ToJson(element, element_typed, depth + 1));
         json["items"] = std::move(items);
         return json;
     }
@@ -142,7 +158,9 @@ Json ToJson(const Value& value, bool typed, size_t depth) {
     return Json{{"primitive", PrimitiveTypeName(PrimitiveTypeOf(value))}, {"value", PrimitiveToJson(value)}};
 }
 
-[[noreturn]] void Bad(const std::string& path, const std::string& what) { throw FormatError(path + ": " + what); }
+[[noreturn]] void Bad(const std::string& path, const std::string& what) {
+    throw FormatError(path + ": " + what);
+}
 
 PrimitiveType PrimitiveNamed(const std::string& name, const std::string& path) {
     for (int code = 1; code <= 16; ++code) {
@@ -155,8 +173,10 @@ PrimitiveType PrimitiveNamed(const std::string& name, const std::string& path) {
 
 MemberType TypeFromJson(const Json& json, const std::string& path) {
     if (json.is_object()) {
-        if (json.contains("system") && json["system"].is_string()) return MemberType::SystemClass(json["system"]);
-        if (json.contains("class") && json["class"].is_string() && json.contains("library") && json["library"].is_string()) {
+        if (json.contains("system") && json["system"].is_string())
+            return MemberType::SystemClass(json["system"]);
+        if (json.contains("class") && json["class"].is_string() && json.contains("library") &&
+            json["library"].is_string()) {
             return MemberType::Class(json["class"], json["library"]);
         }
         Bad(path, "malformed type");
@@ -167,19 +187,21 @@ MemberType TypeFromJson(const Json& json, const std::string& path) {
     if (name == "Object") return MemberType::AnyObject();
     if (name == "Object[]") return MemberType::ObjectArray();
     if (name == "String[]") return MemberType::StringArray();
-    if (name.size() > 2 && name.ends_with("[]")) return MemberType::ArrayOf(PrimitiveNamed(name.substr(0, name.size() - 2), path));
+    if (name.size() > 2 && name.ends_with("[]"))
+        return MemberType::ArrayOf(PrimitiveNamed(name.substr(0, name.size() - 2), path));
     return MemberType::Of(PrimitiveNamed(name, path));
 }
 
-template <typename T>
-T Integer(const Json& json, const std::string& path) {
+template <typename T> T Integer(const Json& json, const std::string& path) {
     if (!json.is_number_integer()) Bad(path, "expected an integer");
     if constexpr (std::is_signed_v<T>) {
-        if (json.is_number_unsigned() && json.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
+        if (json.is_number_unsigned() &&
+            json.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
             Bad(path, "integer out of range");
         }
         const auto number = json.get<int64_t>();
-        if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) Bad(path, "integer out of range");
+        if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max())
+            Bad(path, "integer out of range");
         return static_cast<T>(number);
     } else {
         if (!json.is_number_unsigned()) Bad(path, "expected a non-negative integer");
@@ -194,14 +216,22 @@ Value PrimitiveFromJson(PrimitiveType type, const Json& json, const std::string&
     case PrimitiveType::Boolean:
         if (!json.is_boolean()) Bad(path, "expected a boolean");
         return json.get<bool>();
-    case PrimitiveType::Byte: return Integer<uint8_t>(json, path);
-    case PrimitiveType::SByte: return Integer<int8_t>(json, path);
-    case PrimitiveType::Int16: return Integer<int16_t>(json, path);
-    case PrimitiveType::UInt16: return Integer<uint16_t>(json, path);
-    case PrimitiveType::Int32: return Integer<int32_t>(json, path);
-    case PrimitiveType::UInt32: return Integer<uint32_t>(json, path);
-    case PrimitiveType::Int64: return Integer<int64_t>(json, path);
-    case PrimitiveType::UInt64: return Integer<uint64_t>(json, path);
+    case PrimitiveType::Byte:
+        return Integer<uint8_t>(json, path);
+    case PrimitiveType::SByte:
+        return Integer<int8_t>(json, path);
+    case PrimitiveType::Int16:
+        return Integer<int16_t>(json, path);
+    case PrimitiveType::UInt16:
+        return Integer<uint16_t>(json, path);
+    case PrimitiveType::Int32:
+        return Integer<int32_t>(json, path);
+    case PrimitiveType::UInt32:
+        return Integer<uint32_t>(json, path);
+    case PrimitiveType::Int64:
+        return Integer<int64_t>(json, path);
+    case PrimitiveType::UInt64:
+        return Integer<uint64_t>(json, path);
     case PrimitiveType::Single:
         if (!json.is_number()) Bad(path, "expected a number");
         return static_cast<float>(json.get<double>());
@@ -215,25 +245,34 @@ Value PrimitiveFromJson(PrimitiveType type, const Json& json, const std::string&
         if (!json.is_string() || json.get<std::string>().empty()) Bad(path, "expected a character");
         const std::string text = json;
         const auto first = static_cast<uint8_t>(text[0]);
-        const int extra = first < 0x80 ? 0 : (first >> 5) == 0x6 ? 1 : (first >> 4) == 0xE ? 2 : (first >> 3) == 0x1E ? 3 : -1;
+        const int extra = first < 0x80           ? 0
+                          : (first >> 5) == 0x6  ? 1
+                          : (first >> 4) == 0xE  ? 2
+                          : (first >> 3) == 0x1E ? 3
+                                                 : -1;
         if (extra < 0 || text.size() != static_cast<size_t>(extra + 1)) Bad(path, "expected one character");
         char32_t code = extra == 0 ? first : first & (0x3F >> extra);
-        for (int i = 1; i <= extra; ++i) code = (code << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
+        for (int i = 1; i <= extra; ++i)
+            code = (code << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
         return code;
     }
     case PrimitiveType::TimeSpan:
         if (!json.is_object() || !json.contains("ticks")) Bad(path, "expected {\"ticks\": n}");
         return TimeSpan{Integer<int64_t>(json["ticks"], path + ".ticks")};
     case PrimitiveType::DateTime: {
-        if (!json.is_object() || !json.contains("ticks") || !json.contains("kind")) Bad(path, "expected {\"ticks\", \"kind\"}");
+        if (!json.is_object() || !json.contains("ticks") || !json.contains("kind"))
+            Bad(path, "expected {\"ticks\", \"kind\"}");
         const auto ticks = Integer<int64_t>(json["ticks"], path + ".ticks");
-        if (ticks < 0 || static_cast<uint64_t>(ticks) > 0x3FFFFFFFFFFFFFFFull) Bad(path, "ticks out of range");
+        if (ticks < 0 || static_cast<uint64_t>(ticks) > 0x3FFFFFFFFFFFFFFFull)
+            Bad(path, "ticks out of range");
         for (int kind = 0; kind < 4; ++kind) {
-            if (json["kind"] == KindName(static_cast<DateTimeKind>(kind))) return DateTime{ticks, static_cast<DateTimeKind>(kind)};
+            if (json["kind"] == KindName(static_cast<DateTimeKind>(kind)))
+                return DateTime{ticks, static_cast<DateTimeKind>(kind)};
         }
         Bad(path, "unknown DateTime kind");
     }
-    default: Bad(path, "unsupported primitive type");
+    default:
+        Bad(path, "unsupported primitive type");
     }
 }
 
@@ -244,13 +283,15 @@ const Json& Member(const Json& json, const char* name, const std::string& path) 
 
 Value FromJson(const Json& json, const MemberType* declared, const std::string& path, size_t depth) {
     if (depth > kMaxDepth) Bad(path, "nested too deep");
-    if (declared != nullptr && declared->binary == BinaryType::Primitive) return PrimitiveFromJson(declared->primitive, json, path);
+    if (declared != nullptr && declared->binary == BinaryType::Primitive)
+        return PrimitiveFromJson(declared->primitive, json, path);
     if (json.is_null()) return Null{};
     if (json.is_string()) return json.get<std::string>();
     if (!json.is_object()) Bad(path, "expected null, a string or an object");
     if (json.contains("primitive")) {
         if (!json["primitive"].is_string()) Bad(path, "primitive type must be a string");
-        return PrimitiveFromJson(PrimitiveNamed(json["primitive"], path), Member(json, "value", path), path + ".value");
+        return PrimitiveFromJson(PrimitiveNamed(json["primitive"], path), Member(json, "value", path),
+                                 path + ".value");
     }
     if (json.contains("array")) {
         const MemberType element = TypeFromJson(json["array"], path + ".array");
@@ -259,14 +300,15 @@ Value FromJson(const Json& json, const MemberType* declared, const std::string& 
         std::vector<Value> values;
         values.reserve(items.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            values.push_back(FromJson(items[i], &element, path + ".items[" + std::to_string(i) + "]", depth + 1));
+            values.push_back(
+                FromJson(items[i], &element, path + ".items[" + std::to_string(i) + "]", depth + 1));
         }
         if (!json.contains("lengths")) return std::make_shared<Array>(element, std::move(values));
         std::vector<int32_t> lengths, bounds;
         const Json& json_lengths = json["lengths"];
         const Json& json_bounds = Member(json, "lower_bounds", path);
-        if (!json_lengths.is_array() || !json_bounds.is_array() || json_lengths.size() != json_bounds.size() ||
-            json_lengths.empty() || json_lengths.size() > 32) {
+        if (!json_lengths.is_array() || !json_bounds.is_array() ||
+            json_lengths.size() != json_bounds.size() || json_lengths.empty() || json_lengths.size() > 32) {
             Bad(path, "lengths and lower_bounds must be arrays of one entry per dimension");
         }
         uint64_t total = 1;
@@ -298,15 +340,20 @@ Value FromJson(const Json& json, const MemberType* declared, const std::string& 
         if (!types.contains(item.key())) Bad(path, "member " + item.key() + " has no type");
         info->member_names.push_back(item.key());
         info->member_types.push_back(TypeFromJson(types[item.key()], path + ".types." + item.key()));
-        values.push_back(FromJson(item.value(), &info->member_types.back(), path + ".members." + item.key(), depth + 1));
+        values.push_back(
+            FromJson(item.value(), &info->member_types.back(), path + ".members." + item.key(), depth + 1));
     }
     return std::make_shared<Object>(std::move(info), std::move(values));
 }
 
-}  // namespace
+} // namespace
 
-Json GraphToJson(const Value& root) { return ToJson(root, false, 0); }
+Json GraphToJson(const Value& root) {
+    return ToJson(root, false, 0);
+}
 
-Value GraphFromJson(const Json& json) { return FromJson(json, nullptr, "$", 0); }
+Value GraphFromJson(const Json& json) {
+    return FromJson(json, nullptr, "$", 0);
+}
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

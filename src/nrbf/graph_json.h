@@ -15,4 +15,4 @@ nlohmann::ordered_json GraphToJson(const Value& root);
 // Throws FormatError, naming the JSON path, when the document is not such a graph.
 Value GraphFromJson(const nlohmann::ordered_json& json);
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -39,10 +39,11 @@ public:
             Fail(start, "not an object graph: the header record is missing");
         }
         const int32_t root = I32();
-        I32();  // header id, unused by the format
+        I32(); // header id, unused by the format
         const int32_t major = I32();
         const int32_t minor = I32();
-        if (major != 1 || minor != 0) Fail(start, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+        if (major != 1 || minor != 0)
+            Fail(start, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
         while (true) {
             const uint64_t at = in_.Position();
             const auto type = static_cast<RecordType>(U8());
@@ -58,8 +59,7 @@ private:
     }
 
     uint8_t U8() { return *in_.Take(1); }
-    template <typename T>
-    T Fixed() {
+    template <typename T> T Fixed() {
         T value;
         std::memcpy(&value, in_.Take(sizeof(T)), sizeof(T));
         return value;
@@ -93,7 +93,8 @@ private:
 
     void Budget(uint64_t count) {
         if (count > limits_.max_elements - used_elements_) {
-            Fail(in_.Position(), "graph has more than " + std::to_string(limits_.max_elements) + " members and elements");
+            Fail(in_.Position(),
+                 "graph has more than " + std::to_string(limits_.max_elements) + " members and elements");
         }
         used_elements_ += count;
     }
@@ -109,7 +110,11 @@ private:
     char32_t Char() {
         const uint64_t at = in_.Position();
         const uint8_t first = U8();
-        int extra = first < 0x80 ? 0 : (first >> 5) == 0x6 ? 1 : (first >> 4) == 0xE ? 2 : (first >> 3) == 0x1E ? 3 : -1;
+        int extra = first < 0x80           ? 0
+                    : (first >> 5) == 0x6  ? 1
+                    : (first >> 4) == 0xE  ? 2
+                    : (first >> 3) == 0x1E ? 3
+                                           : -1;
         if (extra < 0) Fail(at, "malformed UTF-8 character");
         char32_t code = extra == 0 ? first : first & (0x3F >> extra);
         for (int i = 0; i < extra; ++i) {
@@ -122,26 +127,43 @@ private:
 
     Value Primitive(PrimitiveType type) {
         switch (type) {
-        case PrimitiveType::Boolean: return U8() != 0;
-        case PrimitiveType::Byte: return U8();
-        case PrimitiveType::SByte: return static_cast<int8_t>(U8());
-        case PrimitiveType::Char: return Char();
-        case PrimitiveType::Decimal: return Decimal{String()};
-        case PrimitiveType::Double: return Fixed<double>();
-        case PrimitiveType::Int16: return Fixed<int16_t>();
-        case PrimitiveType::Int32: return Fixed<int32_t>();
-        case PrimitiveType::Int64: return Fixed<int64_t>();
-        case PrimitiveType::Single: return Fixed<float>();
-        case PrimitiveType::TimeSpan: return TimeSpan{Fixed<int64_t>()};
+        case PrimitiveType::Boolean:
+            return U8() != 0;
+        case PrimitiveType::Byte:
+            return U8();
+        case PrimitiveType::SByte:
+            return static_cast<int8_t>(U8());
+        case PrimitiveType::Char:
+            return Char();
+        case PrimitiveType::Decimal:
+            return Decimal{String()};
+        case PrimitiveType::Double:
+            return Fixed<double>();
+        case PrimitiveType::Int16:
+            return Fixed<int16_t>();
+        case PrimitiveType::Int32:
+            return Fixed<int32_t>();
+        case PrimitiveType::Int64:
+            return Fixed<int64_t>();
+        case PrimitiveType::Single:
+            return Fixed<float>();
+        case PrimitiveType::TimeSpan:
+            return TimeSpan{Fixed<int64_t>()};
         case PrimitiveType::DateTime: {
             const auto raw = Fixed<uint64_t>();
-            return DateTime{static_cast<int64_t>(raw & kDateTimeTicksMask), static_cast<DateTimeKind>(raw >> 62)};
+            return DateTime{static_cast<int64_t>(raw & kDateTimeTicksMask),
+                            static_cast<DateTimeKind>(raw >> 62)};
         }
-        case PrimitiveType::UInt16: return Fixed<uint16_t>();
-        case PrimitiveType::UInt32: return Fixed<uint32_t>();
-        case PrimitiveType::UInt64: return Fixed<uint64_t>();
-        case PrimitiveType::Null: return Null{};
-        case PrimitiveType::String: return String();
+        case PrimitiveType::UInt16:
+            return Fixed<uint16_t>();
+        case PrimitiveType::UInt32:
+            return Fixed<uint32_t>();
+        case PrimitiveType::UInt64:
+            return Fixed<uint64_t>();
+        case PrimitiveType::Null:
+            return Null{};
+        case PrimitiveType::String:
+            return String();
         }
         Fail(in_.Position(), "unknown primitive type");
     }
@@ -152,25 +174,31 @@ private:
         case PrimitiveType::Byte:
         case PrimitiveType::SByte:
         case PrimitiveType::Char:
-        case PrimitiveType::Decimal: return 1;
+        case PrimitiveType::Decimal:
+            return 1;
         case PrimitiveType::Int16:
-        case PrimitiveType::UInt16: return 2;
+        case PrimitiveType::UInt16:
+            return 2;
         case PrimitiveType::Int32:
         case PrimitiveType::UInt32:
-        case PrimitiveType::Single: return 4;
-        default: return 8;
+        case PrimitiveType::Single:
+            return 4;
+        default:
+            return 8;
         }
     }
 
     void Define(int32_t id, Node node, uint64_t at) {
         if (id == 0) Fail(at, "object id 0 is not allowed");
-        if (!nodes_.emplace(id, std::move(node)).second) Fail(at, "object id " + std::to_string(id) + " is defined twice");
+        if (!nodes_.emplace(id, std::move(node)).second)
+            Fail(at, "object id " + std::to_string(id) + " is defined twice");
     }
 
     void ReadLibrary(uint64_t at) {
         const int32_t id = I32();
         std::string name = String();
-        if (!libraries_.emplace(id, std::move(name)).second) Fail(at, "library id " + std::to_string(id) + " is defined twice");
+        if (!libraries_.emplace(id, std::move(name)).second)
+            Fail(at, "library id " + std::to_string(id) + " is defined twice");
     }
 
     const std::string& Library(int32_t id, uint64_t at) {
@@ -183,16 +211,24 @@ private:
         MemberType type;
         type.binary = binary;
         switch (binary) {
-        case BinaryType::Primitive: type.primitive = ReadPrimitiveType(); break;
-        case BinaryType::PrimitiveArray: type.primitive = ReadPrimitiveType(); break;
-        case BinaryType::SystemClass: type.class_name = String(); break;
+        case BinaryType::Primitive:
+            type.primitive = ReadPrimitiveType();
+            break;
+        case BinaryType::PrimitiveArray:
+            type.primitive = ReadPrimitiveType();
+            break;
+        case BinaryType::SystemClass:
+            type.class_name = String();
+            break;
         case BinaryType::Class:
             type.class_name = String();
             type.library = Library(I32(), at);
             break;
-        default: break;
+        default:
+            break;
         }
-        if ((binary == BinaryType::Primitive || binary == BinaryType::PrimitiveArray) && type.primitive == PrimitiveType::Null) {
+        if ((binary == BinaryType::Primitive || binary == BinaryType::PrimitiveArray) &&
+            type.primitive == PrimitiveType::Null) {
             Fail(at, "primitive member of type Null");
         }
         return type;
@@ -210,15 +246,19 @@ private:
         auto info = std::make_shared<ClassInfo>();
         info->name = String();
         const int32_t count = Count("member count");
-        if (static_cast<uint64_t>(count) > in_.Remaining()) Fail(at, "member count runs past the end of data");
+        if (static_cast<uint64_t>(count) > in_.Remaining())
+            Fail(at, "member count runs past the end of data");
         Budget(count);
         info->member_names.reserve(count);
-        for (int32_t i = 0; i < count; ++i) info->member_names.push_back(String());
+        for (int32_t i = 0; i < count; ++i)
+            info->member_names.push_back(String());
         if (with_types) {
             std::vector<BinaryType> binaries;
             binaries.reserve(count);
-            for (int32_t i = 0; i < count; ++i) binaries.push_back(ReadBinaryType());
-            for (int32_t i = 0; i < count; ++i) info->member_types.push_back(AdditionalInfo(binaries[i], at));
+            for (int32_t i = 0; i < count; ++i)
+                binaries.push_back(ReadBinaryType());
+            for (int32_t i = 0; i < count; ++i)
+                info->member_types.push_back(AdditionalInfo(binaries[i], at));
         } else {
             info->member_types.assign(count, MemberType::AnyObject());
         }
@@ -231,12 +271,15 @@ private:
         if (type == RecordType::ClassWithId) {
             const int32_t metadata = I32();
             auto found = classes_.find(metadata);
-            if (found == classes_.end()) Fail(at, "reference to undefined class metadata id " + std::to_string(metadata));
+            if (found == classes_.end())
+                Fail(at, "reference to undefined class metadata id " + std::to_string(metadata));
             info = found->second;
             Budget(info->member_names.size());
         } else {
-            const bool with_types = type == RecordType::SystemClassWithMembersAndTypes || type == RecordType::ClassWithMembersAndTypes;
-            const bool system = type == RecordType::SystemClassWithMembers || type == RecordType::SystemClassWithMembersAndTypes;
+            const bool with_types = type == RecordType::SystemClassWithMembersAndTypes ||
+                                    type == RecordType::ClassWithMembersAndTypes;
+            const bool system = type == RecordType::SystemClassWithMembers ||
+                                type == RecordType::SystemClassWithMembersAndTypes;
             auto fresh = ClassHeader(at, with_types);
             if (!system) fresh->library = Library(I32(), at);
             fresh->value_type = id < 0;
@@ -245,7 +288,8 @@ private:
         }
         ObjectNode node{info, {}};
         node.slots.reserve(info->member_types.size());
-        for (const MemberType& member : info->member_types) node.slots.push_back(ReadSlot(member, depth + 1));
+        for (const MemberType& member : info->member_types)
+            node.slots.push_back(ReadSlot(member, depth + 1));
         Define(id, std::move(node), at);
         return id;
     }
@@ -257,16 +301,21 @@ private:
             const uint64_t at = in_.Position();
             const auto type = static_cast<RecordType>(U8());
             switch (type) {
-            case RecordType::BinaryLibrary: ReadLibrary(at); continue;
-            case RecordType::ObjectNull: return Value{Null{}};
+            case RecordType::BinaryLibrary:
+                ReadLibrary(at);
+                continue;
+            case RecordType::ObjectNull:
+                return Value{Null{}};
             case RecordType::ObjectNullMultiple256:
             case RecordType::ObjectNullMultiple: {
                 if (nulls == nullptr) Fail(at, "null run outside an array");
                 *nulls = type == RecordType::ObjectNullMultiple256 ? U8() : Count("null count");
                 return Value{Null{}};
             }
-            case RecordType::MemberReference: return Ref{I32()};
-            case RecordType::MemberPrimitiveTyped: return Primitive(ReadPrimitiveType());
+            case RecordType::MemberReference:
+                return Ref{I32()};
+            case RecordType::MemberPrimitiveTyped:
+                return Primitive(ReadPrimitiveType());
             case RecordType::BinaryObjectString: {
                 const int32_t id = I32();
                 Define(id, String(), at);
@@ -274,7 +323,8 @@ private:
             }
             default: {
                 const int32_t id = ReadRecord(type, at, depth);
-                if (id == 0) Fail(at, "record " + std::to_string(static_cast<int>(type)) + " cannot be a value");
+                if (id == 0)
+                    Fail(at, "record " + std::to_string(static_cast<int>(type)) + " cannot be a value");
                 return Ref{id};
             }
             }
@@ -300,8 +350,10 @@ private:
             }
             int32_t nulls = 1;
             Slot slot = ReadRecordSlot(depth + 1, &nulls);
-            if (static_cast<uint64_t>(nulls) > total - node.slots.size()) Fail(at, "null run longer than the array");
-            for (int32_t i = 0; i < nulls; ++i) node.slots.push_back(slot);
+            if (static_cast<uint64_t>(nulls) > total - node.slots.size())
+                Fail(at, "null run longer than the array");
+            for (int32_t i = 0; i < nulls; ++i)
+                node.slots.push_back(slot);
         }
     }
 
@@ -337,7 +389,8 @@ private:
             if (total > limits_.max_elements) Fail(at, "array too large");
         }
         const bool offsets = shape >= 3;
-        for (int32_t i = 0; i < rank; ++i) node.lower_bounds.push_back(offsets ? I32() : 0);
+        for (int32_t i = 0; i < rank; ++i)
+            node.lower_bounds.push_back(offsets ? I32() : 0);
         node.element_type = AdditionalInfo(ReadBinaryType(), at);
         ReadElements(node, total, depth, at);
         Define(id, std::move(node), at);
@@ -346,24 +399,31 @@ private:
 
     // Reads a record that defines something; returns its object id (0 for a library).
     int32_t ReadRecord(RecordType type, uint64_t at, size_t depth) {
-        if (depth > limits_.max_depth) Fail(at, "records nested deeper than " + std::to_string(limits_.max_depth));
+        if (depth > limits_.max_depth)
+            Fail(at, "records nested deeper than " + std::to_string(limits_.max_depth));
         switch (type) {
-        case RecordType::BinaryLibrary: ReadLibrary(at); return 0;
+        case RecordType::BinaryLibrary:
+            ReadLibrary(at);
+            return 0;
         case RecordType::ClassWithId:
         case RecordType::SystemClassWithMembers:
         case RecordType::ClassWithMembers:
         case RecordType::SystemClassWithMembersAndTypes:
-        case RecordType::ClassWithMembersAndTypes: return ReadClass(type, at, depth);
+        case RecordType::ClassWithMembersAndTypes:
+            return ReadClass(type, at, depth);
         case RecordType::BinaryObjectString: {
             const int32_t id = I32();
             Define(id, String(), at);
             return id;
         }
-        case RecordType::BinaryArray: return ReadBinaryArray(at, depth);
+        case RecordType::BinaryArray:
+            return ReadBinaryArray(at, depth);
         case RecordType::ArraySinglePrimitive:
         case RecordType::ArraySingleObject:
-        case RecordType::ArraySingleString: return ReadSingleArray(type, at, depth);
-        default: Fail(at, "unexpected record type " + std::to_string(static_cast<int>(type)));
+        case RecordType::ArraySingleString:
+            return ReadSingleArray(type, at, depth);
+        default:
+            Fail(at, "unexpected record type " + std::to_string(static_cast<int>(type)));
         }
     }
 
@@ -373,9 +433,11 @@ private:
     }
 
     Value Resolve(int32_t id, size_t depth) {
-        if (depth > limits_.max_depth) throw FormatError("references nested deeper than " + std::to_string(limits_.max_depth));
+        if (depth > limits_.max_depth)
+            throw FormatError("references nested deeper than " + std::to_string(limits_.max_depth));
         auto found = nodes_.find(id);
-        if (found == nodes_.end()) throw FormatError("reference to undefined object id " + std::to_string(id));
+        if (found == nodes_.end())
+            throw FormatError("reference to undefined object id " + std::to_string(id));
         if (auto* text = std::get_if<std::string>(&found->second)) return *text;
         if (auto done = resolved_.find(id); done != resolved_.end()) return done->second;
         if (!visiting_.insert(id).second) {
@@ -385,14 +447,17 @@ private:
         if (auto* object = std::get_if<ObjectNode>(&found->second)) {
             std::vector<Value> values;
             values.reserve(object->slots.size());
-            for (const Slot& slot : object->slots) values.push_back(ResolveSlot(slot, depth));
+            for (const Slot& slot : object->slots)
+                values.push_back(ResolveSlot(slot, depth));
             result = std::make_shared<Object>(object->info, std::move(values));
         } else {
             auto& array = std::get<ArrayNode>(found->second);
             std::vector<Value> values;
             values.reserve(array.slots.size());
-            for (const Slot& slot : array.slots) values.push_back(ResolveSlot(slot, depth));
-            result = std::make_shared<Array>(array.element_type, array.lengths, array.lower_bounds, std::move(values));
+            for (const Slot& slot : array.slots)
+                values.push_back(ResolveSlot(slot, depth));
+            result = std::make_shared<Array>(array.element_type, array.lengths, array.lower_bounds,
+                                             std::move(values));
         }
         visiting_.erase(id);
         resolved_.emplace(id, result);
@@ -409,13 +474,15 @@ private:
     std::unordered_set<int32_t> visiting_;
 };
 
-}  // namespace
+} // namespace
 
-Value ReadGraph(ByteInput& input, const ReadLimits& limits) { return Reader(input, limits).Read(); }
+Value ReadGraph(ByteInput& input, const ReadLimits& limits) {
+    return Reader(input, limits).Read();
+}
 
 Value ReadGraph(std::span<const uint8_t> bytes, const ReadLimits& limits) {
     SpanInput input(bytes);
     return ReadGraph(input, limits);
 }
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -12,8 +12,8 @@ namespace tavimo::nrbf {
 
 // Bounds that keep a hostile input from exhausting memory or the stack.
 struct ReadLimits {
-    size_t max_depth = 64;             // nesting of records and of resolved references
-    size_t max_elements = size_t{1} << 22;  // members and array elements of the whole graph
+    size_t max_depth = 64;                 // nesting of records and of resolved references
+    size_t max_elements = size_t{1} << 22; // members and array elements of the whole graph
 };
 
 // Reads one whole graph (header record to end record) and returns its root with every reference
@@ -23,4 +23,4 @@ struct ReadLimits {
 Value ReadGraph(ByteInput& input, const ReadLimits& limits = {});
 Value ReadGraph(std::span<const uint8_t> bytes, const ReadLimits& limits = {});
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

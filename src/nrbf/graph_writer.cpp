@@ -40,8 +40,7 @@ public:
 
 private:
     void Byte(uint8_t value) { out_.push_back(static_cast<char>(value)); }
-    template <typename T>
-    void Fixed(T value) {
+    template <typename T> void Fixed(T value) {
         char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
         out_.append(bytes, sizeof(T));
@@ -80,7 +79,8 @@ private:
 
     void Primitive(PrimitiveType type, const Value& value) {
         if (PrimitiveTypeOf(value) != type) {
-            throw std::invalid_argument(std::string("value does not fit primitive type ") + PrimitiveTypeName(type));
+            throw std::invalid_argument(std::string("value does not fit primitive type ") +
+                                        PrimitiveTypeName(type));
         }
         std::visit(
             [this](const auto& v) {
@@ -92,7 +92,8 @@ private:
                 } else if constexpr (std::is_same_v<T, Decimal>) {
                     String(v.text);
                 } else if constexpr (std::is_same_v<T, DateTime>) {
-                    Fixed((static_cast<uint64_t>(v.ticks) & kDateTimeTicksMask) | (static_cast<uint64_t>(v.kind) << 62));
+                    Fixed((static_cast<uint64_t>(v.ticks) & kDateTimeTicksMask) |
+                          (static_cast<uint64_t>(v.kind) << 62));
                 } else if constexpr (std::is_same_v<T, TimeSpan>) {
                     Fixed(v.ticks);
                 } else if constexpr (std::is_arithmetic_v<T>) {
@@ -115,8 +116,9 @@ private:
 
     // The id of a referenced object or array; queues it for writing when first met.
     int32_t IdOf(const Value& value) {
-        const void* key = std::holds_alternative<ObjectPtr>(value) ? static_cast<const void*>(std::get<ObjectPtr>(value).get())
-                                                                   : static_cast<const void*>(std::get<ArrayPtr>(value).get());
+        const void* key = std::holds_alternative<ObjectPtr>(value)
+                              ? static_cast<const void*>(std::get<ObjectPtr>(value).get())
+                              : static_cast<const void*>(std::get<ArrayPtr>(value).get());
         if (key == nullptr) throw std::invalid_argument("graph holds an empty object pointer");
         auto found = ids_.find(key);
         if (found != ids_.end()) return found->second;
@@ -153,25 +155,34 @@ private:
             I32(id);
             String(info.name);
             I32(static_cast<int32_t>(info.member_names.size()));
-            for (const std::string& name : info.member_names) String(name);
-            for (const MemberType& type : info.member_types) Byte(static_cast<uint8_t>(type.binary));
-            for (const MemberType& type : info.member_types) AdditionalInfo(type, member_libraries);
+            for (const std::string& name : info.member_names)
+                String(name);
+            for (const MemberType& type : info.member_types)
+                Byte(static_cast<uint8_t>(type.binary));
+            for (const MemberType& type : info.member_types)
+                AdditionalInfo(type, member_libraries);
             if (!info.library.empty()) I32(library);
             classes_[info.name + '\n' + info.library] = {&info, id};
         }
-        for (size_t i = 0; i < info.member_types.size(); ++i) Member(info.member_types[i], object.values()[i]);
+        for (size_t i = 0; i < info.member_types.size(); ++i)
+            Member(info.member_types[i], object.values()[i]);
     }
 
     void AdditionalInfo(const MemberType& type, const std::map<std::string, int32_t>& libraries) {
         switch (type.binary) {
         case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: Byte(static_cast<uint8_t>(type.primitive)); break;
-        case BinaryType::SystemClass: String(type.class_name); break;
+        case BinaryType::PrimitiveArray:
+            Byte(static_cast<uint8_t>(type.primitive));
+            break;
+        case BinaryType::SystemClass:
+            String(type.class_name);
+            break;
         case BinaryType::Class:
             String(type.class_name);
             I32(libraries.at(type.library));
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -192,8 +203,9 @@ private:
             Byte(static_cast<uint8_t>(RecordType::BinaryObjectString));
             I32(NextId());
             String(*text);
-        } else if (const auto* object = std::get_if<ObjectPtr>(&value); object && *object && (*object)->info().value_type) {
-            WriteObject(-NextId(), **object);  // the platform marks inline value types by negative ids
+        } else if (const auto* object = std::get_if<ObjectPtr>(&value);
+                   object && *object && (*object)->info().value_type) {
+            WriteObject(-NextId(), **object); // the platform marks inline value types by negative ids
         } else if (std::holds_alternative<ObjectPtr>(value) || std::holds_alternative<ArrayPtr>(value)) {
             Byte(static_cast<uint8_t>(RecordType::MemberReference));
             I32(IdOf(value));
@@ -207,7 +219,8 @@ private:
     void Elements(const std::vector<Value>& elements) {
         for (size_t i = 0; i < elements.size();) {
             size_t nulls = 0;
-            while (i + nulls < elements.size() && std::holds_alternative<Null>(elements[i + nulls])) ++nulls;
+            while (i + nulls < elements.size() && std::holds_alternative<Null>(elements[i + nulls]))
+                ++nulls;
             if (nulls == 0) {
                 Record(elements[i++]);
             } else if (nulls == 1) {
@@ -230,13 +243,14 @@ private:
             if (length < 0) throw std::invalid_argument("negative array length");
             total *= static_cast<uint64_t>(length);
         }
-        if (total != array.elements().size()) throw std::invalid_argument("array lengths do not match its elements");
+        if (total != array.elements().size())
+            throw std::invalid_argument("array lengths do not match its elements");
         const bool simple = array.IsSimple();
         if (simple && (element.binary == BinaryType::Primitive || element.binary == BinaryType::String ||
                        element.binary == BinaryType::Object)) {
             const RecordType type = element.binary == BinaryType::Primitive ? RecordType::ArraySinglePrimitive
                                     : element.binary == BinaryType::String  ? RecordType::ArraySingleString
-                                                                             : RecordType::ArraySingleObject;
+                                                                            : RecordType::ArraySingleObject;
             Byte(static_cast<uint8_t>(type));
             I32(id);
             I32(array.lengths()[0]);
@@ -247,21 +261,25 @@ private:
             const bool offsets = std::any_of(array.lower_bounds().begin(), array.lower_bounds().end(),
                                              [](int32_t bound) { return bound != 0; });
             const bool rectangular = array.lengths().size() > 1;
-            const BinaryArrayType shape = rectangular ? (offsets ? BinaryArrayType::RectangularOffset : BinaryArrayType::Rectangular)
-                                                      : (offsets ? BinaryArrayType::SingleOffset : BinaryArrayType::Single);
+            const BinaryArrayType shape =
+                rectangular ? (offsets ? BinaryArrayType::RectangularOffset : BinaryArrayType::Rectangular)
+                            : (offsets ? BinaryArrayType::SingleOffset : BinaryArrayType::Single);
             Byte(static_cast<uint8_t>(RecordType::BinaryArray));
             I32(id);
             Byte(static_cast<uint8_t>(shape));
             I32(static_cast<int32_t>(array.lengths().size()));
-            for (int32_t length : array.lengths()) I32(length);
+            for (int32_t length : array.lengths())
+                I32(length);
             if (offsets) {
-                for (int32_t bound : array.lower_bounds()) I32(bound);
+                for (int32_t bound : array.lower_bounds())
+                    I32(bound);
             }
             Byte(static_cast<uint8_t>(element.binary));
             AdditionalInfo(element, libraries);
         }
         if (element.binary == BinaryType::Primitive) {
-            for (const Value& value : array.elements()) Primitive(element.primitive, value);
+            for (const Value& value : array.elements())
+                Primitive(element.primitive, value);
         } else {
             Elements(array.elements());
         }
@@ -275,8 +293,10 @@ private:
     std::unordered_map<std::string, std::pair<const ClassInfo*, int32_t>> classes_;
 };
 
-}  // namespace
+} // namespace
 
-std::string WriteGraph(const Value& root) { return Writer().Write(root); }
+std::string WriteGraph(const Value& root) {
+    return Writer().Write(root);
+}
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

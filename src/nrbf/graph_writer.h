@@ -14,4 +14,4 @@ namespace tavimo::nrbf {
 // Throws std::invalid_argument when a value does not fit its member type.
 std::string WriteGraph(const Value& root);
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

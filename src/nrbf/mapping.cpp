@@ -27,14 +27,13 @@ const char* KindName(const Value& value) {
     return PrimitiveTypeName(PrimitiveTypeOf(value));
 }
 
-template <typename T>
-const T& Expect(const Value& value, const char* wanted) {
+template <typename T> const T& Expect(const Value& value, const char* wanted) {
     const T* found = std::get_if<T>(&value);
     if (found == nullptr) throw FormatError(std::string("expected ") + wanted + ", found " + KindName(value));
     return *found;
 }
 
-}  // namespace
+} // namespace
 
 std::string RecordLibrary() {
     std::lock_guard lock(LibraryMutex());
@@ -47,7 +46,8 @@ void SetRecordLibrary(std::string library) {
 }
 
 std::shared_ptr<const ClassInfo> MakeClass(std::string name, std::string library,
-                                           std::vector<std::pair<std::string, MemberType>> members, bool value_type) {
+                                           std::vector<std::pair<std::string, MemberType>> members,
+                                           bool value_type) {
     auto info = std::make_shared<ClassInfo>();
     info->name = std::move(name);
     info->library = std::move(library);
@@ -64,7 +64,8 @@ ObjectPtr MakeObject(std::shared_ptr<const ClassInfo> info, std::vector<Value> v
 }
 
 Value MakeEnum(const std::string& enum_name, const std::string& library, int32_t value) {
-    return MakeObject(MakeClass(enum_name, library, {{"value__", MemberType::Of(PrimitiveType::Int32)}}, true), {value});
+    return MakeObject(
+        MakeClass(enum_name, library, {{"value__", MemberType::Of(PrimitiveType::Int32)}}, true), {value});
 }
 
 int32_t EnumValue(const Value& value) {
@@ -72,12 +73,24 @@ int32_t EnumValue(const Value& value) {
     return RecordView(value).Int32("value__");
 }
 
-const std::string& AsString(const Value& value) { return Expect<std::string>(value, "String"); }
-float AsFloat(const Value& value) { return Expect<float>(value, "Single"); }
-int32_t AsInt32(const Value& value) { return Expect<int32_t>(value, "Int32"); }
-int64_t AsInt64(const Value& value) { return Expect<int64_t>(value, "Int64"); }
-bool AsBool(const Value& value) { return Expect<bool>(value, "Boolean"); }
-DateTime AsDateTime(const Value& value) { return Expect<DateTime>(value, "DateTime"); }
+const std::string& AsString(const Value& value) {
+    return Expect<std::string>(value, "String");
+}
+float AsFloat(const Value& value) {
+    return Expect<float>(value, "Single");
+}
+int32_t AsInt32(const Value& value) {
+    return Expect<int32_t>(value, "Int32");
+}
+int64_t AsInt64(const Value& value) {
+    return Expect<int64_t>(value, "Int64");
+}
+bool AsBool(const Value& value) {
+    return Expect<bool>(value, "Boolean");
+}
+DateTime AsDateTime(const Value& value) {
+    return Expect<DateTime>(value, "DateTime");
+}
 
 const Object& AsObject(const Value& value) {
     const ObjectPtr& object = Expect<ObjectPtr>(value, "a record");
@@ -91,20 +104,24 @@ const Array& AsArray(const Value& value) {
     return *array;
 }
 
-bool IsNull(const Value& value) { return std::holds_alternative<Null>(value); }
+bool IsNull(const Value& value) {
+    return std::holds_alternative<Null>(value);
+}
 
 RecordView::RecordView(const Value& value, std::string_view class_name) : object_(&AsObject(value)) {
     if (!class_name.empty() && object_->info().name != class_name) {
-        throw FormatError("expected a record of class " + std::string(class_name) + ", found " + object_->info().name);
+        throw FormatError("expected a record of class " + std::string(class_name) + ", found " +
+                          object_->info().name);
     }
 }
 
 const Value& RecordView::operator[](std::string_view member) const {
     const Value* value = object_->Find(member);
     if (value == nullptr) {
-        throw FormatError("record of class " + object_->info().name + " has no member " + std::string(member));
+        throw FormatError("record of class " + object_->info().name + " has no member " +
+                          std::string(member));
     }
     return *value;
 }
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -62,4 +62,4 @@ private:
     const Object* object_;
 };
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -39,4 +39,4 @@ enum class BinaryArrayType : uint8_t {
 // DateTime values carry their kind in the two top bits.
 inline constexpr uint64_t kDateTimeTicksMask = 0x3FFFFFFFFFFFFFFFull;
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

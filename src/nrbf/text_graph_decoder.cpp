@@ -14,9 +14,9 @@ using Result = TextGraphDecoder::Result;
 // library of System.String) is not checked, as ReadGraph does not check it either.
 constexpr std::string_view kListPrefix = "System.Collections.Generic.List`1[[System.String, ";
 // After the name: three members "_items", "_size", "_version" typed string array, Int32, Int32.
-constexpr uint8_t kListMembers[] = {3,   0,   0,   0,   6,   '_', 'i', 't', 'e', 'm', 's', 5,   '_', 's',
-                                    'i', 'z', 'e', 8,   '_', 'v', 'e', 'r', 's', 'i', 'o', 'n', 6,   0,
-                                    0,   8,   8};
+constexpr uint8_t kListMembers[] = {3,   0,   0,   0,   6,   '_', 'i', 't', 'e', 'm', 's',
+                                    5,   '_', 's', 'i', 'z', 'e', 8,   '_', 'v', 'e', 'r',
+                                    's', 'i', 'o', 'n', 6,   0,   0,   8,   8};
 
 // A bounds-checked walk over the bytes. Every read reports whether the bytes held it; ids must
 // rise strictly through the graph, which is how both writers number records and which keeps
@@ -82,19 +82,22 @@ private:
     bool ids_rise_ = true;
 };
 
-constexpr uint8_t Code(RecordType type) { return static_cast<uint8_t>(type); }
+constexpr uint8_t Code(RecordType type) {
+    return static_cast<uint8_t>(type);
+}
 
-}  // namespace
+} // namespace
 
 TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes) {
-    texts_.clear();
+    count_ = 0;
     length_ = 0;
     Cursor in(bytes);
     uint8_t code;
     int32_t root, unused, major, minor;
     if (!in.Byte(&code)) return Result::Truncated;
     if (code != Code(RecordType::SerializedStreamHeader)) return Result::Other;
-    if (!in.Int32(&root) || !in.Int32(&unused) || !in.Int32(&major) || !in.Int32(&minor)) return Result::Truncated;
+    if (!in.Int32(&root) || !in.Int32(&unused) || !in.Int32(&major) || !in.Int32(&minor))
+        return Result::Truncated;
     if (major != 1 || minor != 0 || root <= 0) return Result::Other;
     int32_t last_id = root - 1;
     int32_t id;
@@ -107,7 +110,7 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
         if (id != root) return Result::Other;
         std::string_view text;
         if (const Result read = in.String(&text); read != Result::Decoded) return read;
-        texts_.push_back(text);
+        Add(text);
         shape_ = Shape::Text;
     } else if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
         if (!in.Id(&last_id, &id)) return in.Failure();
@@ -138,8 +141,10 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
         if (!in.Int32(&count)) return Result::Truncated;
         // ReadGraph's element budget counts the list's three members too.
         const size_t budget = ReadLimits{}.max_elements - (shape_ == Shape::TextList ? 3 : 0);
-        if (id != array_id || count < 0 || static_cast<size_t>(count) > budget || list_size > count) return Result::Other;
-        const size_t keep = shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count);
+        if (id != array_id || count < 0 || static_cast<size_t>(count) > budget || list_size > count)
+            return Result::Other;
+        const size_t keep =
+            shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count);
         size_t seen = 0;
         while (seen < static_cast<size_t>(count)) {
             if (!in.Byte(&code)) return Result::Truncated;
@@ -148,7 +153,7 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
                 if (!in.Id(&last_id, &id)) return in.Failure();
                 std::string_view text;
                 if (const Result read = in.String(&text); read != Result::Decoded) return read;
-                if (seen < keep) texts_.push_back(text);
+                if (seen < keep) Add(text);
                 ++seen;
                 continue;
             }
@@ -164,10 +169,11 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
                 if (run < 0) return Result::Other;
                 nulls = static_cast<size_t>(run);
             } else {
-                return Result::Other;  // a reference to a string met before, or any other record
+                return Result::Other; // a reference to a string met before, or any other record
             }
             if (nulls > static_cast<size_t>(count) - seen) return Result::Other;
-            if (seen < keep) texts_.resize(std::min(keep, seen + nulls));
+            for (size_t i = seen; i < std::min(keep, seen + nulls); ++i)
+                Add({});
             seen += nulls;
         }
     }
@@ -178,4 +184,4 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     return Result::Decoded;
 }
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -19,9 +19,9 @@ class TextGraphDecoder {
 public:
     enum class Shape { Text, TextArray, TextList };
     enum class Result {
-        Decoded,    // one of the three graphs; shape() and texts() describe it
-        Other,      // some other graph, or bytes that are no graph: use ReadGraph
-        Truncated,  // the bytes end inside what could be such a graph
+        Decoded,   // one of the three graphs; shape() and texts() describe it
+        Other,     // some other graph, or bytes that are no graph: use ReadGraph
+        Truncated, // the bytes end inside what could be such a graph
     };
 
     // Decodes the graph at the start of `bytes`; bytes after its end record are ignored.
@@ -30,14 +30,20 @@ public:
     Shape shape() const { return shape_; }
     // The texts in order (a string is one text; a list holds its first _size items). A null
     // element is an empty text. The views point into the decoded bytes.
-    const std::vector<std::string_view>& texts() const { return texts_; }
+    std::span<const std::string_view> texts() const { return {texts_.data(), count_}; }
     // How many bytes the graph took, end record included.
     size_t length() const { return length_; }
 
 private:
+    void Add(std::string_view text) {
+        if (count_ == texts_.size()) texts_.resize(texts_.empty() ? 16 : texts_.size() * 2);
+        texts_[count_++] = text;
+    }
+
     Shape shape_ = Shape::Text;
-    std::vector<std::string_view> texts_;
+    std::vector<std::string_view> texts_; // grows, never shrinks; the first count_ are in use
+    size_t count_ = 0;
     size_t length_ = 0;
 };
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -31,23 +31,40 @@ PrimitiveType PrimitiveTypeOf(const Value& value) {
 
 const char* PrimitiveTypeName(PrimitiveType type) {
     switch (type) {
-    case PrimitiveType::Boolean: return "Boolean";
-    case PrimitiveType::Byte: return "Byte";
-    case PrimitiveType::Char: return "Char";
-    case PrimitiveType::Decimal: return "Decimal";
-    case PrimitiveType::Double: return "Double";
-    case PrimitiveType::Int16: return "Int16";
-    case PrimitiveType::Int32: return "Int32";
-    case PrimitiveType::Int64: return "Int64";
-    case PrimitiveType::SByte: return "SByte";
-    case PrimitiveType::Single: return "Single";
-    case PrimitiveType::TimeSpan: return "TimeSpan";
-    case PrimitiveType::DateTime: return "DateTime";
-    case PrimitiveType::UInt16: return "UInt16";
-    case PrimitiveType::UInt32: return "UInt32";
-    case PrimitiveType::UInt64: return "UInt64";
-    case PrimitiveType::Null: return "Null";
-    case PrimitiveType::String: return "String";
+    case PrimitiveType::Boolean:
+        return "Boolean";
+    case PrimitiveType::Byte:
+        return "Byte";
+    case PrimitiveType::Char:
+        return "Char";
+    case PrimitiveType::Decimal:
+        return "Decimal";
+    case PrimitiveType::Double:
+        return "Double";
+    case PrimitiveType::Int16:
+        return "Int16";
+    case PrimitiveType::Int32:
+        return "Int32";
+    case PrimitiveType::Int64:
+        return "Int64";
+    case PrimitiveType::SByte:
+        return "SByte";
+    case PrimitiveType::Single:
+        return "Single";
+    case PrimitiveType::TimeSpan:
+        return "TimeSpan";
+    case PrimitiveType::DateTime:
+        return "DateTime";
+    case PrimitiveType::UInt16:
+        return "UInt16";
+    case PrimitiveType::UInt32:
+        return "UInt32";
+    case PrimitiveType::UInt64:
+        return "UInt64";
+    case PrimitiveType::Null:
+        return "Null";
+    case PrimitiveType::String:
+        return "String";
     }
     return "?";
 }
@@ -81,6 +98,8 @@ Array::Array(MemberType element_type, std::vector<int32_t> lengths, std::vector<
     }
 }
 
-bool Array::IsSimple() const { return lengths_.size() == 1 && lower_bounds_[0] == 0; }
+bool Array::IsSimple() const {
+    return lengths_.size() == 1 && lower_bounds_[0] == 0;
+}
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

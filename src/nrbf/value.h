@@ -107,8 +107,9 @@ using ArrayPtr = std::shared_ptr<Array>;
 
 // One value of a graph: a primitive, a string, an object, an array or null. Objects and arrays
 // are shared: a graph may reference one from several places (never in a cycle).
-using Value = std::variant<Null, bool, uint8_t, int8_t, char32_t, int16_t, uint16_t, int32_t, uint32_t, int64_t,
-                           uint64_t, float, double, Decimal, DateTime, TimeSpan, std::string, ObjectPtr, ArrayPtr>;
+using Value =
+    std::variant<Null, bool, uint8_t, int8_t, char32_t, int16_t, uint16_t, int32_t, uint32_t, int64_t,
+                 uint64_t, float, double, Decimal, DateTime, TimeSpan, std::string, ObjectPtr, ArrayPtr>;
 
 // The primitive type of a primitive value; Null for strings, objects, arrays and null.
 PrimitiveType PrimitiveTypeOf(const Value& value);
@@ -155,4 +156,4 @@ private:
     std::vector<Value> elements_;
 };
 
-}  // namespace tavimo::nrbf
+} // namespace tavimo::nrbf

@@ -15,10 +15,13 @@ using test::TempFolder;
 namespace content = MERAK::LQ::Content;
 
 void WriteLearnerFolder(const std::filesystem::path& folder) {
-    test::WriteFile(folder / "voiceprint",
-                    nrbf::WriteGraph(nrbf::MakeList(nrbf::TypeArgument::String(), {std::string("placeholder")})));
-    content::FastDB db(folder / "history", {{"key", content::FastDBDataType::HEAP}, {"uses", content::FastDBDataType::INT},
-                                            {"score", content::FastDBDataType::FLOAT}, {"words", content::FastDBDataType::HEAP}},
+    test::WriteFile(folder / "voiceprint", nrbf::WriteGraph(nrbf::MakeList(nrbf::TypeArgument::String(),
+                                                                           {std::string("placeholder")})));
+    content::FastDB db(folder / "history",
+                       {{"key", content::FastDBDataType::HEAP},
+                        {"uses", content::FastDBDataType::INT},
+                        {"score", content::FastDBDataType::FLOAT},
+                        {"words", content::FastDBDataType::HEAP}},
                        2, "digest");
     db.Set("key", 0, "HELLO");
     db.Set("key", 1, "WORLD");
@@ -27,8 +30,11 @@ void WriteLearnerFolder(const std::filesystem::path& folder) {
     db.SetHeap("words", 0, content::HeapStringList({"HELLO", "THERE"}));
     db.FinishInitialization();
     db.Dispose();
-    test::WriteFile(folder / "preferences", R"({"format": "tavimo-preferences", "version": 1, "entries": {"PERSISTENCE": {"text": "x"}}})");
-    test::WriteFile(folder / "secrets", R"({"format": "tavimo-secrets", "version": 1, "secrets": {"token": "do-not-export"}})");
+    test::WriteFile(
+        folder / "preferences",
+        R"({"format": "tavimo-preferences", "version": 1, "entries": {"PERSISTENCE": {"text": "x"}}})");
+    test::WriteFile(folder / "secrets",
+                    R"({"format": "tavimo-secrets", "version": 1, "secrets": {"token": "do-not-export"}})");
 }
 
 TEST(DataCommand, ExportAndImportMoveEveryLearnerFileButTheSecrets) {
@@ -36,7 +42,7 @@ TEST(DataCommand, ExportAndImportMoveEveryLearnerFileButTheSecrets) {
     WriteLearnerFolder(from.path());
     const Json exported = ExportDataFolder(from.path());
     EXPECT_EQ(exported.dump().find("do-not-export"), std::string::npos);
-    EXPECT_EQ(exported["files"].size(), 3u);  // voiceprint, history, preferences
+    EXPECT_EQ(exported["files"].size(), 3u); // voiceprint, history, preferences
 
     ImportDataFolder(exported, to.path());
     EXPECT_EQ(test::ReadFile(to / "voiceprint"), test::ReadFile(from / "voiceprint"));
@@ -96,5 +102,5 @@ TEST(DataCommand, DumpShowsTheStoreThePeerWrote) {
     EXPECT_THROW(DumpDataFile(test::PeerWrittenFiles() / "missing"), std::runtime_error);
 }
 
-}  // namespace
-}  // namespace tavimo::cli
+} // namespace
+} // namespace tavimo::cli

@@ -17,7 +17,8 @@ struct Recorder : FastDBReporter {
 std::unique_ptr<FastDB> StoreOf(const std::filesystem::path& path, const std::vector<std::string>& keys) {
     auto db = std::make_unique<FastDB>(path, std::vector<FastDB::Column>{{"key", FastDBDataType::HEAP}},
                                        static_cast<int64_t>(keys.size()), "v");
-    for (size_t row = 0; row < keys.size(); ++row) db->Set("key", static_cast<int64_t>(row), keys[row]);
+    for (size_t row = 0; row < keys.size(); ++row)
+        db->Set("key", static_cast<int64_t>(row), keys[row]);
     db->FinishInitialization();
     db->SwitchToStreamAccess();
     return db;
@@ -29,8 +30,10 @@ TEST(FastDBIndexer, FindsEveryKeyOfASortedColumn) {
     std::sort(keys.begin(), keys.end(), tavimo::engine::CultureLess);
     auto db = StoreOf(folder / "k", keys);
     FastDBIndexer indexer(*db, "key");
-    for (size_t row = 0; row < keys.size(); ++row) EXPECT_EQ(indexer.GetIndex(keys[row]), static_cast<int64_t>(row)) << keys[row];
-    for (const char* missing : {"", "aardvark", "bananas", "zzz", "APPLE"}) EXPECT_FALSE(indexer.Exists(missing)) << missing;
+    for (size_t row = 0; row < keys.size(); ++row)
+        EXPECT_EQ(indexer.GetIndex(keys[row]), static_cast<int64_t>(row)) << keys[row];
+    for (const char* missing : {"", "aardvark", "bananas", "zzz", "APPLE"})
+        EXPECT_FALSE(indexer.Exists(missing)) << missing;
     Recorder recorder;
     EXPECT_TRUE(indexer.CheckSorted(recorder));
 }
@@ -47,7 +50,8 @@ TEST(FastDBIndexer, ReportsTheFirstPairOutOfOrder) {
 TEST(FastDBIndexer, ReportsProgressForTheFirstPairThenEvery101Rows) {
     tavimo::test::TempFolder folder;
     std::vector<std::string> keys;
-    for (int i = 0; i < 250; ++i) keys.push_back("k" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i));
+    for (int i = 0; i < 250; ++i)
+        keys.push_back("k" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i));
     auto db = StoreOf(folder / "k", keys);
     Recorder recorder;
     EXPECT_TRUE(FastDBIndexer(*db, "key").CheckSorted(recorder));
@@ -67,5 +71,5 @@ TEST(FastDBIndexer, EmptyStoreHasNoKeysAndIsSorted) {
     EXPECT_TRUE(recorder.reports.empty());
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::Content
+} // namespace
+} // namespace MERAK::LQ::Content

@@ -13,7 +13,9 @@ namespace nrbf = tavimo::nrbf;
 
 // The sample values of peer/nrbf_peer.cs.
 FastDBMetaData SampleMeta() {
-    return {{{"key", FastDBDataType::HEAP}, {"uses", FastDBDataType::INT}, {"score", FastDBDataType::FLOAT},
+    return {{{"key", FastDBDataType::HEAP},
+             {"uses", FastDBDataType::INT},
+             {"score", FastDBDataType::FLOAT},
              {"stamp", FastDBDataType::LONG}},
             {1000, 1016, 1024, 1032},
             2,
@@ -84,5 +86,5 @@ TEST_F(FastDBPeer, PeerReadsTheMetadataHeapValuesAndStoreWeWrite) {
     }
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::Content
+} // namespace
+} // namespace MERAK::LQ::Content

@@ -50,7 +50,8 @@ TEST(FastDB, NewStoreIsFilledFinishedAndReopenedComplete) {
         FastDB db(path, kColumns, 7, "v1");
         EXPECT_EQ(db.state(), State::INITIALIZE);
         // A new file is the metadata block and zeroed slots, nothing more.
-        EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(MetaLength(7) + 7 * (8 + 4 + 4 + 8 + 8)));
+        EXPECT_EQ(std::filesystem::file_size(path),
+                  static_cast<uintmax_t>(MetaLength(7) + 7 * (8 + 4 + 4 + 8 + 8)));
         EXPECT_EQ(db.GetInt("uses", 6), 0);
         Fill(db);
         db.FinishInitialization();
@@ -61,7 +62,7 @@ TEST(FastDB, NewStoreIsFilledFinishedAndReopenedComplete) {
         EXPECT_THROW(db.GetInt("uses", 0), std::logic_error);
     }
     FastDB db(path, {{"other", FastDBDataType::INT}}, 99, "v2");
-    EXPECT_EQ(db.state(), State::STREAM);  // the file's own metadata rules
+    EXPECT_EQ(db.state(), State::STREAM); // the file's own metadata rules
     EXPECT_EQ(db.Count(), 7);
     EXPECT_EQ(db.Version(), "v1");
     EXPECT_EQ(db.Columns(), kColumns);
@@ -83,7 +84,8 @@ TEST(FastDB, IncompleteOrForeignFilesAreReplacedByAnEmptyStore) {
         Fill(db);
         db.Flush();
     }
-    for (const std::string& damage : {std::string(), std::string("not a store"), std::string("\0\1\0\0\0", 5)}) {
+    for (const std::string& damage :
+         {std::string(), std::string("not a store"), std::string("\0\1\0\0\0", 5)}) {
         if (!damage.empty()) tavimo::test::WriteFile(path, damage);
         FastDB db(path, kColumns, 3, "v1");
         EXPECT_EQ(db.state(), State::INITIALIZE);
@@ -117,7 +119,7 @@ TEST(FastDB, HeapSlotsNeverWrittenAndWrittenTwice) {
     EXPECT_EQ(db.GetString("key", 1), "second");
     EXPECT_EQ(db.GetStrings("words", 1), (std::vector<std::string>{"a", "b"}));
     const std::string bytes = tavimo::test::ReadFile(folder / "h");
-    EXPECT_NE(bytes.find("first"), std::string::npos);  // the old copy stays as dead space
+    EXPECT_NE(bytes.find("first"), std::string::npos); // the old copy stays as dead space
     EXPECT_GT(std::filesystem::file_size(folder / "h"), after_first);
 }
 
@@ -125,7 +127,8 @@ TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
     namespace nrbf = tavimo::nrbf;
     auto words = [](size_t count) {
         std::vector<std::string> texts;
-        for (size_t i = 0; i < count; ++i) texts.push_back("word" + std::to_string(i));
+        for (size_t i = 0; i < count; ++i)
+            texts.push_back("word" + std::to_string(i));
         return texts;
     };
     // A list of objects that happen to be texts is no form the fast decoder knows.
@@ -134,7 +137,8 @@ TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
     const std::vector<std::vector<std::string>> lists{words(3), words(300), words(20000), {"x", "y"}};
     TempFolder folder;
     FastDB db(folder / "l", {{"words", FastDBDataType::HEAP}}, 5, "v1");
-    for (size_t row = 0; row < 3; ++row) db.SetHeap("words", static_cast<int64_t>(row), HeapStringList(lists[row]));
+    for (size_t row = 0; row < 3; ++row)
+        db.SetHeap("words", static_cast<int64_t>(row), HeapStringList(lists[row]));
     db.SetHeap("words", 3, nrbf::MakeList(object, {std::string("x"), std::string("y")}));
     db.Set("words", 4, "a text");
     db.FinishInitialization();
@@ -142,7 +146,8 @@ TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
     for (bool mapped : {false, true}) {
         if (mapped) db.SwitchToRandomAccess();
         for (size_t row = 0; row < lists.size(); ++row) {
-            EXPECT_TRUE(db.GetStrings("words", static_cast<int64_t>(row), into)) << row << " mapped " << mapped;
+            EXPECT_TRUE(db.GetStrings("words", static_cast<int64_t>(row), into))
+                << row << " mapped " << mapped;
             EXPECT_EQ(into, lists[row]) << row << " mapped " << mapped;
             EXPECT_EQ(db.GetString("words", static_cast<int64_t>(row)), std::nullopt);
         }
@@ -217,5 +222,5 @@ TEST(FastDB, MetadataLengthDependsOnlyOnColumnsAndVersion) {
     EXPECT_EQ(tavimo::nrbf::WriteGraph(MetaDataToGraph(meta)).size(), length);
 }
 
-}  // namespace
-}  // namespace MERAK::LQ::Content
+} // namespace
+} // namespace MERAK::LQ::Content

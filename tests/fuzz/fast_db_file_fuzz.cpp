@@ -59,7 +59,7 @@ void CheckHeapValue(const std::vector<uint8_t>& copy, int64_t address) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
@@ -75,9 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const content::FastDBColumn& column : store.Columns()) {
         for (int64_t row = 0; row < rows; ++row) {
             switch (column.DataType) {
-            case content::FastDBDataType::INT: store.GetInt(column.Name, row); break;
-            case content::FastDBDataType::FLOAT: store.GetFloat(column.Name, row); break;
-            case content::FastDBDataType::LONG: store.GetLong(column.Name, row); break;
+            case content::FastDBDataType::INT:
+                store.GetInt(column.Name, row);
+                break;
+            case content::FastDBDataType::FLOAT:
+                store.GetFloat(column.Name, row);
+                break;
+            case content::FastDBDataType::LONG:
+                store.GetLong(column.Name, row);
+                break;
             case content::FastDBDataType::HEAP:
                 CheckHeapValue(copy, store.GetLong(column.Name, row));
                 try {
@@ -87,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 } catch (const nrbf::FormatError&) {
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

@@ -17,10 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (std::holds_alternative<ObjectPtr>(graph) || std::holds_alternative<ArrayPtr>(graph) ||
         std::holds_alternative<std::string>(graph)) {
-        const std::string json = GraphToJson(graph).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string json =
+            GraphToJson(graph).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         const std::string bytes = WriteGraph(graph);
-        const Value again = ReadGraph(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        if (GraphToJson(again).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) != json) std::abort();
+        const Value again =
+            ReadGraph(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        if (GraphToJson(again).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) != json)
+            std::abort();
     }
     return 0;
 }

@@ -15,7 +15,9 @@ Value RoundTrip(const Value& value) {
     return ReadGraph(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::string Json(const Value& value) { return GraphToJson(value).dump(); }
+std::string Json(const Value& value) {
+    return GraphToJson(value).dump();
+}
 
 std::vector<std::pair<PrimitiveType, Value>> EveryPrimitive() {
     return {{PrimitiveType::Boolean, true},
@@ -55,14 +57,16 @@ TEST(GraphRoundTrip, EveryPrimitiveAsTypedMemberAndAsBoxedValue) {
 TEST(GraphRoundTrip, DateTimeKeepsTicksAndKind) {
     for (int kind = 0; kind < 4; ++kind) {
         const DateTime time{0x3FFFFFFFFFFFFFFF - kind, static_cast<DateTimeKind>(kind)};
-        const Value graph = MakeObject(MakeClass("T", "", {{"t", MemberType::Of(PrimitiveType::DateTime)}}), {time});
+        const Value graph =
+            MakeObject(MakeClass("T", "", {{"t", MemberType::Of(PrimitiveType::DateTime)}}), {time});
         EXPECT_EQ(AsDateTime(*AsObject(RoundTrip(graph)).Find("t")), time);
     }
 }
 
 TEST(GraphRoundTrip, ArraysOfEveryShape) {
     std::vector<Value> sparse{std::string("a")};
-    for (int i = 0; i < 300; ++i) sparse.push_back(Null{});
+    for (int i = 0; i < 300; ++i)
+        sparse.push_back(Null{});
     sparse.push_back(std::string("b"));
     sparse.push_back(Null{});
     sparse.push_back(Null{});
@@ -72,13 +76,13 @@ TEST(GraphRoundTrip, ArraysOfEveryShape) {
         MakeArray(TypeArgument::String(), sparse),
         MakeArray(TypeArgument::Of(PrimitiveType::Double), {1.5, -2.0}),
         MakeArray(TypeArgument::Of(PrimitiveType::Int64), {}),
-        std::make_shared<Array>(MemberType::AnyObject(), std::vector<Value>{int32_t{1}, std::string("x"), Null{}}),
+        std::make_shared<Array>(MemberType::AnyObject(),
+                                std::vector<Value>{int32_t{1}, std::string("x"), Null{}}),
         std::make_shared<Array>(MemberType::Of(PrimitiveType::Int32), std::vector<int32_t>{2, 3},
-                                std::vector<int32_t>{0, 5},
-                                std::vector<Value>{int32_t{1}, 2, 3, 4, 5, 6}),
-        std::make_shared<Array>(MemberType::ArrayOf(PrimitiveType::Byte),
-                                std::vector<Value>{MakeArray(TypeArgument::Of(PrimitiveType::Byte), {uint8_t{1}}),
-                                                   Null{}}),
+                                std::vector<int32_t>{0, 5}, std::vector<Value>{int32_t{1}, 2, 3, 4, 5, 6}),
+        std::make_shared<Array>(
+            MemberType::ArrayOf(PrimitiveType::Byte),
+            std::vector<Value>{MakeArray(TypeArgument::Of(PrimitiveType::Byte), {uint8_t{1}}), Null{}}),
         std::string("just a text"),
     };
     for (const Value& graph : cases) {
@@ -92,7 +96,8 @@ TEST(GraphRoundTrip, SharedObjectsStaySharedAndMetadataIsReused) {
     auto leaf_class = MakeClass("Leaf", "Lib", {{"n", MemberType::Of(PrimitiveType::Int32)}});
     const Value leaf = MakeObject(leaf_class, {int32_t{1}});
     auto pair_class = MakeClass("Pair", "Lib",
-                                {{"a", MemberType::Class("Leaf", "Lib")}, {"b", MemberType::Class("Leaf", "Lib")},
+                                {{"a", MemberType::Class("Leaf", "Lib")},
+                                 {"b", MemberType::Class("Leaf", "Lib")},
                                  {"c", MemberType::Class("Leaf", "Lib")}});
     const Value graph = MakeObject(pair_class, {leaf, leaf, MakeObject(leaf_class, {int32_t{2}})});
     const Value read_graph = RoundTrip(graph);
@@ -103,8 +108,9 @@ TEST(GraphRoundTrip, SharedObjectsStaySharedAndMetadataIsReused) {
     // Three objects of two classes: the class "Leaf" is described once, then referred to.
     const std::string bytes = WriteGraph(graph);
     size_t descriptions = 0;
-    for (size_t at = bytes.find("Leaf"); at != std::string::npos; at = bytes.find("Leaf", at + 1)) ++descriptions;
-    EXPECT_EQ(descriptions, 4u);  // the class record, once, and the three member declarations
+    for (size_t at = bytes.find("Leaf"); at != std::string::npos; at = bytes.find("Leaf", at + 1))
+        ++descriptions;
+    EXPECT_EQ(descriptions, 4u); // the class record, once, and the three member declarations
 }
 
 TEST(GraphRoundTrip, StoredGraphsMapBackToTheirValues) {
@@ -137,5 +143,5 @@ TEST(GraphWriter, RejectsValuesThatDoNotFitTheirMemberType) {
     EXPECT_THROW(WriteGraph(int32_t{5}), std::invalid_argument);
 }
 
-}  // namespace
-}  // namespace tavimo::nrbf
+} // namespace
+} // namespace tavimo::nrbf

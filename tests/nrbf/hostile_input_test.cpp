@@ -43,7 +43,8 @@ TEST(HostileInput, MalformedGraphsFailWithTheirReason) {
     {
         Bytes b;
         b.Header();
-        for (int i = 1; i <= 100; ++i) b.ClassWithObjectMember(i);
+        for (int i = 1; i <= 100; ++i)
+            b.ClassWithObjectMember(i);
         b.U8(10).End();
         deep = b.out;
     }
@@ -54,34 +55,44 @@ TEST(HostileInput, MalformedGraphsFailWithTheirReason) {
     } cases[] = {
         {"empty", "", "unexpected end of data"},
         {"no header", Bytes().U8(1).I32(1).out, "header record is missing"},
-        {"wrong version", Bytes().U8(0).I32(1).I32(-1).I32(2).I32(0).End().out, "unsupported format version 2.0"},
+        {"wrong version", Bytes().U8(0).I32(1).I32(-1).I32(2).I32(0).End().out,
+         "unsupported format version 2.0"},
         {"no end record", Bytes().Header().U8(6).I32(1).Text("x").out, "unexpected end of data"},
         {"root never defined", Bytes().Header(7).End().out, "undefined object id 7"},
-        {"dangling reference", Bytes().Header().ClassWithObjectMember(1).Ref(5).End().out, "undefined object id 5"},
+        {"dangling reference", Bytes().Header().ClassWithObjectMember(1).Ref(5).End().out,
+         "undefined object id 5"},
         {"cycle", Bytes().Header().ClassWithObjectMember(1).Ref(2).U8(1).I32(2).I32(1).Ref(1).End().out,
          "reference cycle"},
         {"self reference", Bytes().Header().ClassWithObjectMember(1).Ref(1).End().out, "reference cycle"},
-        {"duplicate id", Bytes().Header().U8(6).I32(1).Text("a").U8(6).I32(1).Text("b").End().out, "defined twice"},
+        {"duplicate id", Bytes().Header().U8(6).I32(1).Text("a").U8(6).I32(1).Text("b").End().out,
+         "defined twice"},
         {"string past end", Bytes().Header().U8(6).I32(1).U8(0x7F).out, "runs past the end"},
         {"overlong length", Bytes().Header().U8(6).I32(1).U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).out,
          "7-bit encoded"},
-        {"huge primitive array", Bytes().Header().U8(15).I32(1).I32(0x7FFFFFFF).U8(8).End().out, "runs past the end"},
+        {"huge primitive array", Bytes().Header().U8(15).I32(1).I32(0x7FFFFFFF).U8(8).End().out,
+         "runs past the end"},
         {"negative length", Bytes().Header().U8(17).I32(1).I32(-1).End().out, "negative array length"},
-        {"null run too long", Bytes().Header().U8(17).I32(1).I32(2).U8(13).U8(3).End().out, "null run longer"},
-        {"null run in a member", Bytes().Header().ClassWithObjectMember(1).U8(13).U8(2).End().out, "null run outside"},
+        {"null run too long", Bytes().Header().U8(17).I32(1).I32(2).U8(13).U8(3).End().out,
+         "null run longer"},
+        {"null run in a member", Bytes().Header().ClassWithObjectMember(1).U8(13).U8(2).End().out,
+         "null run outside"},
         {"unknown record", Bytes().Header().U8(99).out, "unexpected record type 99"},
-        {"unknown primitive", Bytes().Header().U8(15).I32(1).I32(1).U8(4).End().out, "unknown primitive type 4"},
-        {"unknown library", Bytes().Header().U8(5).I32(1).Text("C").I32(0).I32(3).End().out, "undefined library id 3"},
+        {"unknown primitive", Bytes().Header().U8(15).I32(1).I32(1).U8(4).End().out,
+         "unknown primitive type 4"},
+        {"unknown library", Bytes().Header().U8(5).I32(1).Text("C").I32(0).I32(3).End().out,
+         "undefined library id 3"},
         {"unknown metadata", Bytes().Header().U8(1).I32(1).I32(9).End().out, "undefined class metadata id 9"},
         {"too deep", deep, "nested deeper than 64"},
-        {"member count past end", Bytes().Header().U8(4).I32(1).Text("C").I32(1000000).out, "runs past the end"},
+        {"member count past end", Bytes().Header().U8(4).I32(1).Text("C").I32(1000000).out,
+         "runs past the end"},
     };
     for (const auto& c : cases) {
         try {
             Read(c.bytes);
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const FormatError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+                << c.name << ": " << error.what();
         }
     }
 }
@@ -90,7 +101,8 @@ TEST(HostileInput, ElementBudgetBoundsWhatNullRunsCanAllocate) {
     // Ten bytes of null runs would otherwise ask for two billion elements.
     Bytes b;
     b.Header().U8(16).I32(1).I32(0x7FFFFFFF);
-    for (int i = 0; i < 3; ++i) b.U8(14).I32(0x20000000);
+    for (int i = 0; i < 3; ++i)
+        b.U8(14).I32(0x20000000);
     const std::string bytes = b.End().out;
     ReadLimits limits;
     limits.max_elements = 1000;
@@ -130,5 +142,5 @@ TEST(HostileInput, ReadingStopsAtTheEndRecord) {
     EXPECT_EQ(input.Position(), value.size());
 }
 
-}  // namespace
-}  // namespace tavimo::nrbf
+} // namespace
+} // namespace tavimo::nrbf

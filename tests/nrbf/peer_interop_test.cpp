@@ -36,7 +36,8 @@ TEST_F(PeerInterop, PeerReadsTheStoredGraphsWeWrite) {
     test::WriteFile(folder / "voiceprint", WriteGraph(VoiceToGraph(Voice())));
     test::WriteFile(folder / "cachelist", WriteGraph(CacheToGraph(Cache())));
     auto results = test::PeerCheck(folder.path());
-    for (const char* name : {"accentdata", "voiceprint", "cachelist"}) EXPECT_EQ(results[name], "OK") << name;
+    for (const char* name : {"accentdata", "voiceprint", "cachelist"})
+        EXPECT_EQ(results[name], "OK") << name;
 }
 
 // Our writer must also reproduce the peer's own shapes (list capacity padding, null runs,
@@ -47,8 +48,9 @@ TEST_F(PeerInterop, PeerReadsItsOwnGraphsAfterWeRewriteThem) {
         test::WriteFile(folder / name, WriteGraph(ReadGraphFile(test::PeerWrittenFiles() / name)));
     }
     auto results = test::PeerCheck(folder.path());
-    for (const char* name : {"accentdata", "voiceprint", "cachelist"}) EXPECT_EQ(results[name], "OK") << name;
+    for (const char* name : {"accentdata", "voiceprint", "cachelist"})
+        EXPECT_EQ(results[name], "OK") << name;
 }
 
-}  // namespace
-}  // namespace tavimo::nrbf
+} // namespace
+} // namespace tavimo::nrbf

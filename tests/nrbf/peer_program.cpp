@@ -11,14 +11,15 @@ namespace {
 
 std::string Run(const std::string& verb, const std::filesystem::path& folder, int* status) {
 #ifdef TAVIMO_MONO
-    const std::string command = std::string("'") + TAVIMO_MONO + "' '" + TAVIMO_NRBF_PEER + "' " + verb + " '" +
-                                folder.string() + "' 2>&1";
+    const std::string command = std::string("'") + TAVIMO_MONO + "' '" + TAVIMO_NRBF_PEER + "' " + verb +
+                                " '" + folder.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("cannot start the peer");
     std::string output;
     char buffer[4096];
     size_t read;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, read);
     *status = pclose(pipe);
     return output;
 #else
@@ -29,7 +30,7 @@ std::string Run(const std::string& verb, const std::filesystem::path& folder, in
 #endif
 }
 
-}  // namespace
+} // namespace
 
 bool PeerAvailable() {
 #ifdef TAVIMO_MONO
@@ -73,4 +74,4 @@ std::map<std::string, std::string> PeerCheck(const std::filesystem::path& folder
     return results;
 }
 
-}  // namespace tavimo::test
+} // namespace tavimo::test

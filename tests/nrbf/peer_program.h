@@ -18,4 +18,4 @@ const std::filesystem::path& PeerWrittenFiles();
 // returns file name -> "OK" or the peer's reason for failing.
 std::map<std::string, std::string> PeerCheck(const std::filesystem::path& folder);
 
-}  // namespace tavimo::test
+} // namespace tavimo::test

@@ -65,4 +65,4 @@ std::vector<PersistedEntry> VoiceFromGraph(const Value& graph);
 Value CacheToGraph(const CacheData& cache);
 CacheData CacheFromGraph(const Value& graph);
 
-}  // namespace tavimo::nrbf::samples
+} // namespace tavimo::nrbf::samples

@@ -23,18 +23,20 @@ std::vector<std::string> Texts(const TextGraphDecoder& decoder) {
     return {decoder.texts().begin(), decoder.texts().end()};
 }
 
-Value TextArray(std::vector<Value> items) { return MakeArray(TypeArgument::String(), std::move(items)); }
+Value TextArray(std::vector<Value> items) {
+    return MakeArray(TypeArgument::String(), std::move(items));
+}
 
 TEST(TextGraphDecoder, DecodesTheTextGraphsBothWritersProduce) {
     // A list's item array is longer than the list when it has spare capacity.
     Value spare = MakeList(TypeArgument::String(), {std::string("one"), std::string("two"), Null{}, Null{}});
     std::get<int32_t>(std::get<ObjectPtr>(spare)->values()[1]) = 2;
     std::vector<Value> gappy{std::string("a")};
-    gappy.insert(gappy.end(), 300, Null{});  // a run of nulls longer than one length byte counts
+    gappy.insert(gappy.end(), 300, Null{}); // a run of nulls longer than one length byte counts
     gappy.push_back(std::string("b"));
     gappy.push_back(Null{});
     gappy.insert(gappy.end(), 2, Null{});
-    const std::string long_text(200, 'x');  // its length takes two bytes
+    const std::string long_text(200, 'x'); // its length takes two bytes
 
     const struct {
         const char* name;
@@ -44,15 +46,21 @@ TEST(TextGraphDecoder, DecodesTheTextGraphsBothWritersProduce) {
     } cases[] = {
         {"text", std::string("héllo"), Shape::Text, {"héllo"}},
         {"empty text", std::string(), Shape::Text, {""}},
-        {"array", TextArray({std::string("a"), Null{}, std::string("ccc")}), Shape::TextArray, {"a", "", "ccc"}},
+        {"array",
+         TextArray({std::string("a"), Null{}, std::string("ccc")}),
+         Shape::TextArray,
+         {"a", "", "ccc"}},
         {"empty array", TextArray({}), Shape::TextArray, {}},
-        {"null runs", TextArray(gappy), Shape::TextArray, [] {
+        {"null runs", TextArray(gappy), Shape::TextArray,
+         [] {
              std::vector<std::string> texts{"a"};
              texts.insert(texts.end(), 300, "");
              texts.insert(texts.end(), {"b", "", "", ""});
              return texts;
          }()},
-        {"list", MakeList(TypeArgument::String(), {std::string("HELLO"), std::string(long_text)}), Shape::TextList,
+        {"list",
+         MakeList(TypeArgument::String(), {std::string("HELLO"), std::string(long_text)}),
+         Shape::TextList,
          {"HELLO", long_text}},
         {"list with spare capacity", spare, Shape::TextList, {"one", "two"}},
         {"empty list", MakeList(TypeArgument::String(), {}), Shape::TextList, {}},
@@ -101,24 +109,39 @@ std::string Int32Bytes(int32_t value) {
 }
 
 TEST(TextGraphDecoder, LeavesEveryOtherFormToTheGeneralReader) {
-    const std::string list = WriteGraph(MakeList(TypeArgument::String(), {std::string("AB"), std::string("CD")}));
+    const std::string list =
+        WriteGraph(MakeList(TypeArgument::String(), {std::string("AB"), std::string("CD")}));
     // Ids: the list is 1, its items 2, the texts 3 and 4.
-    const std::string second_text = std::string("\x06") + Int32Bytes(4) + "\x02" "CD";
+    const std::string second_text = std::string("\x06") + Int32Bytes(4) +
+                                    "\x02"
+                                    "CD";
     const struct {
         const char* name;
         std::string bytes;
-        bool readable;  // whether ReadGraph accepts it
+        bool readable; // whether ReadGraph accepts it
     } cases[] = {
         {"a text met before, referenced again",
          Patched(list, second_text, std::string("\x09") + Int32Bytes(3)), true},
-        {"a list of numbers", WriteGraph(MakeList(TypeArgument::Of(PrimitiveType::Int32), {int32_t{7}})), true},
-        {"an array of objects", WriteGraph(std::make_shared<Array>(MemberType::AnyObject(), std::vector<Value>{std::string("x")})),
+        {"a list of numbers", WriteGraph(MakeList(TypeArgument::Of(PrimitiveType::Int32), {int32_t{7}})),
          true},
-        {"some other record", WriteGraph(MakeDictionary(TypeArgument::String(), TypeArgument::String(), {})), true},
-        {"a list longer than its items", Patched(list, Int32Bytes(2) + Int32Bytes(2) + "\x11", Int32Bytes(3) + Int32Bytes(2) + "\x11"),
+        {"an array of objects",
+         WriteGraph(std::make_shared<Array>(MemberType::AnyObject(), std::vector<Value>{std::string("x")})),
          true},
-        {"an object id used twice", Patched(list, second_text, std::string("\x06") + Int32Bytes(3) + "\x02" "CD"), false},
-        {"a string length past 31 bits", Patched(list, std::string("\x02" "CD"), std::string("\x80\x80\x80\x80\x10", 5)),
+        {"some other record", WriteGraph(MakeDictionary(TypeArgument::String(), TypeArgument::String(), {})),
+         true},
+        {"a list longer than its items",
+         Patched(list, Int32Bytes(2) + Int32Bytes(2) + "\x11", Int32Bytes(3) + Int32Bytes(2) + "\x11"), true},
+        {"an object id used twice",
+         Patched(list, second_text,
+                 std::string("\x06") + Int32Bytes(3) +
+                     "\x02"
+                     "CD"),
+         false},
+        {"a string length past 31 bits",
+         Patched(list,
+                 std::string("\x02"
+                             "CD"),
+                 std::string("\x80\x80\x80\x80\x10", 5)),
          false},
         {"not a graph", "plain text", false},
     };
@@ -135,14 +158,16 @@ TEST(TextGraphDecoder, LeavesEveryOtherFormToTheGeneralReader) {
 
 TEST(TextGraphDecoder, EveryCutShortGraphIsTruncated) {
     TextGraphDecoder decoder;
-    for (const Value& graph : {Value(std::string("text")), TextArray({std::string("a"), Null{}, Null{}}),
-                               MakeList(TypeArgument::String(), {std::string("HELLO"), std::string("WORLD")})}) {
+    for (const Value& graph :
+         {Value(std::string("text")), TextArray({std::string("a"), Null{}, Null{}}),
+          MakeList(TypeArgument::String(), {std::string("HELLO"), std::string("WORLD")})}) {
         const std::string bytes = WriteGraph(graph);
         for (size_t length = 0; length < bytes.size(); ++length) {
-            EXPECT_EQ(decoder.Decode(Span(bytes).first(length)), Result::Truncated) << length << " of " << bytes.size();
+            EXPECT_EQ(decoder.Decode(Span(bytes).first(length)), Result::Truncated)
+                << length << " of " << bytes.size();
         }
     }
 }
 
-}  // namespace
-}  // namespace tavimo::nrbf
+} // namespace
+} // namespace tavimo::nrbf
