@@ -11,7 +11,10 @@
 #include "engine/resources.h"
 #include "engine/speech_synthesizer.h"
 #include "server/voice_evaluation.h"
+#include "voice/corvane.h"
 #include "voice/lexicon.h"
+#include "voice/message.h"
+#include "voice/recording_result.h"
 
 namespace tavimo::cli {
 namespace {
@@ -53,13 +56,50 @@ std::vector<server::EvaluationRecording> SynthesisedLessons(int count, const MER
     return phrases;
 }
 
+std::string JoinKeys(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys)
+        text += (text.empty() ? "" : " ") + key;
+    return text;
+}
+
+// The app's own judgement of a reply: the recording result the drivers build, post-processing
+// included, with its percentage, word ratings and phoneme fail flags.
+server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std::string>& keys,
+                                std::size_t samples) {
+    using MERAK::LQ::RecordingResult;
+    const auto message = MERAK::SRQ::VoiceRecognition::ParseMessage(reply);
+    const auto result = RecordingResult::GetResult(samples < RecordingResult::kMinimumSamples,
+                                                   message.value_or(MERAK::SRQ::VoiceRecognition::Message{}),
+                                                   JoinKeys(keys), true);
+    server::Judgement judgement;
+    judgement.percent = result->Percent();
+    for (float rating : result->WordRatings())
+        judgement.word_ratings.push_back(rating);
+    for (const auto& word : result->words) {
+        for (const auto& phoneme : word->GetAllPhonemes()) {
+            ++judgement.phonemes;
+            if (!phoneme.fail) ++judgement.passing;
+        }
+    }
+    return judgement;
+}
+
+// Keys as the app derives them from a text, so the transcript sent is the one the app would send.
+void AsAppKeys(std::vector<server::EvaluationRecording>& recordings) {
+    for (auto& recording : recordings)
+        recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(JoinKeys(recording.keys), true);
+}
+
 int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& common) {
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
     try {
         const MERAK::LQ::Lexicon& lexicon = MERAK::LQ::Lexicon::Instance();
         std::size_t skipped = 0;
-        const auto recordings = server::LoadEvaluationFolder(arguments.folder, lexicon, skipped);
-        const auto lessons = SynthesisedLessons(arguments.lessons, lexicon);
+        auto recordings = server::LoadEvaluationFolder(arguments.folder, lexicon, skipped);
+        auto lessons = SynthesisedLessons(arguments.lessons, lexicon);
+        AsAppKeys(recordings);
+        AsAppKeys(lessons);
         server::VoiceServerOptions options;
         options.workers = arguments.jobs;
         options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);
@@ -67,7 +107,7 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.scoring = arguments.scoring;
         server::VoiceServer voice_server(options, lexicon);
         const std::string url = voice_server.Start();
-        const auto figures = server::Evaluate(url, recordings, lessons, lexicon, arguments.jobs);
+        const auto figures = server::Evaluate(url, recordings, lessons, lexicon, arguments.jobs, JudgeAsTheApp);
         voice_server.Stop();
         const nlohmann::ordered_json report = {
             {"recordings", figures.recordings},

@@ -16,7 +16,6 @@
 #include "engine/audio_file.h"
 #include "engine/safe_file.h"
 #include "voice/lexicon.h"
-#include "voice/phoneme_converter.h"
 
 namespace tavimo::server {
 namespace {
@@ -42,11 +41,8 @@ std::string Join(const std::vector<std::string>& keys) {
     return out;
 }
 
-// Pass flags of each word's phonemes, in transcript order.
-using WordOutcomes = std::vector<std::vector<bool>>;
-
 struct SessionOutcome {
-    WordOutcomes words;
+    std::string reply;
     double latency_share = 0.0;
 };
 
@@ -95,49 +91,10 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
                 "application/json");
 
     SessionOutcome outcome;
+    outcome.reply = result;
     outcome.latency_share =
         seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
-    bool inside = false;
-    const nlohmann::json message = nlohmann::json::parse(result);
-    for (const auto& token : message.at("results").back().at("token_correctness")) {
-        const std::string name = token.at("token");
-        if (name == "<s>") {
-            inside = true;
-            outcome.words.emplace_back();
-        } else if (name == "</s>") {
-            inside = false;
-        } else if (inside) {
-            bool passes = token.at("score").get<double>() != 0.0;
-            for (const auto& candidate : token.value("candidates", nlohmann::json::array())) {
-                if (MERAK::LQ::PhonemeConverter::StripArp(candidate.at("token").get<std::string>()) ==
-                    MERAK::LQ::PhonemeConverter::StripArp(name)) {
-                    passes = true;
-                }
-            }
-            outcome.words.back().push_back(passes);
-        }
-    }
     return outcome;
-}
-
-double Percent(const WordOutcomes& words) {
-    int all = 0;
-    int passing = 0;
-    for (const auto& word : words) {
-        for (bool p : word) {
-            ++all;
-            passing += p ? 1 : 0;
-        }
-    }
-    return all == 0 ? 0.0 : 100.0 * passing / all;
-}
-
-// 1.0 with no failure, 0.0 with fewer passing than failing phonemes, else 0.5.
-double WordRating(const std::vector<bool>& phones) {
-    const auto failed = static_cast<std::size_t>(std::count(phones.begin(), phones.end(), false));
-    const std::size_t passing = phones.size() - failed;
-    if (failed == 0) return 1.0;
-    return passing < failed ? 0.0 : 0.5;
 }
 
 std::size_t PhoneCount(const MERAK::LQ::Lexicon& lexicon, const std::string& key) {
@@ -221,12 +178,13 @@ double AreaUnderCurve(const std::vector<double>& positives, const std::vector<do
 
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
                            const std::vector<EvaluationRecording>& synthetic,
-                           const MERAK::LQ::Lexicon& lexicon, int jobs) {
+                           const MERAK::LQ::Lexicon& lexicon, int jobs, const Judge& judge) {
     // Every session to run: own transcript, an impostor of similar length, one word replaced.
     struct Task {
         const std::vector<float>* samples;
         std::vector<std::string> keys;
         SessionOutcome outcome;
+        Judgement judgement;
     };
     std::vector<Task> tasks;
     std::vector<std::size_t> word_position(recordings.size());
@@ -243,7 +201,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     };
     for (std::size_t i = 0; i < recordings.size(); ++i) {
         const auto& own = recordings[i];
-        tasks.push_back({&own.samples, own.keys, {}});
+        tasks.push_back({&own.samples, own.keys, {}, {}});
         const std::size_t own_phones = phones_of(own.keys);
         std::size_t best = i;
         std::size_t best_gap = SIZE_MAX;
@@ -257,7 +215,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
                 best = j;
             }
         }
-        tasks.push_back({&own.samples, recordings[best].keys, {}});
+        tasks.push_back({&own.samples, recordings[best].keys, {}, {}});
         const std::size_t w = own.keys.size() / 2;
         word_position[i] = w;
         const auto own_word = lexicon.GetArpPhones(own.keys[w]);
@@ -269,10 +227,10 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
         }
         std::vector<std::string> replaced = own.keys;
         if (!same_length.empty()) replaced[w] = same_length[(i * 7919) % same_length.size()];
-        tasks.push_back({&own.samples, replaced, {}});
+        tasks.push_back({&own.samples, replaced, {}, {}});
     }
     for (const auto& s : synthetic)
-        tasks.push_back({&s.samples, s.keys, {}});
+        tasks.push_back({&s.samples, s.keys, {}, {}});
 
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
@@ -300,28 +258,28 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     for (auto& worker : workers)
         worker.join();
     if (failed) throw std::runtime_error("voice-eval: " + failure);
+    for (Task& task : tasks)
+        task.judgement = judge(task.outcome.reply, task.keys, task.samples->size());
 
     EvaluationFigures figures;
     figures.recordings = recordings.size();
     std::vector<double> own_percent, impostor_percent, own_rating, replaced_rating, latency;
     for (std::size_t i = 0; i < recordings.size(); ++i) {
-        const auto& own = tasks[3 * i].outcome;
-        own_percent.push_back(Percent(own.words));
-        impostor_percent.push_back(Percent(tasks[3 * i + 1].outcome.words));
+        const Judgement& own = tasks[3 * i].judgement;
+        own_percent.push_back(own.percent);
+        impostor_percent.push_back(tasks[3 * i + 1].judgement.percent);
         const std::size_t w = word_position[i];
-        const auto& replaced = tasks[3 * i + 2].outcome;
-        if (w < own.words.size() && w < replaced.words.size()) {
-            own_rating.push_back(WordRating(own.words[w]));
-            replaced_rating.push_back(WordRating(replaced.words[w]));
+        const Judgement& replaced = tasks[3 * i + 2].judgement;
+        if (w < own.word_ratings.size() && w < replaced.word_ratings.size()) {
+            own_rating.push_back(own.word_ratings[w]);
+            replaced_rating.push_back(replaced.word_ratings[w]);
         }
     }
     std::size_t phones = 0;
     std::size_t passing = 0;
     for (std::size_t k = 3 * recordings.size(); k < tasks.size(); ++k) {
-        for (const auto& word : tasks[k].outcome.words) {
-            phones += word.size();
-            passing += static_cast<std::size_t>(std::count(word.begin(), word.end(), true));
-        }
+        phones += tasks[k].judgement.phonemes;
+        passing += tasks[k].judgement.passing;
     }
     for (const auto& task : tasks)
         latency.push_back(task.outcome.latency_share);

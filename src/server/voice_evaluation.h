@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,25 @@ struct EvaluationFigures {
     double latency_p95 = 0.0;
 };
 
-// Runs every session through a voice server on loopback at `base_url`, `jobs` at a time. A phoneme
-// passes under the client's rule: a score above 0, or a candidate with the phoneme's own sound.
+// What the app makes of one get-result reply: its percentage, one rating per transcript word, and
+// how many of the phonemes pass.
+struct Judgement {
+    double percent = 0.0;
+    std::vector<double> word_ratings;
+    std::size_t phonemes = 0;
+    std::size_t passing = 0;
+};
+
+// Judges `reply` for a session of `keys` that sent `samples` samples. The server cannot reach the
+// app's result model, so the caller brings it.
+using Judge = std::function<Judgement(const std::string& reply, const std::vector<std::string>& keys,
+                                      std::size_t samples)>;
+
+// Runs every session through a voice server on loopback at `base_url`, `jobs` at a time, then judges
+// each reply on the calling thread.
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
                            const std::vector<EvaluationRecording>& synthetic,
-                           const MERAK::LQ::Lexicon& lexicon, int jobs);
+                           const MERAK::LQ::Lexicon& lexicon, int jobs, const Judge& judge);
 
 // The area under the ROC curve of `positives` against `negatives` (ties count half).
 double AreaUnderCurve(const std::vector<double>& positives, const std::vector<double>& negatives);
