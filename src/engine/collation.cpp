@@ -25,7 +25,8 @@ const icu::Collator& MasterCollator() {
 // ICU collators are cheap to clone and a clone per thread keeps comparisons lock-free.
 icu::Collator& ThreadCollator() {
     thread_local std::unique_ptr<icu::Collator> clone(MasterCollator().clone());
-    return *clone;
+    // The analyser of clang 14 runs a thread_local's destructor at the end of the first call.
+    return *clone;  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 }  // namespace
