@@ -12,9 +12,23 @@
 
 #include "cli/data_command.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path folder =
+namespace {
+
+// This process's scratch data folder, removed with its files when it ends.
+struct ScratchFolder {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tavimo-data-import-fuzz-" + std::to_string(getpid()));
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path;
     nlohmann::ordered_json document;
     try {
         document = nlohmann::ordered_json::parse(data, data + size);

@@ -22,10 +22,19 @@ namespace {
 namespace content = MERAK::LQ::Content;
 namespace nrbf = tavimo::nrbf;
 
-const std::filesystem::path& File() {
-    static const std::filesystem::path path =
+// This process's scratch file, removed when it ends.
+struct ScratchFile {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tavimo-fast-db-fuzz-" + std::to_string(getpid()));
-    return path;
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+const std::filesystem::path& File() {
+    static const ScratchFile file;
+    return file.path;
 }
 
 // The general reader's view of a value: its texts, or no value.
