@@ -107,7 +107,8 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.scoring = arguments.scoring;
         server::VoiceServer voice_server(options, lexicon);
         const std::string url = voice_server.Start();
-        const auto figures = server::Evaluate(url, recordings, lessons, lexicon, arguments.jobs, JudgeAsTheApp);
+        const auto figures =
+            server::Evaluate(url, recordings, lessons, lexicon, arguments.jobs, JudgeAsTheApp);
         voice_server.Stop();
         const nlohmann::ordered_json report = {
             {"recordings", figures.recordings},

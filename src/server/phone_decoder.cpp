@@ -1,5 +1,7 @@
 #include "server/phone_decoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +16,30 @@ namespace {
 
 constexpr const char* kFreeSearch = "free";
 constexpr const char* kGrammarSearch = "grammar";
+// Room noise, in sample units (about -55 dBFS).
+constexpr double kRoomNoise = 60.0;
+
+// The audio as the decoder hears it: the speech with room noise under it. Digital silence (exact
+// zeros, as synthesised speech has) drags the cepstral mean so far down that quiet speech, a word's
+// opening "h" among it, normalises to what the model knows as silence. Real microphones never
+// deliver zeros; the noise puts such audio where the model was trained. Seeded the same way every
+// time, so a recording always scores the same.
+std::vector<std::int16_t> AsHeard(std::span<const std::int16_t> audio) {
+    std::vector<std::int16_t> heard(audio.size());
+    std::uint32_t state = 0x9e3779b9u;
+    auto uniform = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state) / 4294967296.0;
+    };
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        // Four uniforms: near enough to Gaussian, with unit variance after scaling by sqrt(3).
+        const double noise = (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508 * kRoomNoise;
+        heard[i] = static_cast<std::int16_t>(std::clamp(std::lround(audio[i] + noise), -32768L, 32767L));
+    }
+    return heard;
+}
 
 // PocketSphinx logs every step to standard error; the server reports what matters itself.
 void SilenceSphinxOnce() {
@@ -84,7 +110,8 @@ struct PhoneDecoder::Native {
         std::vector<DecodedSegment> segments;
         if (audio.empty()) return segments;
         if (ps_start_utt(decoder) < 0) throw std::runtime_error("the decoder cannot start an utterance");
-        ps_process_raw(decoder, audio.data(), audio.size(), FALSE, TRUE);
+        const std::vector<std::int16_t> heard = AsHeard(audio);
+        ps_process_raw(decoder, heard.data(), heard.size(), FALSE, TRUE);
         ps_end_utt(decoder);
         int32 best = 0;
         if (ps_get_hyp(decoder, &best) == nullptr) return segments;
@@ -107,9 +134,12 @@ namespace {
 // Throws when the model cannot be loaded.
 ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesystem::path& dictionary,
                           const char* beam, const char* word_beam) {
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(),
-                                   "-beam", beam, "-wbeam", word_beam, "-pbeam", beam, "-lw", "1.0",
-                                   "-fsgusefiller", "no", "-bestpath", "no", "-topn", "4", nullptr);
+    // The voice-activity detector would drop the frames it takes for silence, and the segments'
+    // frame numbers would no longer be times in the audio.
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(), "-beam", beam,
+                    "-wbeam", word_beam, "-pbeam", beam, "-lw", "1.0", "-fsgusefiller", "no", "-bestpath",
+                    "no", "-topn", "4", "-remove_silence", "no", nullptr);
     ps_decoder_t* decoder = config == nullptr ? nullptr : ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
     if (decoder == nullptr) throw std::runtime_error("PocketSphinx cannot load " + hmm.string());

@@ -156,7 +156,19 @@ TEST_F(VoiceServerTest, ScoresSynthesisedSpeechWordByWord) {
         }
     }
     EXPECT_EQ(word, keys.size());
-    EXPECT_GE(PassingShare(message), 0.6);
+    // Synthesised speech starts on the first sample and pauses in digital silence: the opening
+    // "Hello" must still be heard, not taken for silence.
+    int hello_phones = 0;
+    for (const auto& token : stream) {
+        const std::string name = token["token"];
+        if (name == "</s>") break;
+        if (name == "<s>") continue;
+        ++hello_phones;
+        EXPECT_GT(token["score"].get<double>(), 0.0) << name;
+        EXPECT_LT(token["time_start"].get<int>(), 300) << name;
+    }
+    EXPECT_EQ(hello_phones, 4);
+    EXPECT_GE(PassingShare(message), 0.9);
 }
 
 TEST_F(VoiceServerTest, AnotherTranscriptScoresClearlyLower) {
