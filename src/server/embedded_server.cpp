@@ -23,7 +23,9 @@ std::string EmbeddedServer::Start() {
     options.port = 0;
     options.workers = 2;
     options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
-    auto server = std::make_unique<VoiceServer>(options, MERAK::LQ::Lexicon::Instance());
+    // Start-up must not wait for the pronunciations or the model: they load behind the open port.
+    auto server = std::make_unique<VoiceServer>(
+        options, []() -> const MERAK::LQ::Lexicon& { return MERAK::LQ::Lexicon::Instance(); });
     g_url = server->Start();
     g_server = std::move(server);
     return g_url;

@@ -8,8 +8,9 @@ namespace tavimo::server {
 // lexicon, stopped when the process exits.
 class EmbeddedServer {
 public:
-    // Starts the server on first call and returns its base URL ("http://127.0.0.1:PORT"); later
-    // calls return the same URL. Throws std::runtime_error when the model cannot be loaded.
+    // Starts the server on first call and returns its base URL ("http://127.0.0.1:PORT"), valid at
+    // once; later calls return the same URL. The lexicon and the model load in the background and
+    // requests wait for them. Throws std::runtime_error when no loopback port can be bound.
     static std::string Start();
     // Stops it early (tests); Start may be called again afterwards.
     static void Stop();

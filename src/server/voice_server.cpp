@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 #include <httplib.h>
@@ -89,19 +90,35 @@ bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::stri
 
 } // namespace
 
+// What scoring needs and takes a while to load: the pronunciations and one decoder per worker.
+struct Loaded {
+    Loaded(const MERAK::LQ::Lexicon& pronunciations, const std::filesystem::path& model, int workers)
+        : lexicon(pronunciations), decoders(model, workers) {}
+    const MERAK::LQ::Lexicon& lexicon;
+    DecoderPool decoders;
+};
+
 struct VoiceServer::Impl {
     VoiceServerOptions options;
-    const MERAK::LQ::Lexicon& lexicon;
+    LexiconSource lexicon_source;
+    std::shared_future<std::shared_ptr<Loaded>> loaded;
+    std::thread loader;
     RecognizerSessions sessions;
-    DecoderPool decoders;
     UtteranceScorer scorer;
     httplib::Server http;
     std::thread thread;
     int port = 0;
 
-    Impl(VoiceServerOptions opts, const MERAK::LQ::Lexicon& lex)
-        : options(std::move(opts)), lexicon(lex), sessions(options.max_recognizers, options.idle_timeout),
-          decoders(options.model_folder, std::max(1, options.workers)), scorer(options.scoring) {
+    std::shared_ptr<Loaded> Load() const {
+        return std::make_shared<Loaded>(lexicon_source(), options.model_folder, std::max(1, options.workers));
+    }
+
+    // Waits for the loading to finish; rethrows its failure.
+    Loaded& Ready() const { return *loaded.get(); }
+
+    Impl(VoiceServerOptions opts, LexiconSource lex)
+        : options(std::move(opts)), lexicon_source(std::move(lex)),
+          sessions(options.max_recognizers, options.idle_timeout), scorer(options.scoring) {
         const int workers = std::max(1, options.workers);
         http.new_task_queue = [workers] {
             return new httplib::ThreadPool(static_cast<std::size_t>(workers));
@@ -145,7 +162,7 @@ struct VoiceServer::Impl {
             if (end == std::string::npos) end = transcript.size();
             if (end > start) {
                 ExpectedWord word{transcript.substr(start, end - start), {}};
-                if (auto found = lexicon.SearchForPhonemes(word.key)) {
+                if (auto found = Ready().lexicon.SearchForPhonemes(word.key)) {
                     for (const auto& pronunciation : *found) {
                         std::vector<std::string> raw;
                         for (const std::string& token : pronunciation) {
@@ -194,7 +211,7 @@ struct VoiceServer::Impl {
     // With the recognizer's lock held.
     const std::string& Decode(Recognizer& recognizer) {
         if (!recognizer.result) {
-            auto decoder = decoders.Acquire();
+            auto decoder = Ready().decoders.Acquire();
             const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
             recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
         }
@@ -232,10 +249,29 @@ struct VoiceServer::Impl {
 };
 
 VoiceServer::VoiceServer(VoiceServerOptions options, const MERAK::LQ::Lexicon& lexicon)
-    : impl_(std::make_unique<Impl>(std::move(options), lexicon)) {}
+    : impl_(std::make_unique<Impl>(std::move(options),
+                                   [&lexicon]() -> const MERAK::LQ::Lexicon& { return lexicon; })) {
+    std::promise<std::shared_ptr<Loaded>> done;
+    done.set_value(impl_->Load());
+    impl_->loaded = done.get_future().share();
+}
+
+VoiceServer::VoiceServer(VoiceServerOptions options, LexiconSource lexicon)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(lexicon))) {
+    std::promise<std::shared_ptr<Loaded>> done;
+    impl_->loaded = done.get_future().share();
+    impl_->loader = std::thread([impl = impl_.get(), done = std::move(done)]() mutable {
+        try {
+            done.set_value(impl->Load());
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+}
 
 VoiceServer::~VoiceServer() {
     Stop();
+    if (impl_->loader.joinable()) impl_->loader.join();
 }
 
 std::string VoiceServer::Start() {

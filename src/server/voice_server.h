@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,8 +36,16 @@ inline constexpr std::size_t kMaxJsonBytes = 64 * 1024;
 // threads; the listening thread only accepts.
 class VoiceServer {
 public:
-    // `lexicon` must outlive the server. Throws std::runtime_error when the model cannot be loaded.
+    // Where the words' pronunciations come from; what it returns must outlive the server.
+    using LexiconSource = std::function<const MERAK::LQ::Lexicon&()>;
+
+    // Loads the model at once. `lexicon` must outlive the server. Throws std::runtime_error when the
+    // model cannot be loaded.
     VoiceServer(VoiceServerOptions options, const MERAK::LQ::Lexicon& lexicon);
+    // Costs next to nothing: the lexicon and the model load on a thread of their own, while Start
+    // binds and listens at once. Requests that arrive before they are ready wait for them; if loading fails,
+    // every request is answered with the failure.
+    VoiceServer(VoiceServerOptions options, LexiconSource lexicon);
     ~VoiceServer();
     VoiceServer(const VoiceServer&) = delete;
     VoiceServer& operator=(const VoiceServer&) = delete;
