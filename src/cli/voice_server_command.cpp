@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <pthread.h>
+
 #include <CLI/CLI.hpp>
 
 #include "engine/folders.h"
@@ -23,11 +25,12 @@ struct VoiceServerArguments {
     std::string model = TAVIMO_SPHINX_MODEL_DIR;
 };
 
-server::VoiceServer* g_running = nullptr;
-
-void OnSignal(int) {
-    // httplib's stop only shuts the listening socket down, which is safe from a handler.
-    if (g_running != nullptr) g_running->Stop();
+sigset_t TerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
 }
 
 // "HOST:PORT", "[V6]:PORT" or ":PORT" (loopback).
@@ -58,16 +61,19 @@ int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& c
     options.idle_timeout = std::chrono::seconds(arguments.idle_timeout);
     options.model_folder = arguments.model;
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
+    // Stopping the server is no work for a signal handler: the signals stay blocked in every thread
+    // (the server's threads inherit the mask) and this thread takes them with sigwait.
+    const sigset_t signals = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         server::VoiceServer voice_server(options, MERAK::LQ::Lexicon::Instance());
         const std::string url = voice_server.Start();
         std::printf("%s\n", url.c_str());
         std::fflush(stdout);
-        g_running = &voice_server;
-        std::signal(SIGINT, OnSignal);
-        std::signal(SIGTERM, OnSignal);
-        voice_server.Run();
-        g_running = nullptr;
+        int signal = 0;
+        sigwait(&signals, &signal);
+        engine::Log("VOICE SERVER: stopping on signal " + std::to_string(signal));
+        voice_server.Stop();
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-server: ") + error.what());
         return 1;

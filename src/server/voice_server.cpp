@@ -238,6 +238,9 @@ struct VoiceServer::Impl {
             AppendPcm(body, recognizer->audio);
             return Reply(response, 200, R"({"status":"ok"})");
         }
+        // The client sends this after its last chunk and right before end-session, and then expects
+        // the result of everything it streamed. Audio is decoded only at end-session, so no chunk is
+        // ever waiting in a queue here: there is nothing to clear, and the received audio stays.
         if (event == "clear-audio-queue") return Reply(response, 200, R"({"status":"ok"})");
         if (event == "end-session") {
             Decode(*recognizer);
@@ -289,13 +292,6 @@ std::string VoiceServer::Start() {
     impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
     engine::Log("VOICE SERVER: listening on " + BaseUrl());
     return BaseUrl();
-}
-
-void VoiceServer::Run() {
-    if (impl_->port <= 0) {
-        Start();
-    }
-    if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 void VoiceServer::Stop() {

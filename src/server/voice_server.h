@@ -53,8 +53,7 @@ public:
     // Binds and starts serving on a thread of its own; throws std::runtime_error when the address
     // cannot be bound. Returns the base URL ("http://127.0.0.1:PORT").
     std::string Start();
-    // Serves on the calling thread until Stop (from another thread or a signal handler's helper).
-    void Run();
+    // Stops serving and waits for the listening thread; safe to call more than once.
     void Stop();
 
     int Port() const;
