@@ -136,13 +136,19 @@ void JsonRead(benchmark::State& state) {
 }
 BENCHMARK(JsonRead)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so that main can print the ratios.
+// Keeps each benchmark's time per iteration (the median when it is repeated) so that main can
+// print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                times.emplace(run.run_name.str(), run.GetAdjustedRealTime());
+            }
+        }
     }
     std::map<std::string, double> times;
 };
