@@ -39,6 +39,7 @@ sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
     auto* reader = static_cast<MemoryReader*>(user);
     const auto size = static_cast<sf_count_t>(reader->bytes.size());
     const sf_count_t n = std::clamp<sf_count_t>(count, 0, size - reader->position);
+    if (n == 0) return 0;  // an empty input has no buffer to copy from
     std::memcpy(destination, reader->bytes.data() + reader->position, static_cast<std::size_t>(n));
     reader->position += n;
     return n;
