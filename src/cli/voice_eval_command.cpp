@@ -161,6 +161,20 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->capture_default_str();
     command->add_option("--gop-width", arguments->scoring.gop_width, "scoring: support slope")
         ->capture_default_str();
+    command
+        ->add_option("--word-weight", arguments->scoring.word_weight, "scoring: share of the word's goodness")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    command
+        ->add_option("--least-candidate", arguments->scoring.least_candidate,
+                     "scoring: lowest candidate score offered")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    command
+        ->add_option("--squeezed-support", arguments->scoring.squeezed_support,
+                     "scoring: support kept by a phone aligned to the fewest frames")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }
 

@@ -8,6 +8,9 @@ namespace tavimo::server {
 namespace {
 
 constexpr int kMsPerFrame = 1000 / PhoneDecoder::kFramesPerSecond;
+// A phone's model has three states without skips, so the alignment cannot make it shorter than this.
+// Phones at that floor are mostly ones the transcript forced into audio that holds no room for them.
+constexpr int kFewestFrames = 3;
 
 // The alignment read back as words: the gap before each word, the pronunciation taken and its
 // phone segments.
@@ -179,8 +182,9 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             const FreeView view = ViewOf(free, segment.first_frame, segment.last_frame);
             const double phone_gop = (segment.acoustic_score - view.acoustic) / segment.Frames();
             const double gop = (1.0 - settings_.word_weight) * phone_gop + settings_.word_weight * word_gop;
+            const double squeeze = segment.Frames() <= kFewestFrames ? settings_.squeezed_support : 1.0;
             const double support =
-                1.0 / (1.0 + std::exp(-(gop - settings_.gop_centre) / settings_.gop_width));
+                squeeze / (1.0 + std::exp(-(gop - settings_.gop_centre) / settings_.gop_width));
             ScoredToken token{segment.word,
                               0.0,
                               segment.first_frame * kMsPerFrame,

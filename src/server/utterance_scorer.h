@@ -37,8 +37,9 @@ struct ScoringSettings {
     double silence_probability = 0.5;
     double gop_centre = -8.0; // log-likelihood per frame (decoder units) at which support is even
     double gop_width = 2.0;
-    double word_weight = 0.6;  // share of the word's goodness in each of its phones' judgement
-    int least_candidate = 100; // candidates below this are not offered (keeps "absent" meaning 0)
+    double word_weight = 0.6;       // share of the word's goodness in each of its phones' judgement
+    int least_candidate = 100;      // candidates below this are not offered (keeps "absent" meaning 0)
+    double squeezed_support = 0.12; // share of its support kept by a phone aligned to the fewest frames
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own

@@ -179,6 +179,35 @@ TEST_F(VoiceServerTest, AnotherTranscriptScoresClearlyLower) {
     EXPECT_LE(other, own - 0.3);
 }
 
+TEST_F(VoiceServerTest, AReplacedWordFailsWhereTheSpokenOnePasses) {
+    // Each stand-in has as many phonemes as the word it replaces.
+    struct Case {
+        const char* transcript;
+        std::size_t word;
+    };
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("Five cats sleep under the table");
+    const Case cases[] = {{"FIVE CATS SLEEP UNDER THE TABLE", 2},
+                          {"FIVE CATS DRIVE UNDER THE TABLE", 2},
+                          {"FIVE CATS SLEEP UNDER THE WINDOW", 5}};
+    auto word_share = [&](const Case& c) {
+        const nlohmann::json message = Recognize(c.transcript, speech.samples);
+        std::size_t word = 0;
+        int phones = 0;
+        int passing = 0;
+        for (const auto& token : message["results"].back()["token_correctness"]) {
+            const std::string name = token["token"];
+            if (name == "</s>") ++word;
+            if (name == "<s>" || name == "</s>" || word != c.word) continue;
+            ++phones;
+            if (token["score"].get<double>() > 0) ++passing;
+        }
+        return phones == 0 ? -1.0 : static_cast<double>(passing) / phones;
+    };
+    EXPECT_EQ(word_share(cases[0]), 1.0);
+    for (const Case& replaced : {cases[1], cases[2]})
+        EXPECT_LE(word_share(replaced), 0.4) << replaced.transcript;
+}
+
 TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
     const auto speech = engine::SpeechSynthesizer::Instance().Speak("good morning");
     const Session good = Create("GOOD MORNING");
