@@ -18,7 +18,7 @@ void Microphone::SetBackend(std::unique_ptr<CaptureBackend> backend) {
 
 bool Microphone::Start() {
     if (!backend_) {
-        LogWarning("Microphone: no capture source is attached, so nothing can be recorded");
+        Log("Microphone: no capture source is attached, so nothing can be recorded");
         return false;
     }
     if (started_) return true;
