@@ -16,6 +16,8 @@ HeadlessApp::HeadlessApp(AppOptions options)
     backend_.SetPaced(options_.pacedFrames);
 }
 
+HeadlessApp::~HeadlessApp() { Quit(); }
+
 bool HeadlessApp::Start() {
     engine::Resources::Instance().SetRoot(options_.assets);
     tavimo::engine::DataFolder::Set(options_.dataFolder);

@@ -29,6 +29,8 @@ public:
     static constexpr const char* kSecretsFile = "secrets";
 
     explicit HeadlessApp(AppOptions options);
+    // Quits first when nobody did, so the quit callbacks always run (saving, stopping threads).
+    ~HeadlessApp();
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 

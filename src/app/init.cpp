@@ -58,6 +58,8 @@ void StartEmbeddedVoiceServer() {
     if (!configured.empty() && configured != "embedded") return;
     try {
         std::string url = tavimo::server::EmbeddedServer::Start();
+        // Its threads must end before the process tears down what they use.
+        FrameCallbacks::Instance().AddOnQuit(FrameCallbacks::Callback::Free(&tavimo::server::EmbeddedServer::Stop));
         Globals::Instance().Set("runtime.corvane.override", true);
         Globals::Instance().Set("runtime.corvane.override.url", url);
     } catch (const std::exception& failure) {
