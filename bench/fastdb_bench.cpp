@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/fast_db.h"
@@ -63,15 +64,17 @@ void BM_FastDBScoringPass(benchmark::State& state) {
     const int64_t rows = state.range(0);
     FastDB db(Store(rows), {}, 0, "");
     if (state.range(1) == 1) db.SwitchToRandomAccess();
-    std::vector<std::string> words; // reused from row to row, as a scoring pass does
+    // The columns resolved once and the texts read in place, as a scoring pass does.
+    const FastDB::ColumnHandle uses = db.Handle("uses"), last = db.Handle("last");
+    const FastDB::ColumnHandle score_column = db.Handle("score"), words = db.Handle("words");
     for (auto _ : state) {
         int64_t sum = 0;
         for (int64_t row = 0; row < rows; ++row) {
-            sum += db.GetInt("uses", row) + db.GetInt("last", row);
-            const float score = db.GetFloat("score", row);
-            db.GetStrings("words", row, words);
-            sum += static_cast<int64_t>(words.size());
-            if (row % 10 == 0) db.Set("score", row, score + 0.001f);
+            sum += db.GetInt(uses, row) + db.GetInt(last, row);
+            const float score = db.GetFloat(score_column, row);
+            const auto texts = db.GetTextViews(words, row);
+            sum += texts ? static_cast<int64_t>(texts->size()) : 0;
+            if (row % 10 == 0) db.Set(score_column, row, score + 0.001f);
         }
         db.Flush();
         benchmark::DoNotOptimize(sum);
@@ -114,7 +117,7 @@ void BM_SQLiteScoringPass(benchmark::State& state) {
     sqlite3_prepare_v2(db, "SELECT id, uses, last, score, words FROM phrases ORDER BY id", -1, &select,
                        nullptr);
     sqlite3_prepare_v2(db, "UPDATE phrases SET score = ? WHERE id = ?", -1, &update, nullptr);
-    std::vector<std::string> words; // reused from row to row, as on the store's side
+    std::vector<std::string_view> words; // reused from row to row; views, as on the store's side
     for (auto _ : state) {
         int64_t sum = 0;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

@@ -97,6 +97,33 @@ std::optional<std::string> FastDB::GetString(std::string_view column, int64_t ro
 bool FastDB::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
     FASTDB_DISPATCH(GetStrings(column, row, into));
 }
+FastDB::ColumnHandle FastDB::Handle(std::string_view column) {
+    FASTDB_DISPATCH(Handle(column));
+}
+int32_t FastDB::GetInt(ColumnHandle column, int64_t row) {
+    FASTDB_DISPATCH(GetInt(column, row));
+}
+int64_t FastDB::GetLong(ColumnHandle column, int64_t row) {
+    FASTDB_DISPATCH(GetLong(column, row));
+}
+float FastDB::GetFloat(ColumnHandle column, int64_t row) {
+    FASTDB_DISPATCH(GetFloat(column, row));
+}
+void FastDB::Set(ColumnHandle column, int64_t row, int32_t value) {
+    FASTDB_DISPATCH(Set(column, row, value));
+}
+void FastDB::Set(ColumnHandle column, int64_t row, int64_t value) {
+    FASTDB_DISPATCH(Set(column, row, value));
+}
+void FastDB::Set(ColumnHandle column, int64_t row, float value) {
+    FASTDB_DISPATCH(Set(column, row, value));
+}
+bool FastDB::GetStrings(ColumnHandle column, int64_t row, std::vector<std::string>& into) {
+    FASTDB_DISPATCH(GetStrings(column, row, into));
+}
+std::optional<std::span<const std::string_view>> FastDB::GetTextViews(ColumnHandle column, int64_t row) {
+    FASTDB_DISPATCH(GetTextViews(column, row));
+}
 void FastDB::Flush() {
     if (accessor_) accessor_->Flush();
     if (stream_) stream_->Flush();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     using DataType = FastDBDataType;
     using Column = FastDBColumn;
     using MetaData = FastDBMetaData;
+    using ColumnHandle = FastDBColumnHandle;
     enum class State { ERROR = 0, INITIALIZE, STREAM, RANDOM_ACCESS, DISPOSED };
 
     // Opens a complete file (STREAM; the arguments are then ignored, the file's metadata rules)
@@ -61,6 +63,21 @@ public:
     // Appends the value to the heap and points the slot at it; throws FastDBUnsupported in
     // RANDOM_ACCESS.
     void SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value);
+
+    // A column resolved once, so that a scan does not look its columns up by name on every slot.
+    // The handle stays valid for this store in both back ends; throws std::out_of_range for an
+    // unknown column. A handle of no column of this store throws std::out_of_range when used.
+    ColumnHandle Handle(std::string_view column);
+    int32_t GetInt(ColumnHandle column, int64_t row);
+    int64_t GetLong(ColumnHandle column, int64_t row);
+    float GetFloat(ColumnHandle column, int64_t row);
+    void Set(ColumnHandle column, int64_t row, int32_t value);
+    void Set(ColumnHandle column, int64_t row, int64_t value);
+    void Set(ColumnHandle column, int64_t row, float value);
+    bool GetStrings(ColumnHandle column, int64_t row, std::vector<std::string>& into);
+    // The texts of an array or list of texts, as GetStrings reads them, but as views that copy
+    // nothing; no value for anything else. The views stay valid until the next call on the store.
+    std::optional<std::span<const std::string_view>> GetTextViews(ColumnHandle column, int64_t row);
 
     void Swap(std::string_view column, int64_t row_a, int64_t row_b);
     void SwapAll(int64_t row_a, int64_t row_b);

@@ -82,9 +82,18 @@ void FastDBAccessor::Set(std::string_view column, int64_t row, int64_t value) {
 void FastDBAccessor::Set(std::string_view column, int64_t row, float value) {
     Store(GetOffset(column, row), value);
 }
+void FastDBAccessor::Set(FastDBColumnHandle column, int64_t row, int32_t value) {
+    Store(GetOffset(column, row), value);
+}
+void FastDBAccessor::Set(FastDBColumnHandle column, int64_t row, int64_t value) {
+    Store(GetOffset(column, row), value);
+}
+void FastDBAccessor::Set(FastDBColumnHandle column, int64_t row, float value) {
+    Store(GetOffset(column, row), value);
+}
 
-int64_t FastDBAccessor::HeapAddress(std::string_view column, int64_t row) const {
-    const auto address = Load<int64_t>(GetOffset(column, row));
+int64_t FastDBAccessor::HeapAddress(int64_t slot) const {
+    const auto address = Load<int64_t>(slot);
     if (address < 0 || static_cast<uint64_t>(address) >= length_) {
         throw tavimo::nrbf::FormatError("heap address " + std::to_string(address) + " lies outside the file");
     }
@@ -105,15 +114,24 @@ tavimo::nrbf::Value FastDBAccessor::HeapValue(int64_t address) {
 }
 
 tavimo::nrbf::Value FastDBAccessor::GetHeap(std::string_view column, int64_t row) const {
-    return ValueAt(HeapAddress(column, row));
+    return ValueAt(HeapAddress(GetOffset(column, row)));
 }
 
 std::optional<std::string> FastDBAccessor::GetString(std::string_view column, int64_t row) {
-    return heap_texts_.Text(*this, HeapAddress(column, row));
+    return heap_texts_.Text(*this, HeapAddress(GetOffset(column, row)));
 }
 
 bool FastDBAccessor::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
-    return heap_texts_.Texts(*this, HeapAddress(column, row), into);
+    return heap_texts_.Texts(*this, HeapAddress(GetOffset(column, row)), into);
+}
+
+bool FastDBAccessor::GetStrings(FastDBColumnHandle column, int64_t row, std::vector<std::string>& into) {
+    return heap_texts_.Texts(*this, HeapAddress(GetOffset(column, row)), into);
+}
+
+std::optional<std::span<const std::string_view>> FastDBAccessor::GetTextViews(FastDBColumnHandle column,
+                                                                               int64_t row) {
+    return heap_texts_.TextViews(*this, HeapAddress(GetOffset(column, row)));
 }
 
 void FastDBAccessor::Swap(std::string_view column, int64_t row_a, int64_t row_b) {

@@ -34,6 +34,9 @@ public:
     const std::vector<FastDBColumn>& Columns() const { return meta_.columns; }
     bool HasColumn(std::string_view name) const;
     FastDBDataType ColumnType(std::string_view name) const;
+    // The column resolved once, for the reads and writes by handle below (the same handle as the
+    // stream back end's); throws std::out_of_range for a column the file does not have.
+    FastDBColumnHandle Handle(std::string_view name) const { return columns_.Handle(name); }
 
     // Throws std::out_of_range for a column the file does not have or a row outside the store.
     int64_t GetOffset(std::string_view column, int64_t row) const;
@@ -49,6 +52,19 @@ public:
     std::optional<std::string> GetString(std::string_view column, int64_t row);
     bool GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into);
     void Swap(std::string_view column, int64_t row_a, int64_t row_b);
+
+    // The same by handle; throws std::out_of_range for a handle of no column of this file.
+    int64_t GetOffset(FastDBColumnHandle column, int64_t row) const;
+    int32_t GetInt(FastDBColumnHandle column, int64_t row) const;
+    int64_t GetLong(FastDBColumnHandle column, int64_t row) const;
+    float GetFloat(FastDBColumnHandle column, int64_t row) const;
+    void Set(FastDBColumnHandle column, int64_t row, int32_t value);
+    void Set(FastDBColumnHandle column, int64_t row, int64_t value);
+    void Set(FastDBColumnHandle column, int64_t row, float value);
+    bool GetStrings(FastDBColumnHandle column, int64_t row, std::vector<std::string>& into);
+    // The texts of FastDB::GetTextViews, valid until the next call on this accessor.
+    std::optional<std::span<const std::string_view>> GetTextViews(FastDBColumnHandle column, int64_t row);
+
     void Flush();
     void Dispose();
 
@@ -57,7 +73,7 @@ private:
     template <typename T> void Store(int64_t offset, T value);
     [[noreturn]] static void ThrowOutsideFile();
     // The heap address a slot holds, checked to lie inside the file.
-    int64_t HeapAddress(std::string_view column, int64_t row) const;
+    int64_t HeapAddress(int64_t slot) const;
     tavimo::nrbf::Value ValueAt(int64_t address) const;
     std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override;
     tavimo::nrbf::Value HeapValue(int64_t address) override;
@@ -86,6 +102,10 @@ template <typename T> T FastDBAccessor::Load(int64_t offset) const {
     return value;
 }
 
+inline int64_t FastDBAccessor::GetOffset(FastDBColumnHandle column, int64_t row) const {
+    return FastDBColumnTable::SlotOffset(columns_.At(column), row, count_);
+}
+
 inline int32_t FastDBAccessor::GetInt(std::string_view column, int64_t row) const {
     return Load<int32_t>(GetOffset(column, row));
 }
@@ -93,6 +113,15 @@ inline int64_t FastDBAccessor::GetLong(std::string_view column, int64_t row) con
     return Load<int64_t>(GetOffset(column, row));
 }
 inline float FastDBAccessor::GetFloat(std::string_view column, int64_t row) const {
+    return Load<float>(GetOffset(column, row));
+}
+inline int32_t FastDBAccessor::GetInt(FastDBColumnHandle column, int64_t row) const {
+    return Load<int32_t>(GetOffset(column, row));
+}
+inline int64_t FastDBAccessor::GetLong(FastDBColumnHandle column, int64_t row) const {
+    return Load<int64_t>(GetOffset(column, row));
+}
+inline float FastDBAccessor::GetFloat(FastDBColumnHandle column, int64_t row) const {
     return Load<float>(GetOffset(column, row));
 }
 

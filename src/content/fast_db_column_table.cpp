@@ -41,4 +41,8 @@ void FastDBColumnTable::ThrowNoRow(int64_t row, int64_t count) {
     throw std::out_of_range("FastDB row " + std::to_string(row) + " outside 0.." + std::to_string(count - 1));
 }
 
+void FastDBColumnTable::ThrowNoHandle(FastDBColumnHandle handle) {
+    throw std::out_of_range("FastDB has no column at position " + std::to_string(handle.index));
+}
+
 } // namespace MERAK::LQ::Content

@@ -10,6 +10,12 @@
 
 namespace MERAK::LQ::Content {
 
+// A column resolved once by name: its position in file order, the same in both back ends of a
+// store. A scan resolves its columns before its loop and reads every slot through the handles.
+struct FastDBColumnHandle {
+    size_t index = SIZE_MAX;
+};
+
 // The columns of an open store by name, each with the file offset of its first slot: the offset
 // map and column map of a back end in one. Every slot access looks its column up, and a scan
 // touches a store's handful of columns in a fixed cycle, so a lookup tries the column after the
@@ -40,6 +46,12 @@ public:
         if (entry == nullptr) ThrowNoColumn(name);
         return *entry;
     }
+    // The column a handle names; throws std::out_of_range for one this table has no column for.
+    const Entry& At(FastDBColumnHandle handle) const {
+        if (handle.index >= entries_.size()) ThrowNoHandle(handle);
+        return entries_[handle.index];
+    }
+    FastDBColumnHandle Handle(std::string_view name) const { return {IndexOf(Get(name))}; }
     // The file offset of the row's slot in the column; throws std::out_of_range for a row outside
     // 0..count-1.
     static int64_t SlotOffset(const Entry& entry, int64_t row, int64_t count) {
@@ -84,6 +96,7 @@ private:
     // Out of line, so that the slot accesses that call them stay small.
     [[noreturn]] static void ThrowNoColumn(std::string_view name);
     [[noreturn]] static void ThrowNoRow(int64_t row, int64_t count);
+    [[noreturn]] static void ThrowNoHandle(FastDBColumnHandle handle);
 
     std::vector<Entry> entries_;
     mutable size_t last_ = 0; // the column found last

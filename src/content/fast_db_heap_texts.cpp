@@ -20,25 +20,29 @@ bool FastDBHeapTexts::Decode(FastDBHeapSource& source, int64_t address) {
     return result == Decoder::Result::Decoded;
 }
 
-bool FastDBHeapTexts::Texts(FastDBHeapSource& source, int64_t address, std::vector<std::string>& into) {
-    if (address != 0 && Decode(source, address)) {
-        if (decoder_.shape() == Decoder::Shape::Text) {
-            into.clear();
-            return false;
-        }
-        const auto texts = decoder_.texts();
-        into.resize(texts.size());
-        for (size_t i = 0; i < texts.size(); ++i)
-            into[i].assign(texts[i]);
-        return true;
+std::optional<std::span<const std::string_view>> FastDBHeapTexts::TextViews(FastDBHeapSource& source,
+                                                                            int64_t address) {
+    if (address == 0) return std::nullopt;
+    if (Decode(source, address)) {
+        if (decoder_.shape() == Decoder::Shape::Text) return std::nullopt;
+        return decoder_.texts();
     }
-    std::optional<std::vector<std::string>> texts;
-    if (address != 0) texts = HeapTexts(source.HeapValue(address));
+    std::optional<std::vector<std::string>> texts = HeapTexts(source.HeapValue(address));
+    if (!texts) return std::nullopt;
+    read_texts_ = std::move(*texts);
+    read_views_.assign(read_texts_.begin(), read_texts_.end());
+    return std::span<const std::string_view>(read_views_);
+}
+
+bool FastDBHeapTexts::Texts(FastDBHeapSource& source, int64_t address, std::vector<std::string>& into) {
+    const auto texts = TextViews(source, address);
     if (!texts) {
         into.clear();
         return false;
     }
-    into = std::move(*texts);
+    into.resize(texts->size());
+    for (size_t i = 0; i < texts->size(); ++i)
+        into[i].assign((*texts)[i]);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nrbf/text_graph_decoder.h"
@@ -33,6 +34,10 @@ public:
     // The texts of an array or list of texts into `into`, reusing its storage (null entries read
     // as empty texts); false, with `into` emptied, for any other value.
     bool Texts(FastDBHeapSource& source, int64_t address, std::vector<std::string>& into);
+    // The same texts as views, copying nothing when the value is in a form the decoder knows;
+    // no value for anything else. The views stay valid until the next call on this object or on
+    // the source.
+    std::optional<std::span<const std::string_view>> TextViews(FastDBHeapSource& source, int64_t address);
     // The value if it is a text.
     std::optional<std::string> Text(FastDBHeapSource& source, int64_t address);
 
@@ -40,6 +45,9 @@ private:
     bool Decode(FastDBHeapSource& source, int64_t address);
 
     tavimo::nrbf::TextGraphDecoder decoder_;
+    // A value only the general reader could read, held for the views onto it.
+    std::vector<std::string> read_texts_;
+    std::vector<std::string_view> read_views_;
 };
 
 } // namespace MERAK::LQ::Content

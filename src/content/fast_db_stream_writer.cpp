@@ -71,21 +71,30 @@ int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) cons
     return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
-template <typename T> void FastDBStreamWriter::WriteSlot(std::string_view column, int64_t row, T value) {
+template <typename T> void FastDBStreamWriter::WriteSlot(const Entry& column, int64_t row, T value) {
     Cursor(column, row).Write(&value, sizeof value);
 }
 
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) {
-    WriteSlot(column, row, value);
+    WriteSlot(columns_.Get(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) {
-    WriteSlot(column, row, value);
+    WriteSlot(columns_.Get(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) {
-    WriteSlot(column, row, value);
+    WriteSlot(columns_.Get(column), row, value);
+}
+void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int32_t value) {
+    WriteSlot(columns_.At(column), row, value);
+}
+void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int64_t value) {
+    WriteSlot(columns_.At(column), row, value);
+}
+void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, float value) {
+    WriteSlot(columns_.At(column), row, value);
 }
 
-int64_t FastDBStreamWriter::HeapAddress(std::string_view column, int64_t row) {
+int64_t FastDBStreamWriter::HeapAddress(const Entry& column, int64_t row) {
     const auto address = ReadSlot<int64_t>(column, row);
     // A value appended through the heap writer is readable at once.
     if (heap_stream_->Unflushed()) heap_stream_->Flush();
@@ -109,29 +118,40 @@ tavimo::nrbf::Value FastDBStreamWriter::HeapValue(int64_t address) {
 }
 
 tavimo::nrbf::Value FastDBStreamWriter::GetHeap(std::string_view column, int64_t row) {
-    return HeapValue(HeapAddress(column, row));
+    return HeapValue(HeapAddress(columns_.Get(column), row));
 }
 
 std::optional<std::string> FastDBStreamWriter::GetString(std::string_view column, int64_t row) {
-    return heap_texts_.Text(*this, HeapAddress(column, row));
+    return heap_texts_.Text(*this, HeapAddress(columns_.Get(column), row));
 }
 
 bool FastDBStreamWriter::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
-    return heap_texts_.Texts(*this, HeapAddress(column, row), into);
+    return heap_texts_.Texts(*this, HeapAddress(columns_.Get(column), row), into);
+}
+
+bool FastDBStreamWriter::GetStrings(FastDBColumnHandle column, int64_t row, std::vector<std::string>& into) {
+    return heap_texts_.Texts(*this, HeapAddress(columns_.At(column), row), into);
+}
+
+std::optional<std::span<const std::string_view>> FastDBStreamWriter::GetTextViews(FastDBColumnHandle column,
+                                                                                   int64_t row) {
+    return heap_texts_.TextViews(*this, HeapAddress(columns_.At(column), row));
 }
 
 void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
-    GetOffset(column, row); // fails before anything is appended
+    const Entry& entry = columns_.Get(column);
+    FastDBColumnTable::SlotOffset(entry, row, count_); // fails before anything is appended
     const std::string bytes = tavimo::nrbf::WriteGraph(value);
     const auto address = static_cast<int64_t>(heap_end_);
     heap_stream_->Seek(heap_end_);
     heap_stream_->Write(bytes.data(), bytes.size());
     heap_end_ += bytes.size();
-    WriteSlot(column, row, address);
+    WriteSlot(entry, row, address);
 }
 
-void FastDBStreamWriter::Swap(std::string_view column, int64_t row_a, int64_t row_b) {
-    if (columns_.Get(column).width == 4) {
+void FastDBStreamWriter::Swap(std::string_view name, int64_t row_a, int64_t row_b) {
+    const Entry& column = columns_.Get(name);
+    if (column.width == 4) {
         const auto a = ReadSlot<int32_t>(column, row_a);
         const auto b = ReadSlot<int32_t>(column, row_b);
         WriteSlot(column, row_b, a);

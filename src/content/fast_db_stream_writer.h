@@ -35,6 +35,9 @@ public:
     const std::string& Version() const { return meta_.version; }
     const std::vector<FastDBColumn>& Columns() const { return meta_.columns; }
     const std::filesystem::path& Filename() const { return filename_; }
+    // The column resolved once, for the reads and writes by handle below (the same handle as the
+    // memory-mapped back end's); throws std::out_of_range for a column the file does not have.
+    FastDBColumnHandle Handle(std::string_view name) const { return columns_.Handle(name); }
 
     // Throws std::out_of_range for a column the file does not have or a row outside the store.
     int64_t GetOffset(std::string_view column, int64_t row) const;
@@ -52,6 +55,18 @@ public:
     bool GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into);
     void SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value);
     void Swap(std::string_view column, int64_t row_a, int64_t row_b);
+
+    // The same by handle; throws std::out_of_range for a handle of no column of this file.
+    int32_t GetInt(FastDBColumnHandle column, int64_t row);
+    int64_t GetLong(FastDBColumnHandle column, int64_t row);
+    float GetFloat(FastDBColumnHandle column, int64_t row);
+    void Set(FastDBColumnHandle column, int64_t row, int32_t value);
+    void Set(FastDBColumnHandle column, int64_t row, int64_t value);
+    void Set(FastDBColumnHandle column, int64_t row, float value);
+    bool GetStrings(FastDBColumnHandle column, int64_t row, std::vector<std::string>& into);
+    // The texts of FastDB::GetTextViews, valid until the next call on this back end.
+    std::optional<std::span<const std::string_view>> GetTextViews(FastDBColumnHandle column, int64_t row);
+
     // Flushes every column, then marks the file complete, durably: the data reaches the disk
     // before the flag does.
     void FinishInitialization();
@@ -59,13 +74,14 @@ public:
     void Dispose();
 
 private:
+    using Entry = FastDBColumnTable::Entry;
     // The column's cursor, moved to the row's slot.
-    FastDBBufferedFile& Cursor(std::string_view column, int64_t row);
-    template <typename T> T ReadSlot(std::string_view column, int64_t row);
-    template <typename T> void WriteSlot(std::string_view column, int64_t row, T value);
+    FastDBBufferedFile& Cursor(const Entry& column, int64_t row);
+    template <typename T> T ReadSlot(const Entry& column, int64_t row);
+    template <typename T> void WriteSlot(const Entry& column, int64_t row, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
     // values readable through the heap reader.
-    int64_t HeapAddress(std::string_view column, int64_t row);
+    int64_t HeapAddress(const Entry& column, int64_t row);
     std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override;
     tavimo::nrbf::Value HeapValue(int64_t address) override;
 
@@ -84,8 +100,7 @@ private:
 
 // The slot reads run for every slot of a scan; they are defined here so that a read through the
 // facade costs one call.
-inline FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, int64_t row) {
-    const FastDBColumnTable::Entry& entry = columns_.Get(column);
+inline FastDBBufferedFile& FastDBStreamWriter::Cursor(const Entry& entry, int64_t row) {
     const auto offset = static_cast<uint64_t>(FastDBColumnTable::SlotOffset(entry, row, count_));
     FastDBBufferedFile& cursor = *column_access_[columns_.IndexOf(entry)].fs;
     // Only a cursor that is not already at the slot moves.
@@ -93,20 +108,29 @@ inline FastDBBufferedFile& FastDBStreamWriter::Cursor(std::string_view column, i
     return cursor;
 }
 
-template <typename T> T FastDBStreamWriter::ReadSlot(std::string_view column, int64_t row) {
+template <typename T> T FastDBStreamWriter::ReadSlot(const Entry& column, int64_t row) {
     T value;
     Cursor(column, row).Read(&value, sizeof value);
     return value;
 }
 
 inline int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) {
-    return ReadSlot<int32_t>(column, row);
+    return ReadSlot<int32_t>(columns_.Get(column), row);
 }
 inline int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) {
-    return ReadSlot<int64_t>(column, row);
+    return ReadSlot<int64_t>(columns_.Get(column), row);
 }
 inline float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) {
-    return ReadSlot<float>(column, row);
+    return ReadSlot<float>(columns_.Get(column), row);
+}
+inline int32_t FastDBStreamWriter::GetInt(FastDBColumnHandle column, int64_t row) {
+    return ReadSlot<int32_t>(columns_.At(column), row);
+}
+inline int64_t FastDBStreamWriter::GetLong(FastDBColumnHandle column, int64_t row) {
+    return ReadSlot<int64_t>(columns_.At(column), row);
+}
+inline float FastDBStreamWriter::GetFloat(FastDBColumnHandle column, int64_t row) {
+    return ReadSlot<float>(columns_.At(column), row);
 }
 
 } // namespace MERAK::LQ::Content

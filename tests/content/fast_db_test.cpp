@@ -143,6 +143,7 @@ TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
     db.Set("words", 4, "a text");
     db.FinishInitialization();
     std::vector<std::string> into{"left over"};
+    const FastDB::ColumnHandle handle = db.Handle("words");
     for (bool mapped : {false, true}) {
         if (mapped) db.SwitchToRandomAccess();
         for (size_t row = 0; row < lists.size(); ++row) {
@@ -150,11 +151,47 @@ TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
                 << row << " mapped " << mapped;
             EXPECT_EQ(into, lists[row]) << row << " mapped " << mapped;
             EXPECT_EQ(db.GetString("words", static_cast<int64_t>(row)), std::nullopt);
+            const auto views = db.GetTextViews(handle, static_cast<int64_t>(row));
+            ASSERT_TRUE(views) << row << " mapped " << mapped;
+            EXPECT_EQ(std::vector<std::string>(views->begin(), views->end()), lists[row]);
         }
         EXPECT_FALSE(db.GetStrings("words", 4, into));
         EXPECT_TRUE(into.empty());
+        EXPECT_EQ(db.GetTextViews(handle, 4), std::nullopt);
         EXPECT_EQ(db.GetString("words", 4), "a text");
     }
+}
+
+TEST(FastDB, HandlesReachTheSameSlotsAsNamesInBothBackEnds) {
+    TempFolder folder;
+    FastDB db(folder / "k", kColumns, 3, "v1");
+    const FastDB::ColumnHandle uses = db.Handle("uses"), score = db.Handle("score");
+    const FastDB::ColumnHandle stamp = db.Handle("stamp"), words = db.Handle("words");
+    Fill(db);
+    db.FinishInitialization();
+    std::vector<std::string> into;
+    for (bool mapped : {false, true}) {
+        if (mapped) db.SwitchToRandomAccess();
+        EXPECT_EQ(db.Handle("stamp").index, stamp.index);
+        for (int64_t row = 0; row < db.Count(); ++row) {
+            EXPECT_EQ(db.GetInt(uses, row), db.GetInt("uses", row));
+            EXPECT_EQ(db.GetFloat(score, row), db.GetFloat("score", row));
+            EXPECT_EQ(db.GetLong(stamp, row), db.GetLong("stamp", row));
+            EXPECT_TRUE(db.GetStrings(words, row, into));
+            EXPECT_EQ(into, db.GetStrings("words", row));
+        }
+        db.Set(uses, 1, int32_t{mapped ? 70 : 40});
+        db.Set(score, 2, mapped ? 7.5f : 4.5f);
+        db.Set(stamp, 0, int64_t{mapped ? 71 : 41});
+        EXPECT_EQ(db.GetInt("uses", 1), mapped ? 70 : 40);
+        EXPECT_EQ(db.GetFloat("score", 2), mapped ? 7.5f : 4.5f);
+        EXPECT_EQ(db.GetLong("stamp", 0), mapped ? 71 : 41);
+        // Rows outside the store and handles of no column are refused as by name.
+        EXPECT_THROW(db.GetInt(uses, 3), std::out_of_range);
+        EXPECT_THROW(db.GetInt(FastDB::ColumnHandle{kColumns.size()}, 0), std::out_of_range);
+        EXPECT_THROW(db.GetTextViews(FastDB::ColumnHandle{}, 0), std::out_of_range);
+    }
+    EXPECT_THROW(db.Handle("missing"), std::out_of_range);
 }
 
 TEST(FastDB, SwapExchangesSlotsInBothBackEnds) {
