@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include "model/globals.h"
 
 namespace {
@@ -100,31 +102,11 @@ BENCHMARK(PlainMapRead);
 BENCHMARK(GlobalsWriteWithListener);
 BENCHMARK(PlainMapWriteWithListener);
 
-// Keeps each run's time per iteration so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, const char*> pairs[] = {
-        {"GlobalsTypedRead", "PlainMapRead"}, {"GlobalsWriteWithListener", "PlainMapWriteWithListener"}};
-    for (const auto& [ours, peer] : pairs) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-        std::printf("%s: %.1f ns vs %s %.1f ns: %.2fx (goal: within 3x)\n", ours, a->second, peer, b->second,
-                    a->second / b->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tavimo::bench::RunWithRatios(argc, argv, {
+        {"GlobalsTypedRead", "PlainMapRead", "goal: within 3x"},
+        {"GlobalsWriteWithListener", "PlainMapWriteWithListener", "goal: within 3x"},
+    });
 }

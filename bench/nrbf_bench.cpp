@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <nlohmann/json.hpp>
 
 #include "nrbf/graph_reader.h"
@@ -136,37 +138,11 @@ void JsonRead(benchmark::State& state) {
 }
 BENCHMARK(JsonRead)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (the median when it is repeated) so that main can
-// print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration) {
-                times.emplace(run.run_name.str(), run.GetAdjustedRealTime());
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, const char*> pairs[] = {{"GraphWrite", "JsonWrite"},
-                                                         {"GraphRead", "JsonRead"}};
-    for (const auto& [ours, peer] : pairs) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-        std::printf("%s: %.0f us vs %s %.0f us: %.2fx the time of JSON\n", ours, a->second, peer, b->second,
-                    a->second / b->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tavimo::bench::RunWithRatios(argc, argv, {
+        {"GraphWrite", "JsonWrite", "the time of JSON"},
+        {"GraphRead", "JsonRead", "the time of JSON"},
+    });
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <unistd.h>
 
 #include "app/headless_app.h"
@@ -75,7 +77,8 @@ BENCHMARK(StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     tavimo::engine::SetStderrThreshold(tavimo::engine::LogType::Warning);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    return tavimo::bench::RunWithRatios(argc, argv, {
+        {"LoadNineSheets", "ReadSheetBytes", "the time of reading the bytes"},
+        {"StartUpToFirstFrame/iterations:1", "ReadSheetBytes", "the time of reading the sheets; goal: start-up under 50 ms"},
+    });
 }
