@@ -29,9 +29,8 @@ std::vector<FastDB::Column> FastDB::Columns() const {
     return {};
 }
 
-FastDBStreamWriter& FastDB::Stream() {
-    if (!stream_) throw std::logic_error("FastDB " + filename_.string() + " is disposed");
-    return *stream_;
+void FastDB::ThrowDisposed() const {
+    throw std::logic_error("FastDB " + filename_.string() + " is disposed");
 }
 
 void FastDB::FinishInitialization() {
@@ -60,10 +59,7 @@ void FastDB::SwitchToStreamAccess() {
 
 #define FASTDB_DISPATCH(call)                                                                                \
     do {                                                                                                     \
-        if (state_ == State::RANDOM_ACCESS) {                                                                \
-            if (!accessor_) throw std::logic_error("FastDB " + filename_.string() + " is disposed");         \
-            return accessor_->call;                                                                          \
-        }                                                                                                    \
+        if (state_ == State::RANDOM_ACCESS) return Mapped().call;                                            \
         return Stream().call;                                                                                \
     } while (false)
 
@@ -99,30 +95,6 @@ bool FastDB::GetStrings(std::string_view column, int64_t row, std::vector<std::s
 }
 FastDB::ColumnHandle FastDB::Handle(std::string_view column) {
     FASTDB_DISPATCH(Handle(column));
-}
-int32_t FastDB::GetInt(ColumnHandle column, int64_t row) {
-    FASTDB_DISPATCH(GetInt(column, row));
-}
-int64_t FastDB::GetLong(ColumnHandle column, int64_t row) {
-    FASTDB_DISPATCH(GetLong(column, row));
-}
-float FastDB::GetFloat(ColumnHandle column, int64_t row) {
-    FASTDB_DISPATCH(GetFloat(column, row));
-}
-void FastDB::Set(ColumnHandle column, int64_t row, int32_t value) {
-    FASTDB_DISPATCH(Set(column, row, value));
-}
-void FastDB::Set(ColumnHandle column, int64_t row, int64_t value) {
-    FASTDB_DISPATCH(Set(column, row, value));
-}
-void FastDB::Set(ColumnHandle column, int64_t row, float value) {
-    FASTDB_DISPATCH(Set(column, row, value));
-}
-bool FastDB::GetStrings(ColumnHandle column, int64_t row, std::vector<std::string>& into) {
-    FASTDB_DISPATCH(GetStrings(column, row, into));
-}
-std::optional<std::span<const std::string_view>> FastDB::GetTextViews(ColumnHandle column, int64_t row) {
-    FASTDB_DISPATCH(GetTextViews(column, row));
 }
 void FastDB::Flush() {
     if (accessor_) accessor_->Flush();

@@ -85,7 +85,15 @@ public:
     void Dispose();
 
 private:
-    FastDBStreamWriter& Stream();
+    FastDBStreamWriter& Stream() {
+        if (!stream_) ThrowDisposed();
+        return *stream_;
+    }
+    FastDBAccessor& Mapped() {
+        if (!accessor_) ThrowDisposed();
+        return *accessor_;
+    }
+    [[noreturn]] void ThrowDisposed() const;
     void CloseBackEnds();
 
     State state_ = State::ERROR;
@@ -95,5 +103,40 @@ private:
     std::unique_ptr<FastDBStreamWriter> stream_;
     std::unique_ptr<FastDBAccessor> accessor_;
 };
+
+// The reads and writes by handle run for every slot of a scan; they are defined here so that a
+// call costs no more than the back end's own.
+#define FASTDB_HANDLE_DISPATCH(call)                                                                         \
+    do {                                                                                                     \
+        if (state_ == State::RANDOM_ACCESS) return Mapped().call;                                            \
+        return Stream().call;                                                                                \
+    } while (false)
+
+inline int32_t FastDB::GetInt(ColumnHandle column, int64_t row) {
+    FASTDB_HANDLE_DISPATCH(GetInt(column, row));
+}
+inline int64_t FastDB::GetLong(ColumnHandle column, int64_t row) {
+    FASTDB_HANDLE_DISPATCH(GetLong(column, row));
+}
+inline float FastDB::GetFloat(ColumnHandle column, int64_t row) {
+    FASTDB_HANDLE_DISPATCH(GetFloat(column, row));
+}
+inline void FastDB::Set(ColumnHandle column, int64_t row, int32_t value) {
+    FASTDB_HANDLE_DISPATCH(Set(column, row, value));
+}
+inline void FastDB::Set(ColumnHandle column, int64_t row, int64_t value) {
+    FASTDB_HANDLE_DISPATCH(Set(column, row, value));
+}
+inline void FastDB::Set(ColumnHandle column, int64_t row, float value) {
+    FASTDB_HANDLE_DISPATCH(Set(column, row, value));
+}
+inline bool FastDB::GetStrings(ColumnHandle column, int64_t row, std::vector<std::string>& into) {
+    FASTDB_HANDLE_DISPATCH(GetStrings(column, row, into));
+}
+inline std::optional<std::span<const std::string_view>> FastDB::GetTextViews(ColumnHandle column, int64_t row) {
+    FASTDB_HANDLE_DISPATCH(GetTextViews(column, row));
+}
+
+#undef FASTDB_HANDLE_DISPATCH
 
 } // namespace MERAK::LQ::Content

@@ -88,6 +88,10 @@ constexpr uint8_t Code(RecordType type) {
 
 } // namespace
 
+void TextGraphDecoder::Grow() {
+    texts_.resize(texts_.empty() ? 16 : texts_.size() * 2);
+}
+
 TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes) {
     count_ = 0;
     length_ = 0;

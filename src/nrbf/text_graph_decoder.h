@@ -35,10 +35,13 @@ public:
     size_t length() const { return length_; }
 
 private:
-    void Add(std::string_view text) {
-        if (count_ == texts_.size()) texts_.resize(texts_.empty() ? 16 : texts_.size() * 2);
+    // Inline, as it runs for every text (the compiler would otherwise keep it a call); growing,
+    // which is rare, is not.
+    [[gnu::always_inline]] void Add(std::string_view text) {
+        if (count_ == texts_.size()) Grow();
         texts_[count_++] = text;
     }
+    void Grow();
 
     Shape shape_ = Shape::Text;
     std::vector<std::string_view> texts_; // grows, never shrinks; the first count_ are in use
