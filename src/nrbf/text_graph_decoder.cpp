@@ -18,6 +18,21 @@ constexpr uint8_t kListMembers[] = {3,   0,   0,   0,   6,   '_', 'i', 't', 'e',
                                     5,   '_', 's', 'i', 'z', 'e', 8,   '_', 'v', 'e', 'r',
                                     's', 'i', 'o', 'n', 6,   0,   0,   8,   8};
 
+// Whether N bytes (N of 8 or more, fixed at compile time) are the same; compared a word at a time
+// in place, as a call to memcmp for every graph costs more than the comparison.
+template <size_t N> bool SameBytes(const void* a, const void* b) {
+    static_assert(N >= 8);
+    const auto word = [](const void* at, size_t offset) {
+        uint64_t value;
+        std::memcpy(&value, static_cast<const uint8_t*>(at) + offset, 8);
+        return value;
+    };
+    uint64_t differ = 0;
+    for (size_t at = 0; at + 8 <= N; at += 8)
+        differ |= word(a, at) ^ word(b, at);
+    return (differ | (word(a, N - 8) ^ word(b, N - 8))) == 0;
+}
+
 // A bounds-checked walk over the bytes. Every read reports whether the bytes held it; ids must
 // rise strictly through the graph, which is how both writers number records and which keeps
 // every id distinct and non-zero without a lookup.
@@ -42,8 +57,8 @@ public:
         at_ += count;
         return true;
     }
-    bool Matches(const uint8_t* expected, size_t count) const {
-        return static_cast<size_t>(end_ - at_) >= count && std::memcmp(at_, expected, count) == 0;
+    template <size_t N> bool Matches(const uint8_t (&expected)[N]) const {
+        return static_cast<size_t>(end_ - at_) >= N && SameBytes<N>(at_, expected);
     }
     size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
 
@@ -121,8 +136,9 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
         if (id != root) return Result::Other;
         std::string_view name;
         if (const Result read = in.String(&name); read != Result::Decoded) return read;
-        if (name.substr(0, kListPrefix.size()) != kListPrefix) return Result::Other;
-        if (!in.Matches(kListMembers, sizeof kListMembers)) {
+        if (name.size() < kListPrefix.size() || !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
+            return Result::Other;
+        if (!in.Matches(kListMembers)) {
             return in.Remaining() < sizeof kListMembers ? Result::Truncated : Result::Other;
         }
         in.Skip(sizeof kListMembers);
