@@ -3,6 +3,8 @@
 // updates on the same data in one transaction, and next to a plain sequential read of the file.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -170,33 +172,16 @@ void BM_SequentialFileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SequentialFileRead)->Arg(10000)->Arg(100000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration (the median when it is repeated) so that main can
-// print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration) {
-                times.emplace(run.run_name.str(), run.GetAdjustedRealTime());
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tavimo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* rows : {"10000", "100000"}) {
         const auto find = [&](const std::string& name) {
             auto found = reporter.times.find(name);
-            return found == reporter.times.end() ? 0.0 : found->second;
+            return found == reporter.times.end() ? 0.0 : found->second.value;
         };
         const double sqlite = find(std::string("BM_SQLiteScoringPass/rows:") + rows);
         const double plain = find(std::string("BM_SequentialFileRead/rows:") + rows);
