@@ -15,10 +15,14 @@
 
 #include "engine/audio_file.h"
 #include "engine/safe_file.h"
+#include "voice/corvane_request.h"
 #include "voice/lexicon.h"
 
 namespace tavimo::server {
 namespace {
+
+// Audio goes to the server exactly as the app's client encodes it.
+using MERAK::SRQ::VoiceRecognition::CorvaneRequest;
 
 constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;
 
@@ -46,17 +50,6 @@ struct SessionOutcome {
     double latency_share = 0.0;
 };
 
-std::string Pcm(const std::vector<float>& samples) {
-    std::string bytes;
-    bytes.reserve(samples.size() * 2);
-    for (float s : samples) {
-        const auto value = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-        bytes.push_back(static_cast<char>(value & 0xff));
-        bytes.push_back(static_cast<char>((value >> 8) & 0xff));
-    }
-    return bytes;
-}
-
 // One session as the app runs it, timing end-session to the get-result reply.
 SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string>& keys,
                           const std::vector<float>& samples) {
@@ -78,8 +71,9 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
     };
     for (std::size_t at = 0; at < samples.size(); at += 5000) {
         const auto end = std::min(samples.size(), at + 5000);
-        event("streaming-audio", Pcm({samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                      samples.begin() + static_cast<std::ptrdiff_t>(end)}));
+        event("streaming-audio",
+              CorvaneRequest::ToPcm16({samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                       samples.begin() + static_cast<std::ptrdiff_t>(end)}));
     }
     event("clear-audio-queue", std::string(1, '\0'));
     const auto started = std::chrono::steady_clock::now();

@@ -10,12 +10,16 @@
 #include "engine/speech_synthesizer.h"
 #include "server/voice_server.h"
 #include "voice/corvane.h"
+#include "voice/corvane_request.h"
 #include "voice/lexicon.h"
 #include "voice/message.h"
 #include "voice/phoneme_converter.h"
 
 namespace MERAK::LQ::test {
 namespace {
+
+// Audio goes to the server exactly as the app's client encodes it.
+using MERAK::SRQ::VoiceRecognition::CorvaneRequest;
 
 // eSpeak NG's English phoneme mnemonics for the ARPAbet tokens (raw forms).
 const std::map<std::string, std::string> kEspeak = {
@@ -28,16 +32,6 @@ const std::map<std::string, std::string> kEspeak = {
 
 bool IsVowel(const std::string& raw) {
     return raw.find_first_of("AEIOU") == 0;
-}
-
-std::string Pcm(const std::vector<float>& samples) {
-    std::string bytes;
-    for (float s : samples) {
-        const auto value = static_cast<std::int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-        bytes.push_back(static_cast<char>(value & 0xff));
-        bytes.push_back(static_cast<char>((value >> 8) & 0xff));
-    }
-    return bytes;
 }
 
 } // namespace
@@ -109,7 +103,7 @@ std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,
         const std::vector<float> chunk(samples.begin() + static_cast<std::ptrdiff_t>(at),
                                        samples.begin() +
                                            static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
-        event("streaming-audio", Pcm(chunk));
+        event("streaming-audio", CorvaneRequest::ToPcm16(chunk));
     }
     event("clear-audio-queue", std::string(1, '\0'));
     event("end-session", std::string(1, '\0'));

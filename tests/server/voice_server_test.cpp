@@ -10,10 +10,14 @@
 
 #include "engine/speech_synthesizer.h"
 #include "support/test_folders.h"
+#include "voice/corvane_request.h"
 #include "voice/lexicon.h"
 
 namespace tavimo::server {
 namespace {
+
+// Audio goes to the server exactly as the app's client encodes it.
+using MERAK::SRQ::VoiceRecognition::CorvaneRequest;
 
 // One server with the real model for the whole program: loading it once keeps the tests quick.
 class VoiceServerTest : public ::testing::Test {
@@ -64,16 +68,6 @@ protected:
         return Client().Post("/recognize", headers, body, "application/octet-stream");
     }
 
-    static std::string Pcm(const std::vector<float>& samples) {
-        std::string bytes;
-        for (float s : samples) {
-            const auto value = static_cast<std::int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-            bytes.push_back(static_cast<char>(value & 0xff));
-            bytes.push_back(static_cast<char>((value >> 8) & 0xff));
-        }
-        return bytes;
-    }
-
     // A whole session as the app runs it: 5000-sample chunks, then the four closing requests.
     static nlohmann::json Recognize(const std::string& transcript, const std::vector<float>& samples) {
         const Session session = Create(transcript);
@@ -81,7 +75,7 @@ protected:
             const std::vector<float> chunk(
                 samples.begin() + static_cast<std::ptrdiff_t>(at),
                 samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), at + 5000)));
-            EXPECT_EQ(Event(session, "streaming-audio", Pcm(chunk))->status, 200);
+            EXPECT_EQ(Event(session, "streaming-audio", CorvaneRequest::ToPcm16(chunk))->status, 200);
         }
         EXPECT_EQ(Event(session, "clear-audio-queue", std::string(1, '\0'))->status, 200);
         EXPECT_EQ(Event(session, "end-session", std::string(1, '\0'))->status, 200);
@@ -215,7 +209,7 @@ TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
     auto chunk = Client().Post(
         "/recognize",
         {{"event-type", "streaming-audio"}, {"recognizer-id", good.id}, {"Cookie", good.cookie}},
-        Pcm(speech.samples), "application/x-www-form-urlencoded");
+        CorvaneRequest::ToPcm16(speech.samples), "application/x-www-form-urlencoded");
     ASSERT_TRUE(chunk);
     ASSERT_EQ(chunk->status, 200);
     const Session other = Create("HELLO");
