@@ -18,6 +18,14 @@ constexpr uint8_t kListMembers[] = {3,   0,   0,   0,   6,   '_', 'i', 't', 'e',
                                     5,   '_', 's', 'i', 'z', 'e', 8,   '_', 'v', 'e', 'r',
                                     's', 'i', 'o', 'n', 6,   0,   0,   8,   8};
 
+// The fixed-size parts of the records, each bounds-checked once before its fields are read.
+constexpr size_t kHeaderFields = 16; // root id, header id, major and minor version
+constexpr size_t kIdAndLength = 5;   // a record id and the first byte of a string's length
+// The list's members, the member reference to its items with the list's size and version, and
+// the code of the item array's record.
+constexpr size_t kListTail = sizeof kListMembers + 1 + 12 + 1;
+constexpr size_t kArrayHead = 8; // the item array's id and length
+
 // Whether N bytes (N of 8 or more, fixed at compile time) are the same; compared a word at a time
 // in place, as a call to memcmp for every graph costs more than the comparison.
 template <size_t N> bool SameBytes(const void* a, const void* b) {
@@ -33,175 +41,208 @@ template <size_t N> bool SameBytes(const void* a, const void* b) {
     return (differ | (word(a, N - 8) ^ word(b, N - 8))) == 0;
 }
 
-// A bounds-checked walk over the bytes. Every read reports whether the bytes held it; ids must
-// rise strictly through the graph, which is how both writers number records and which keeps
-// every id distinct and non-zero without a lookup.
+// A walk over the bytes that checks the bounds once per fixed-size part of a record: Has(n)
+// before the part, then its fields read unchecked. A part that does not fit means the bytes end
+// inside a record, so the graph is Truncated; a text's bytes are checked against its length.
+// Ids must rise strictly through the graph, which is how both writers number records and which
+// keeps every id distinct and non-zero without a lookup.
 class Cursor {
 public:
     explicit Cursor(std::span<const uint8_t> bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     const uint8_t* at() const { return at_; }
-    bool Byte(uint8_t* value) {
-        if (at_ == end_) return false;
-        *value = *at_++;
-        return true;
-    }
-    bool Int32(int32_t* value) {
-        if (end_ - at_ < 4) return false;
-        std::memcpy(value, at_, 4);
-        at_ += 4;
-        return true;
-    }
-    bool Skip(size_t count) {
-        if (static_cast<size_t>(end_ - at_) < count) return false;
-        at_ += count;
-        return true;
-    }
-    template <size_t N> bool Matches(const uint8_t (&expected)[N]) const {
-        return static_cast<size_t>(end_ - at_) >= N && SameBytes<N>(at_, expected);
-    }
-    size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
+    bool Has(size_t count) const { return static_cast<size_t>(end_ - at_) >= count; }
 
-    // A length-prefixed string, read as ReadGraph reads it. Other when the length is malformed.
+    // Reads inside a part that Has checked.
+    uint8_t Byte() { return *at_++; }
+    int32_t Int32() {
+        int32_t value;
+        std::memcpy(&value, at_, 4);
+        at_ += 4;
+        return value;
+    }
+    uint64_t Word64() {
+        uint64_t value;
+        std::memcpy(&value, at_, 8);
+        at_ += 8;
+        return value;
+    }
+    void Skip(size_t count) { at_ += count; }
+    template <size_t N> bool Matches(const uint8_t (&expected)[N]) const { return SameBytes<N>(at_, expected); }
+
+    // A record id, which must be above every id before it.
+    bool Id() {
+        const int32_t id = Int32();
+        if (id <= last_id_) return false;
+        last_id_ = id;
+        return true;
+    }
+    int32_t last_id() const { return last_id_; }
+    void StartIds(int32_t below) { last_id_ = below; }
+
+    // A length-prefixed string, read as ReadGraph reads it, when the part holding the first byte
+    // of its length has been checked. Other when the length is malformed.
     Result String(std::string_view* text) {
-        uint32_t length = 0;
-        for (int shift = 0;; shift += 7) {
-            uint8_t byte;
-            if (!Byte(&byte)) return Result::Truncated;
-            if (shift == 28 && byte > 0x07) return Result::Other;
-            length |= static_cast<uint32_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0) break;
+        uint32_t length = *at_;
+        if (length < 0x80) {
+            ++at_;
+        } else if (const Result read = LongLength(&length); read != Result::Decoded) {
+            return read;
         }
-        if (length > Remaining()) return Result::Truncated;
+        if (length > static_cast<size_t>(end_ - at_)) return Result::Truncated;
         *text = std::string_view(reinterpret_cast<const char*>(at_), length);
         at_ += length;
         return Result::Decoded;
     }
 
-    // A record id, which must be above every id before it.
-    bool Id(int32_t* last, int32_t* id) {
-        if (!Int32(id)) return false;
-        if (*id <= *last) {
-            ids_rise_ = false;
-            return false;
-        }
-        *last = *id;
-        return true;
-    }
-    // Why the last failed read failed.
-    Result Failure() const { return ids_rise_ ? Result::Truncated : Result::Other; }
-
 private:
+    // A length of more than one byte, each byte checked, as such texts are long and rare.
+    Result LongLength(uint32_t* length) {
+        *length = 0;
+        for (int shift = 0;; shift += 7) {
+            if (at_ == end_) return Result::Truncated;
+            const uint8_t byte = *at_++;
+            if (shift == 28 && byte > 0x07) return Result::Other;
+            *length |= static_cast<uint32_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) return Result::Decoded;
+        }
+    }
+
     const uint8_t* at_;
     const uint8_t* end_;
-    bool ids_rise_ = true;
+    int32_t last_id_ = 0;
 };
 
 constexpr uint8_t Code(RecordType type) {
     return static_cast<uint8_t>(type);
 }
 
+// The end record after the root's records; the graph's length in `length` when it is there.
+Result End(Cursor& in, std::span<const uint8_t> bytes, size_t* length) {
+    if (!in.Has(1)) return Result::Truncated;
+    if (in.Byte() != Code(RecordType::MessageEnd)) return Result::Other;
+    *length = static_cast<size_t>(in.at() - bytes.data());
+    return Result::Decoded;
+}
+
 } // namespace
 
-void TextGraphDecoder::Grow() {
-    texts_.resize(texts_.empty() ? 16 : texts_.size() * 2);
+std::string_view* TextGraphDecoder::Room(size_t count) {
+    size_t size = texts_.empty() ? 16 : texts_.size();
+    while (size < count)
+        size *= 2;
+    if (size > texts_.size()) texts_.resize(size);
+    return texts_.data();
 }
 
 TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes) {
     count_ = 0;
     length_ = 0;
     Cursor in(bytes);
-    uint8_t code;
-    int32_t root, unused, major, minor;
-    if (!in.Byte(&code)) return Result::Truncated;
-    if (code != Code(RecordType::SerializedStreamHeader)) return Result::Other;
-    if (!in.Int32(&root) || !in.Int32(&unused) || !in.Int32(&major) || !in.Int32(&minor))
-        return Result::Truncated;
-    if (major != 1 || minor != 0 || root <= 0) return Result::Other;
-    int32_t last_id = root - 1;
-    int32_t id;
-    if (!in.Byte(&code)) return Result::Truncated;
+    if (!in.Has(1)) return Result::Truncated;
+    if (in.Byte() != Code(RecordType::SerializedStreamHeader)) return Result::Other;
+    if (!in.Has(kHeaderFields)) return Result::Truncated;
+    const int32_t root = in.Int32();
+    in.Skip(4); // the header id
+    // Major version 1 and minor version 0, read as one little-endian word.
+    if (in.Word64() != 1 || root <= 0) return Result::Other;
+    in.StartIds(root - 1);
+    if (!in.Has(1)) return Result::Truncated;
+    uint8_t code = in.Byte();
 
     int32_t array_id = root;
     int32_t list_size = -1;
     if (code == Code(RecordType::BinaryObjectString)) {
-        if (!in.Id(&last_id, &id)) return in.Failure();
-        if (id != root) return Result::Other;
+        if (!in.Has(kIdAndLength)) return Result::Truncated;
+        if (!in.Id() || in.last_id() != root) return Result::Other;
         std::string_view text;
         if (const Result read = in.String(&text); read != Result::Decoded) return read;
-        Add(text);
         shape_ = Shape::Text;
-    } else if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
-        if (!in.Id(&last_id, &id)) return in.Failure();
-        if (id != root) return Result::Other;
+        const Result end = End(in, bytes, &length_);
+        if (end == Result::Decoded) {
+            *Room(1) = text;
+            count_ = 1;
+        }
+        return end;
+    }
+    if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
+        if (!in.Has(kIdAndLength)) return Result::Truncated;
+        if (!in.Id() || in.last_id() != root) return Result::Other;
         std::string_view name;
         if (const Result read = in.String(&name); read != Result::Decoded) return read;
         if (name.size() < kListPrefix.size() || !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
             return Result::Other;
-        if (!in.Matches(kListMembers)) {
-            return in.Remaining() < sizeof kListMembers ? Result::Truncated : Result::Other;
-        }
+        if (!in.Has(kListTail)) return Result::Truncated;
+        if (!in.Matches(kListMembers)) return Result::Other;
         in.Skip(sizeof kListMembers);
-        if (!in.Byte(&code)) return Result::Truncated;
-        if (code != Code(RecordType::MemberReference)) return Result::Other;
-        int32_t version;
-        if (!in.Int32(&array_id) || !in.Int32(&list_size) || !in.Int32(&version)) return Result::Truncated;
+        if (in.Byte() != Code(RecordType::MemberReference)) return Result::Other;
+        array_id = in.Int32();
+        list_size = in.Int32();
+        in.Skip(4); // the list's version
+        code = in.Byte();
         // The item array is the next record, so its id must be the next one up.
-        if (array_id <= last_id || list_size < 0) return Result::Other;
-        if (!in.Byte(&code)) return Result::Truncated;
+        if (array_id <= in.last_id() || list_size < 0) return Result::Other;
         shape_ = Shape::TextList;
     } else {
         shape_ = Shape::TextArray;
     }
 
-    if (shape_ != Shape::Text) {
-        if (code != Code(RecordType::ArraySingleString)) return Result::Other;
-        if (!in.Id(&last_id, &id)) return in.Failure();
-        int32_t count;
-        if (!in.Int32(&count)) return Result::Truncated;
-        // ReadGraph's element budget counts the list's three members too.
-        const size_t budget = ReadLimits{}.max_elements - (shape_ == Shape::TextList ? 3 : 0);
-        if (id != array_id || count < 0 || static_cast<size_t>(count) > budget || list_size > count)
-            return Result::Other;
-        const size_t keep =
-            shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count);
-        size_t seen = 0;
-        while (seen < static_cast<size_t>(count)) {
-            if (!in.Byte(&code)) return Result::Truncated;
-            size_t nulls = 0;
-            if (code == Code(RecordType::BinaryObjectString)) {
-                if (!in.Id(&last_id, &id)) return in.Failure();
-                std::string_view text;
-                if (const Result read = in.String(&text); read != Result::Decoded) return read;
-                if (seen < keep) Add(text);
-                ++seen;
-                continue;
+    if (code != Code(RecordType::ArraySingleString)) return Result::Other;
+    if (!in.Has(kArrayHead)) return Result::Truncated;
+    if (!in.Id() || in.last_id() != array_id) return Result::Other;
+    const int32_t count = in.Int32();
+    // ReadGraph's element budget counts the list's three members too.
+    const size_t budget = ReadLimits{}.max_elements - (shape_ == Shape::TextList ? 3 : 0);
+    if (count < 0 || static_cast<size_t>(count) > budget || list_size > count) return Result::Other;
+    // Element i is text i while i < keep, so the texts go straight to their places. The buffer
+    // grows only as far as elements are met, so a count the bytes do not back allocates nothing.
+    const size_t keep = shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count);
+    std::string_view* out = texts_.data();
+    size_t room = std::min(keep, texts_.size()); // texts that fit without growing
+    size_t seen = 0;
+    while (seen < static_cast<size_t>(count)) {
+        if (!in.Has(1)) return Result::Truncated;
+        code = in.Byte();
+        if (code == Code(RecordType::BinaryObjectString)) {
+            if (!in.Has(kIdAndLength)) return Result::Truncated;
+            if (!in.Id()) return Result::Other;
+            std::string_view text;
+            if (const Result read = in.String(&text); read != Result::Decoded) return read;
+            if (seen >= room && seen < keep) {
+                out = Room(seen + 1);
+                room = std::min(keep, texts_.size());
             }
-            if (code == Code(RecordType::ObjectNull)) {
-                nulls = 1;
-            } else if (code == Code(RecordType::ObjectNullMultiple256)) {
-                uint8_t run;
-                if (!in.Byte(&run)) return Result::Truncated;
-                nulls = run;
-            } else if (code == Code(RecordType::ObjectNullMultiple)) {
-                int32_t run;
-                if (!in.Int32(&run)) return Result::Truncated;
-                if (run < 0) return Result::Other;
-                nulls = static_cast<size_t>(run);
-            } else {
-                return Result::Other; // a reference to a string met before, or any other record
-            }
-            if (nulls > static_cast<size_t>(count) - seen) return Result::Other;
-            for (size_t i = seen; i < std::min(keep, seen + nulls); ++i)
-                Add({});
-            seen += nulls;
+            if (seen < room) out[seen] = text;
+            ++seen;
+            continue;
         }
+        size_t nulls = 0;
+        if (code == Code(RecordType::ObjectNull)) {
+            nulls = 1;
+        } else if (code == Code(RecordType::ObjectNullMultiple256)) {
+            if (!in.Has(1)) return Result::Truncated;
+            nulls = in.Byte();
+        } else if (code == Code(RecordType::ObjectNullMultiple)) {
+            if (!in.Has(4)) return Result::Truncated;
+            const int32_t run = in.Int32();
+            if (run < 0) return Result::Other;
+            nulls = static_cast<size_t>(run);
+        } else {
+            return Result::Other; // a reference to a string met before, or any other record
+        }
+        if (nulls > static_cast<size_t>(count) - seen) return Result::Other;
+        const size_t filled = std::min(keep, seen + nulls);
+        if (filled > room) {
+            out = Room(filled);
+            room = std::min(keep, texts_.size());
+        }
+        for (size_t i = seen; i < filled; ++i)
+            out[i] = {};
+        seen += nulls;
     }
-
-    if (!in.Byte(&code)) return Result::Truncated;
-    if (code != Code(RecordType::MessageEnd)) return Result::Other;
-    length_ = static_cast<size_t>(in.at() - bytes.data());
-    return Result::Decoded;
+    const Result end = End(in, bytes, &length_);
+    if (end == Result::Decoded) count_ = keep;
+    return end;
 }
 
 } // namespace tavimo::nrbf

@@ -35,13 +35,8 @@ public:
     size_t length() const { return length_; }
 
 private:
-    // Inline, as it runs for every text (the compiler would otherwise keep it a call); growing,
-    // which is rare, is not.
-    [[gnu::always_inline]] void Add(std::string_view text) {
-        if (count_ == texts_.size()) Grow();
-        texts_[count_++] = text;
-    }
-    void Grow();
+    // The buffer of views grown to hold at least `count` of them; rare, so out of line.
+    std::string_view* Room(size_t count);
 
     Shape shape_ = Shape::Text;
     std::vector<std::string_view> texts_; // grows, never shrinks; the first count_ are in use
