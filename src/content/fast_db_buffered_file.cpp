@@ -44,24 +44,32 @@ void FastDBBufferedFile::Load(uint64_t at) {
     }
 }
 
-void FastDBBufferedFile::ReadThroughBuffer(void* into, size_t count) {
+void FastDBBufferedFile::CopyThroughBuffer(uint64_t& at, void* into, size_t count) {
     auto* out = static_cast<uint8_t*>(into);
     while (count > 0) {
-        const bool inside = position_ >= window_start_ && position_ < window_start_ + valid_;
+        const bool inside = at >= window_start_ && at < window_start_ + valid_;
         if (!inside) {
-            Load(position_);
+            Load(at);
             if (valid_ == 0) throw std::runtime_error("read past the end of the store file");
         }
-        const size_t offset = static_cast<size_t>(position_ - window_start_);
+        const size_t offset = static_cast<size_t>(at - window_start_);
         const size_t step = std::min(count, valid_ - offset);
         std::memcpy(out, buffer_.data() + offset, step);
         out += step;
         count -= step;
-        position_ += step;
+        at += step;
     }
 }
 
-std::span<const uint8_t> FastDBBufferedFile::View(uint64_t at, size_t want) {
+void FastDBBufferedFile::ReadThroughBuffer(void* into, size_t count) {
+    CopyThroughBuffer(position_, into, count);
+}
+
+void FastDBBufferedFile::ReadAtThroughBuffer(uint64_t at, void* into, size_t count) {
+    CopyThroughBuffer(at, into, count);
+}
+
+std::span<const uint8_t> FastDBBufferedFile::ViewThroughBuffer(uint64_t at, size_t want) {
     want = std::min(want, buffer_.size());
     const bool held =
         at >= window_start_ && at - window_start_ <= valid_ && window_start_ + valid_ - at >= want;

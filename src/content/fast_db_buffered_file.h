@@ -42,11 +42,27 @@ public:
         }
         ReadThroughBuffer(into, count);
     }
+    // The same at `at`, leaving the cursor where it was, as pread does: a scan reads each slot at
+    // its own offset, without a seek for it.
+    void ReadAt(uint64_t at, void* into, size_t count) {
+        if (at >= window_start_ && at - window_start_ + count <= valid_) {
+            std::memcpy(into, buffer_.data() + (at - window_start_), count);
+            return;
+        }
+        ReadAtThroughBuffer(at, into, count);
+    }
     void Write(const void* from, size_t count);
     // The file's bytes from `at` on as this handle's buffer holds them, at least `want` of them
     // (up to the buffer's size) unless the file ends first; valid until the next call on this
     // handle. Reading a value in place this way copies nothing. Leaves the cursor where it was.
-    std::span<const uint8_t> View(uint64_t at, size_t want);
+    // Inline, as a scan views one heap value per row, nearly always inside the buffer.
+    std::span<const uint8_t> View(uint64_t at, size_t want) {
+        if (at >= window_start_ && at - window_start_ + want <= valid_) {
+            const size_t offset = static_cast<size_t>(at - window_start_);
+            return {buffer_.data() + offset, valid_ - offset};
+        }
+        return ViewThroughBuffer(at, want);
+    }
     // The file's length as this handle sees it (its own unflushed writes included).
     uint64_t Length();
     bool Unflushed() const { return dirty_begin_ != dirty_end_; }
@@ -54,7 +70,11 @@ public:
     void Flush(bool durable = false);
 
 private:
+    // Copies from `at` on, loading the buffer as needed, and advances `at` past what it copied.
+    void CopyThroughBuffer(uint64_t& at, void* into, size_t count);
     void ReadThroughBuffer(void* into, size_t count);
+    void ReadAtThroughBuffer(uint64_t at, void* into, size_t count);
+    std::span<const uint8_t> ViewThroughBuffer(uint64_t at, size_t want);
     void Load(uint64_t at);
 
     int fd_ = -1;

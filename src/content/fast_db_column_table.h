@@ -62,6 +62,11 @@ public:
     size_t IndexOf(const Entry& entry) const { return static_cast<size_t>(&entry - entries_.data()); }
     const std::vector<Entry>& entries() const { return entries_; }
 
+    // The errors of At and SlotOffset, for back ends that check rows and handles themselves. Out
+    // of line, so that the slot accesses that call them stay small.
+    [[noreturn]] static void ThrowNoRow(int64_t row, int64_t count);
+    [[noreturn]] static void ThrowNoHandle(FastDBColumnHandle handle);
+
 private:
     // Column names are short: comparing them a word at a time in place beats a call to memcmp.
     // Names of 4 bytes or more compare as overlapping words, the first and the last of the name.
@@ -93,10 +98,8 @@ private:
         return &entries_[at];
     }
     const Entry* Search(std::string_view name) const;
-    // Out of line, so that the slot accesses that call them stay small.
+    // Out of line, so that the lookups that call it stay small.
     [[noreturn]] static void ThrowNoColumn(std::string_view name);
-    [[noreturn]] static void ThrowNoRow(int64_t row, int64_t count);
-    [[noreturn]] static void ThrowNoHandle(FastDBColumnHandle handle);
 
     std::vector<Entry> entries_;
     mutable size_t last_ = 0; // the column found last

@@ -3,15 +3,6 @@
 #include "content/fast_db_types.h"
 
 namespace MERAK::LQ::Content {
-namespace {
-
-using Decoder = tavimo::nrbf::TextGraphDecoder;
-
-// Most heap values are a few hundred bytes; a longer one gets a second, wider window.
-constexpr size_t kFirstWindow = 1024;
-constexpr size_t kWideWindow = 64 * 1024;
-
-} // namespace
 
 bool FastDBHeapTexts::Decode(FastDBHeapSource& source, int64_t address) {
     Decoder::Result result = decoder_.Decode(source.HeapWindow(address, kFirstWindow));
@@ -20,10 +11,10 @@ bool FastDBHeapTexts::Decode(FastDBHeapSource& source, int64_t address) {
     return result == Decoder::Result::Decoded;
 }
 
-std::optional<std::span<const std::string_view>> FastDBHeapTexts::TextViews(FastDBHeapSource& source,
-                                                                            int64_t address) {
-    if (address == 0) return std::nullopt;
-    if (Decode(source, address)) {
+std::optional<std::span<const std::string_view>>
+FastDBHeapTexts::OtherTextViews(Decoder::Result first, FastDBHeapSource& source, int64_t address) {
+    if (first == Decoder::Result::Truncated) first = decoder_.Decode(source.HeapWindow(address, kWideWindow));
+    if (first == Decoder::Result::Decoded) {
         if (decoder_.shape() == Decoder::Shape::Text) return std::nullopt;
         return decoder_.texts();
     }

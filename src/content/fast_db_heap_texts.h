@@ -36,13 +36,28 @@ public:
     bool Texts(FastDBHeapSource& source, int64_t address, std::vector<std::string>& into);
     // The same texts as views, copying nothing when the value is in a form the decoder knows;
     // no value for anything else. The views stay valid until the next call on this object or on
-    // the source.
-    std::optional<std::span<const std::string_view>> TextViews(FastDBHeapSource& source, int64_t address);
+    // the source. Inline for the common case, a list the first window holds, so that a back end
+    // that is final calls its window without a virtual call.
+    std::optional<std::span<const std::string_view>> TextViews(FastDBHeapSource& source, int64_t address) {
+        if (address == 0) return std::nullopt;
+        const Decoder::Result first = decoder_.Decode(source.HeapWindow(address, kFirstWindow));
+        if (first == Decoder::Result::Decoded && decoder_.shape() != Decoder::Shape::Text) return decoder_.texts();
+        return OtherTextViews(first, source, address);
+    }
     // The value if it is a text.
     std::optional<std::string> Text(FastDBHeapSource& source, int64_t address);
 
 private:
+    using Decoder = tavimo::nrbf::TextGraphDecoder;
+    // Most heap values are a few hundred bytes; a longer one gets a second, wider window.
+    static constexpr size_t kFirstWindow = 1024;
+    static constexpr size_t kWideWindow = 64 * 1024;
+
     bool Decode(FastDBHeapSource& source, int64_t address);
+    // TextViews for a value the first window did not show as a list or array: a text, one longer
+    // than the window, or one in a form only the general reader reads.
+    std::optional<std::span<const std::string_view>> OtherTextViews(Decoder::Result first, FastDBHeapSource& source,
+                                                                    int64_t address);
 
     tavimo::nrbf::TextGraphDecoder decoder_;
     // A value only the general reader could read, held for the views onto it.

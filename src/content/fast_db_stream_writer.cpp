@@ -40,11 +40,12 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         uint64_t columns_end = heap_stream_->Position();
         if (!columns_.Assign(meta_)) return; // two columns of one name
         for (const FastDBColumnTable::Entry& entry : columns_.entries()) {
-            auto fs = std::make_unique<FastDBBufferedFile>(filename_);
+            auto file = std::make_unique<FastDBBufferedFile>(filename_);
             const uint64_t end = entry.offset + meta_.count * entry.width;
-            fs->Own(entry.offset, end);
+            file->Own(entry.offset, end);
             columns_end = std::max(columns_end, end);
-            column_access_.push_back(ColumnAccess{entry.column.Name, std::move(fs)});
+            slots_.push_back({file.get(), static_cast<uint64_t>(entry.offset), static_cast<uint64_t>(entry.width)});
+            column_files_.push_back(std::move(file));
         }
         heap_stream_->Own(columns_end, std::numeric_limits<uint64_t>::max());
         heap_stream_->Seek(length);
@@ -54,7 +55,8 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         ready_ = meta_.initialized;
     } catch (const std::exception&) {
         columns_.Clear();
-        column_access_.clear();
+        slots_.clear();
+        column_files_.clear();
         ready_ = false;
     }
 }
@@ -68,47 +70,42 @@ FastDBStreamWriter::~FastDBStreamWriter() {
 }
 
 int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) const {
-    return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
+    return static_cast<int64_t>(SlotOffset(Slots(column), row));
 }
 
-template <typename T> void FastDBStreamWriter::WriteSlot(const Entry& column, int64_t row, T value) {
-    Cursor(column, row).Write(&value, sizeof value);
+template <typename T> void FastDBStreamWriter::WriteSlot(const SlotColumn& column, int64_t row, T value) {
+    FastDBBufferedFile& file = *column.file;
+    file.Seek(SlotOffset(column, row));
+    file.Write(&value, sizeof value);
 }
 
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) {
-    WriteSlot(columns_.Get(column), row, value);
+    WriteSlot(Slots(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) {
-    WriteSlot(columns_.Get(column), row, value);
+    WriteSlot(Slots(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) {
-    WriteSlot(columns_.Get(column), row, value);
+    WriteSlot(Slots(column), row, value);
 }
 void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int32_t value) {
-    WriteSlot(columns_.At(column), row, value);
+    WriteSlot(Slots(column), row, value);
 }
 void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int64_t value) {
-    WriteSlot(columns_.At(column), row, value);
+    WriteSlot(Slots(column), row, value);
 }
 void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, float value) {
-    WriteSlot(columns_.At(column), row, value);
+    WriteSlot(Slots(column), row, value);
 }
 
-int64_t FastDBStreamWriter::HeapAddress(const Entry& column, int64_t row) {
-    const auto address = ReadSlot<int64_t>(column, row);
-    // A value appended through the heap writer is readable at once.
-    if (heap_stream_->Unflushed()) heap_stream_->Flush();
+int64_t FastDBStreamWriter::AddressPastHeapEnd(int64_t address) {
     // The heap writer is the only handle that lengthens the file; asking the file system again
     // is needed only for an address past what it wrote.
-    if (address >= 0 && static_cast<uint64_t>(address) >= heap_end_) heap_end_ = heap_stream_->Length();
+    if (address >= 0) heap_end_ = heap_stream_->Length();
     if (address < 0 || static_cast<uint64_t>(address) >= heap_end_) {
         throw tavimo::nrbf::FormatError("heap address " + std::to_string(address) + " lies outside the file");
     }
     return address;
-}
-
-std::span<const uint8_t> FastDBStreamWriter::HeapWindow(int64_t address, size_t want) {
-    return heap_read_->View(static_cast<uint64_t>(address), want);
 }
 
 tavimo::nrbf::Value FastDBStreamWriter::HeapValue(int64_t address) {
@@ -118,39 +115,34 @@ tavimo::nrbf::Value FastDBStreamWriter::HeapValue(int64_t address) {
 }
 
 tavimo::nrbf::Value FastDBStreamWriter::GetHeap(std::string_view column, int64_t row) {
-    return HeapValue(HeapAddress(columns_.Get(column), row));
+    return HeapValue(HeapAddress(Slots(column), row));
 }
 
 std::optional<std::string> FastDBStreamWriter::GetString(std::string_view column, int64_t row) {
-    return heap_texts_.Text(*this, HeapAddress(columns_.Get(column), row));
+    return heap_texts_.Text(*this, HeapAddress(Slots(column), row));
 }
 
 bool FastDBStreamWriter::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
-    return heap_texts_.Texts(*this, HeapAddress(columns_.Get(column), row), into);
+    return heap_texts_.Texts(*this, HeapAddress(Slots(column), row), into);
 }
 
 bool FastDBStreamWriter::GetStrings(FastDBColumnHandle column, int64_t row, std::vector<std::string>& into) {
-    return heap_texts_.Texts(*this, HeapAddress(columns_.At(column), row), into);
-}
-
-std::optional<std::span<const std::string_view>> FastDBStreamWriter::GetTextViews(FastDBColumnHandle column,
-                                                                                   int64_t row) {
-    return heap_texts_.TextViews(*this, HeapAddress(columns_.At(column), row));
+    return heap_texts_.Texts(*this, HeapAddress(Slots(column), row), into);
 }
 
 void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
-    const Entry& entry = columns_.Get(column);
-    FastDBColumnTable::SlotOffset(entry, row, count_); // fails before anything is appended
+    const SlotColumn& slots = Slots(column);
+    SlotOffset(slots, row); // fails before anything is appended
     const std::string bytes = tavimo::nrbf::WriteGraph(value);
     const auto address = static_cast<int64_t>(heap_end_);
     heap_stream_->Seek(heap_end_);
     heap_stream_->Write(bytes.data(), bytes.size());
     heap_end_ += bytes.size();
-    WriteSlot(entry, row, address);
+    WriteSlot(slots, row, address);
 }
 
 void FastDBStreamWriter::Swap(std::string_view name, int64_t row_a, int64_t row_b) {
-    const Entry& column = columns_.Get(name);
+    const SlotColumn& column = Slots(name);
     if (column.width == 4) {
         const auto a = ReadSlot<int32_t>(column, row_a);
         const auto b = ReadSlot<int32_t>(column, row_b);
@@ -165,8 +157,8 @@ void FastDBStreamWriter::Swap(std::string_view name, int64_t row_a, int64_t row_
 }
 
 void FastDBStreamWriter::FinishInitialization() {
-    for (ColumnAccess& access : column_access_)
-        access.fs->Flush(true);
+    for (const auto& file : column_files_)
+        file->Flush(true);
     heap_stream_->Flush(true);
     FastDBMetaData complete = meta_;
     complete.initialized = true;
@@ -183,15 +175,16 @@ void FastDBStreamWriter::FinishInitialization() {
 }
 
 void FastDBStreamWriter::Flush() {
-    for (ColumnAccess& access : column_access_)
-        access.fs->Flush();
+    for (const auto& file : column_files_)
+        file->Flush();
     if (heap_stream_) heap_stream_->Flush();
 }
 
 void FastDBStreamWriter::Dispose() {
     if (heap_stream_) Flush();
     columns_.Clear();
-    column_access_.clear();
+    slots_.clear();
+    column_files_.clear();
     heap_stream_.reset();
     heap_read_.reset();
 }

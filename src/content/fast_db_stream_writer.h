@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,19 +16,14 @@
 
 namespace MERAK::LQ::Content {
 
-// The stream back end: one handle with its own cursor per column, so that scanning rows of
-// several columns in turn moves no file position, plus a heap writer handle (kept at the end of
-// the file) and a heap reader handle.
-class FastDBStreamWriter : private FastDBHeapSource {
+// The stream back end: one handle with its own buffer per column, so that scanning rows of
+// several columns in turn reloads no buffer, plus a heap writer handle (kept at the end of the
+// file) and a heap reader handle.
+class FastDBStreamWriter final : private FastDBHeapSource {
 public:
     // Opens the file. Not Ready when it is missing, unreadable, not a store, or incomplete.
     explicit FastDBStreamWriter(std::filesystem::path filename);
     ~FastDBStreamWriter();
-
-    struct ColumnAccess {
-        std::string name;
-        std::unique_ptr<FastDBBufferedFile> fs;
-    };
 
     bool Ready() const { return ready_; }
     int64_t Count() const { return count_; }
@@ -74,20 +70,44 @@ public:
     void Dispose();
 
 private:
-    using Entry = FastDBColumnTable::Entry;
-    // The column's cursor, moved to the row's slot.
-    FastDBBufferedFile& Cursor(const Entry& column, int64_t row);
-    template <typename T> T ReadSlot(const Entry& column, int64_t row);
-    template <typename T> void WriteSlot(const Entry& column, int64_t row, T value);
+    // A column's slots as a slot access needs them, one record per column in the table's order:
+    // a slot read is an index, a row check and a copy from the column's buffer.
+    struct SlotColumn {
+        FastDBBufferedFile* file = nullptr; // the column's own handle, owned by column_files_
+        uint64_t first = 0;                 // the slot of row 0
+        uint64_t width = 0;
+    };
+    const SlotColumn& Slots(FastDBColumnHandle column) const {
+        if (column.index >= slots_.size()) FastDBColumnTable::ThrowNoHandle(column);
+        return slots_[column.index];
+    }
+    const SlotColumn& Slots(std::string_view name) const { return slots_[columns_.IndexOf(columns_.Get(name))]; }
+    // Throws std::out_of_range for a row outside the store.
+    uint64_t SlotOffset(const SlotColumn& column, int64_t row) const {
+        // One unsigned comparison refuses negative rows too.
+        if (static_cast<uint64_t>(row) >= static_cast<uint64_t>(count_)) FastDBColumnTable::ThrowNoRow(row, count_);
+        return column.first + static_cast<uint64_t>(row) * column.width;
+    }
+    template <typename T> T ReadSlot(const SlotColumn& column, int64_t row) {
+        T value;
+        column.file->ReadAt(SlotOffset(column, row), &value, sizeof value);
+        return value;
+    }
+    template <typename T> void WriteSlot(const SlotColumn& column, int64_t row, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
     // values readable through the heap reader.
-    int64_t HeapAddress(const Entry& column, int64_t row);
-    std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override;
+    int64_t HeapAddress(const SlotColumn& column, int64_t row);
+    // HeapAddress for an address at or past the heap end last known: the file may have grown.
+    int64_t AddressPastHeapEnd(int64_t address);
+    std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override {
+        return heap_read_->View(static_cast<uint64_t>(address), want);
+    }
     tavimo::nrbf::Value HeapValue(int64_t address) override;
 
     std::filesystem::path filename_;
-    FastDBColumnTable columns_;               // name -> first-slot offset and descriptor
-    std::vector<ColumnAccess> column_access_; // one cursor per column, in the table's order
+    FastDBColumnTable columns_; // name -> first-slot offset and descriptor
+    std::vector<std::unique_ptr<FastDBBufferedFile>> column_files_; // one handle per column
+    std::vector<SlotColumn> slots_;                                  // by column position
     FastDBMetaData meta_;
     std::unique_ptr<FastDBBufferedFile> heap_stream_;
     std::unique_ptr<FastDBBufferedFile> heap_read_;
@@ -98,39 +118,38 @@ private:
     int64_t total_columns_ = 0;
 };
 
-// The slot reads run for every slot of a scan; they are defined here so that a read through the
-// facade costs one call.
-inline FastDBBufferedFile& FastDBStreamWriter::Cursor(const Entry& entry, int64_t row) {
-    const auto offset = static_cast<uint64_t>(FastDBColumnTable::SlotOffset(entry, row, count_));
-    FastDBBufferedFile& cursor = *column_access_[columns_.IndexOf(entry)].fs;
-    // Only a cursor that is not already at the slot moves.
-    if (cursor.Position() != offset) cursor.Seek(offset);
-    return cursor;
-}
-
-template <typename T> T FastDBStreamWriter::ReadSlot(const Entry& column, int64_t row) {
-    T value;
-    Cursor(column, row).Read(&value, sizeof value);
-    return value;
-}
-
+// The slot and heap reads run for every slot of a scan; they are defined here so that a read
+// through the facade costs no call beyond the decoder's.
 inline int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) {
-    return ReadSlot<int32_t>(columns_.Get(column), row);
+    return ReadSlot<int32_t>(Slots(column), row);
 }
 inline int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) {
-    return ReadSlot<int64_t>(columns_.Get(column), row);
+    return ReadSlot<int64_t>(Slots(column), row);
 }
 inline float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) {
-    return ReadSlot<float>(columns_.Get(column), row);
+    return ReadSlot<float>(Slots(column), row);
 }
 inline int32_t FastDBStreamWriter::GetInt(FastDBColumnHandle column, int64_t row) {
-    return ReadSlot<int32_t>(columns_.At(column), row);
+    return ReadSlot<int32_t>(Slots(column), row);
 }
 inline int64_t FastDBStreamWriter::GetLong(FastDBColumnHandle column, int64_t row) {
-    return ReadSlot<int64_t>(columns_.At(column), row);
+    return ReadSlot<int64_t>(Slots(column), row);
 }
 inline float FastDBStreamWriter::GetFloat(FastDBColumnHandle column, int64_t row) {
-    return ReadSlot<float>(columns_.At(column), row);
+    return ReadSlot<float>(Slots(column), row);
+}
+
+inline int64_t FastDBStreamWriter::HeapAddress(const SlotColumn& column, int64_t row) {
+    const auto address = ReadSlot<int64_t>(column, row);
+    // A value appended through the heap writer is readable at once.
+    if (heap_stream_->Unflushed()) heap_stream_->Flush();
+    if (address < 0 || static_cast<uint64_t>(address) >= heap_end_) return AddressPastHeapEnd(address);
+    return address;
+}
+
+inline std::optional<std::span<const std::string_view>> FastDBStreamWriter::GetTextViews(FastDBColumnHandle column,
+                                                                                          int64_t row) {
+    return heap_texts_.TextViews(*this, HeapAddress(Slots(column), row));
 }
 
 } // namespace MERAK::LQ::Content
