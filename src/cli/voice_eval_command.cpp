@@ -157,23 +157,27 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command->add_option("--lessons", arguments->lessons, "lesson phrases to synthesise")
         ->check(CLI::Range(0, 10000))
         ->capture_default_str();
-    command->add_option("--gop-centre", arguments->scoring.gop_centre, "scoring: even support point")
-        ->capture_default_str();
-    command->add_option("--gop-width", arguments->scoring.gop_width, "scoring: support slope")
+    auto& scoring = arguments->scoring;
+    command->add_option("--fail-below", scoring.fail_below, "scoring: goodness under which a phone is not said")
         ->capture_default_str();
     command
-        ->add_option("--word-weight", arguments->scoring.word_weight, "scoring: share of the word's goodness")
+        ->add_option("--squeezed-margin", scoring.squeezed_margin,
+                     "scoring: extra goodness a phone aligned to the fewest frames must reach")
+        ->capture_default_str();
+    command->add_option("--support-width", scoring.support_width, "scoring: support slope")
+        ->check(CLI::Range(0.1, 1000.0))
+        ->capture_default_str();
+    command->add_option("--word-weight", scoring.word_weight, "scoring: share of the word's goodness")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     command
-        ->add_option("--least-candidate", arguments->scoring.least_candidate,
-                     "scoring: lowest candidate score offered")
+        ->add_option("--free-weight", scoring.free_weight,
+                     "scoring: share of the comparison with the free phone loop")
+        ->check(CLI::Range(0.0, 10.0))
+        ->capture_default_str();
+    command
+        ->add_option("--least-candidate", scoring.least_candidate, "scoring: lowest candidate score offered")
         ->check(CLI::Range(1, 1000))
-        ->capture_default_str();
-    command
-        ->add_option("--squeezed-support", arguments->scoring.squeezed_support,
-                     "scoring: support kept by a phone aligned to the fewest frames")
-        ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <unistd.h>
@@ -11,10 +12,14 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/fsg_model.h>
 
+#include "engine/safe_file.h"
+
 namespace tavimo::server {
 namespace {
 
 constexpr const char* kFreeSearch = "free";
+// A score log holds 2 bytes per senone per frame: about 16 MB for the longest audio the server takes.
+constexpr std::size_t kMaxLogBytes = 64u * 1024u * 1024u;
 constexpr const char* kGrammarSearch = "grammar";
 // Room noise, in sample units (about -55 dBFS).
 constexpr double kRoomNoise = 60.0;
@@ -106,13 +111,9 @@ struct PhoneDecoder::Native {
     ps_decoder_t* decoder = nullptr;
     ~Native();
 
-    std::vector<DecodedSegment> Run(std::span<const std::int16_t> audio) {
+    // The best path of the search just finished.
+    std::vector<DecodedSegment> BestPath() {
         std::vector<DecodedSegment> segments;
-        if (audio.empty()) return segments;
-        if (ps_start_utt(decoder) < 0) throw std::runtime_error("the decoder cannot start an utterance");
-        const std::vector<std::int16_t> heard = AsHeard(audio);
-        ps_process_raw(decoder, heard.data(), heard.size(), FALSE, TRUE);
-        ps_end_utt(decoder);
         int32 best = 0;
         if (ps_get_hyp(decoder, &best) == nullptr) return segments;
         for (ps_seg_t* seg = ps_seg_iter(decoder); seg != nullptr; seg = ps_seg_next(seg)) {
@@ -133,17 +134,30 @@ namespace {
 
 // Throws when the model cannot be loaded.
 ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesystem::path& dictionary,
-                          const char* beam, const char* word_beam) {
+                          const char* beam, const char* word_beam, const std::filesystem::path& log_folder = {}) {
     // The voice-activity detector would drop the frames it takes for silence, and the segments'
     // frame numbers would no longer be times in the audio.
     cmd_ln_t* config =
         cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(), "-beam", beam,
                     "-wbeam", word_beam, "-pbeam", beam, "-lw", "1.0", "-fsgusefiller", "no", "-bestpath",
                     "no", "-topn", "4", "-remove_silence", "no", nullptr);
+    // The listener scores every senone (not only those its search keeps alive) and logs the scores, so
+    // that each phone can be judged against every competitor over the same frames.
+    if (config != nullptr && !log_folder.empty()) {
+        cmd_ln_set_boolean_r(config, "-compallsen", TRUE);
+        cmd_ln_set_str_r(config, "-senlogdir", log_folder.c_str());
+    }
     ps_decoder_t* decoder = config == nullptr ? nullptr : ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
     if (decoder == nullptr) throw std::runtime_error("PocketSphinx cannot load " + hmm.string());
     return decoder;
+}
+
+// A private folder for one listener's score logs, so that workers never read each other's.
+std::filesystem::path MakeLogFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-scores-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder for score logs");
+    return pattern;
 }
 
 } // namespace
@@ -155,44 +169,85 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
     if (!std::filesystem::is_regular_file(hmm / "mdef")) {
         throw std::runtime_error("no acoustic model in " + hmm.string());
     }
+    model_ = AcousticModel::Load(hmm / "mdef");
+    log_folder_ = MakeLogFolder();
     const std::filesystem::path dictionary = WritePhoneDictionary();
+    auto forget = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(dictionary, ignored);
+    };
     try {
         // Forced alignment needs wide beams: with narrow ones the only path through the transcript is
         // often pruned before the end. The free loop has paths everywhere and stays fast with narrow ones.
         aligner_->decoder = LoadDecoder(hmm, dictionary, "1e-80", "1e-60");
-        listener_->decoder = LoadDecoder(hmm, dictionary, "1e-20", "1e-10");
+        listener_->decoder = LoadDecoder(hmm, dictionary, "1e-20", "1e-10", log_folder_);
     } catch (...) {
+        forget();
         std::error_code ignored;
-        std::filesystem::remove(dictionary, ignored);
+        std::filesystem::remove_all(log_folder_, ignored);
         throw;
     }
-    std::error_code ignored;
-    std::filesystem::remove(dictionary, ignored);
+    forget();
     fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(listener_->decoder));
     if (ps_set_fsg(listener_->decoder, kFreeSearch, loop) < 0 ||
         ps_set_search(listener_->decoder, kFreeSearch) < 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(log_folder_, ignored);
         throw std::runtime_error("PocketSphinx refused the phone loop");
     }
 }
 
-PhoneDecoder::~PhoneDecoder() = default;
+PhoneDecoder::~PhoneDecoder() {
+    aligner_.reset();
+    listener_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(log_folder_, ignored);
+}
 
 PhoneDecoder::Native::~Native() {
     if (decoder != nullptr) ps_free(decoder);
 }
 
-std::vector<DecodedSegment> PhoneDecoder::Decode(std::span<const std::int16_t> audio,
-                                                 const PhoneGrammar& grammar) {
+Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio) {
+    Hearing hearing;
+    if (audio.empty()) return hearing;
+    // A new stream for each utterance: the decoder would otherwise carry its noise estimate from one
+    // learner's recording into the next, and the same audio would score differently over time.
+    if (ps_start_stream(listener_->decoder) < 0 || ps_start_utt(listener_->decoder) < 0)
+        throw std::runtime_error("the decoder cannot start an utterance");
+    const std::vector<std::int16_t> heard = AsHeard(audio);
+    ps_process_raw(listener_->decoder, heard.data(), heard.size(), FALSE, TRUE);
+    ps_end_utt(listener_->decoder);
+    hearing.free = listener_->BestPath();
+    // The decoder names each log after its utterance; the folder holds only this one.
+    for (const auto& entry : std::filesystem::directory_iterator(log_folder_)) {
+        std::string error;
+        auto log = engine::ReadWholeFile(entry.path(), kMaxLogBytes, &error);
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+        if (!log) throw std::runtime_error("cannot read the score log: " + error);
+        hearing.log = std::move(*log);
+    }
+    if (hearing.log.empty()) throw std::runtime_error("the decoder wrote no score log");
+    hearing.scores = SenoneScores::Parse(hearing.log, model_.SenoneCount());
+    return hearing;
+}
+
+std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const PhoneGrammar& grammar) {
+    if (hearing.log.empty()) return {};
     fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(aligner_->decoder));
     if (ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) < 0 ||
         ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone grammar");
     }
-    return aligner_->Run(audio);
-}
-
-std::vector<DecodedSegment> PhoneDecoder::DecodeFreely(std::span<const std::int16_t> audio) {
-    return listener_->Run(audio);
+    // The decoder reads the log through a stream; it only reads, whatever the mode says.
+    std::string replay = hearing.log;
+    FILE* stream = fmemopen(replay.data(), replay.size(), "rb");
+    if (stream == nullptr) throw std::runtime_error("cannot replay the score log");
+    const int frames = ps_decode_senscr(aligner_->decoder, stream);
+    std::fclose(stream);
+    if (frames <= 0) return {};
+    return aligner_->BestPath();
 }
 
 } // namespace tavimo::server

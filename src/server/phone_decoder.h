@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "server/acoustic_model.h"
+#include "server/senone_scores.h"
+
 namespace tavimo::server {
 
 // The 39 ARPAbet phonemes of the acoustic model, in a fixed order.
@@ -39,32 +42,45 @@ struct DecodedSegment {
     int Frames() const { return last_frame - first_frame + 1; }
 };
 
-// PocketSphinx over the en-us acoustic model with a dictionary of single phones: one decoder for
-// grammars and one for the free loop, each tuned for its search.
-// Not thread-safe: each worker owns one. Loading costs little (the model is mapped), so a pool of
-// them is cheap.
+// What the free phone loop heard in one utterance: its best path, and the score of every senone in
+// every frame (the log the decoder wrote, kept so that alignments replay it instead of scoring the
+// audio again).
+struct Hearing {
+    std::vector<DecodedSegment> free;
+    std::string log;
+    SenoneScores scores;
+};
+
+// PocketSphinx over the en-us acoustic model with a dictionary of single phones: one decoder for the
+// free loop, which scores every senone of every frame once, and one for grammars, which searches those
+// scores again. Segment scores of both are on the same scale (distance below each frame's best senone).
+// Not thread-safe: each worker owns one. The model files are mapped, so a pool of them is cheap.
 class PhoneDecoder {
 public:
     static constexpr int kFramesPerSecond = 100;
 
-    // Throws std::runtime_error when the model cannot be loaded.
+    // Throws std::runtime_error when the model cannot be loaded or the score log has no place.
     explicit PhoneDecoder(const std::filesystem::path& model_folder);
     ~PhoneDecoder();
     PhoneDecoder(const PhoneDecoder&) = delete;
     PhoneDecoder& operator=(const PhoneDecoder&) = delete;
 
-    // The best path of `grammar` through 16 kHz 16-bit audio; empty when no path reaches the final
-    // state (the audio is too short for the grammar, for one).
-    std::vector<DecodedSegment> Decode(std::span<const std::int16_t> audio, const PhoneGrammar& grammar);
+    // The free loop over every phone and silence through 16 kHz 16-bit audio: what was most likely said,
+    // whatever the transcript, with every senone's scores. Empty audio hears nothing.
+    Hearing Listen(std::span<const std::int16_t> audio);
 
-    // The best path of a free loop over every phone and silence: what was most likely said, whatever
-    // the transcript.
-    std::vector<DecodedSegment> DecodeFreely(std::span<const std::int16_t> audio);
+    // The best path of `grammar` through what was heard; empty when no path reaches the final state
+    // (the audio is too short for the grammar, for one).
+    std::vector<DecodedSegment> Align(const Hearing& hearing, const PhoneGrammar& grammar);
+
+    const AcousticModel& Model() const { return model_; }
 
 private:
     struct Native;
     std::unique_ptr<Native> aligner_;  // grammar searches
     std::unique_ptr<Native> listener_; // the free phone loop
+    AcousticModel model_;
+    std::filesystem::path log_folder_; // where the listener writes its score logs
 };
 
 } // namespace tavimo::server

@@ -17,6 +17,7 @@ constexpr int kFewestFrames = 3;
 struct AlignedWord {
     std::vector<DecodedSegment> gap_before;
     std::vector<DecodedSegment> phones;
+    std::size_t first = 0; // index of the first phone in the path
 };
 
 struct Parse {
@@ -38,7 +39,7 @@ bool Match(const std::vector<DecodedSegment>& path, std::size_t at, std::size_t 
     }
     const auto& options = words[word].pronunciations;
     if (options.empty()) {
-        parse.words[word] = AlignedWord{std::move(gap), {}};
+        parse.words[word] = AlignedWord{std::move(gap), {}, at};
         return Match(path, at, word + 1, words, parse);
     }
     for (const auto& option : options) {
@@ -49,13 +50,14 @@ bool Match(const std::vector<DecodedSegment>& path, std::size_t at, std::size_t 
         if (!same) continue;
         parse.words[word] = AlignedWord{gap,
                                         {path.begin() + static_cast<std::ptrdiff_t>(at),
-                                         path.begin() + static_cast<std::ptrdiff_t>(at + option.size())}};
+                                         path.begin() + static_cast<std::ptrdiff_t>(at + option.size())},
+                                        at};
         if (Match(path, at + option.size(), word + 1, words, parse)) return true;
     }
     return false;
 }
 
-// What the free decode says about frames [first, last]: its acoustic score prorated to those frames
+// What the free loop says about frames [first, last]: its acoustic score prorated to those frames
 // and the share of the frames each of its phones takes (silence included under kSilence).
 struct FreeView {
     double acoustic = 0.0;
@@ -72,6 +74,21 @@ FreeView ViewOf(const std::vector<DecodedSegment>& free, int first, int last) {
         view.shares[segment.word] += overlap / frames;
     }
     return view;
+}
+
+// The cost (summed distance below each frame's best senone) of the best pass through a phone's three
+// states, left to right, over frames [first, last]. Fewer frames than states may end in any state.
+double PassCost(const SenoneScores& scores, const AcousticModel::Senones& senones, int first, int last) {
+    constexpr double kNever = 1e30;
+    double in0 = scores.At(first, senones[0]), in1 = kNever, in2 = kNever;
+    for (int t = first + 1; t <= last; ++t) {
+        const double next2 = std::min(in2, in1) + scores.At(t, senones[2]);
+        const double next1 = std::min(in1, in0) + scores.At(t, senones[1]);
+        in0 += scores.At(t, senones[0]);
+        in1 = next1;
+        in2 = next2;
+    }
+    return last - first + 1 >= 3 ? in2 : std::min({in0, in1, in2});
 }
 
 ScoredToken Bracket(const char* token, int at_ms) {
@@ -114,7 +131,8 @@ PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& 
 
 std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
                                                 const std::vector<ExpectedWord>& words) const {
-    const std::vector<DecodedSegment> path = decoder.Decode(audio, AlignmentGrammar(words));
+    const Hearing hearing = decoder.Listen(audio);
+    const std::vector<DecodedSegment> path = decoder.Align(hearing, AlignmentGrammar(words));
     Parse parse;
     parse.words.resize(words.size());
     std::vector<ScoredToken> tokens;
@@ -130,8 +148,43 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         return tokens;
     }
-    const std::vector<DecodedSegment> free = decoder.DecodeFreely(audio);
-
+    const AcousticModel& model = decoder.Model();
+    const SenoneScores& scores = hearing.scores;
+    const std::vector<std::string>& phones = ModelPhones();
+    std::vector<int> ids;
+    for (const std::string& phone : phones)
+        ids.push_back(model.PhoneId(phone));
+    const int silence = model.PhoneId("SIL");
+    auto id_of = [&](const std::string& word) {
+        if (word == kSilence) return silence;
+        const auto at = std::find(phones.begin(), phones.end(), word);
+        return at == phones.end() ? -1 : ids[static_cast<std::size_t>(at - phones.begin())];
+    };
+    // Neighbours along the alignment give each phone its context.
+    auto context = [&](std::size_t at) {
+        const int left = at == 0 ? silence : id_of(path[at - 1].word);
+        const int right = at + 1 == path.size() ? silence : id_of(path[at + 1].word);
+        return std::pair<int, int>(left < 0 ? silence : left, right < 0 ? silence : right);
+    };
+    // Goodness per frame: how far the expected phone's model in its context falls behind the best model
+    // of any phone over its frames, and how far the alignment falls behind the free loop there.
+    auto goodness = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view) {
+        const int first = segment.first_frame;
+        const int last = std::min(segment.last_frame, scores.Frames() - 1);
+        const int self = id_of(segment.word);
+        if (self < 0 || silence < 0 || first > last || first < 0) return -1e9;
+        const auto [left, right] = context(at);
+        const double own = PassCost(scores, model.InContext(self, left, right), first, last);
+        double best = own;
+        for (const int q : ids) {
+            if (q < 0) continue;
+            best = std::min({best, PassCost(scores, model.CiSenones(q), first, last),
+                             PassCost(scores, model.InContext(q, left, right), first, last)});
+        }
+        const double frames = last - first + 1;
+        return (best - own) / frames + settings_.free_weight * (segment.acoustic_score - view.acoustic) / frames;
+    };
+    // The phones the free loop heard over the frames share what the expected phone leaves.
     auto competitors = [&](const FreeView& view, const std::string& except, double mass) {
         std::vector<Candidate> out;
         double others = 0.0;
@@ -146,14 +199,16 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         return out;
     };
-    // Speech inside the alignment's silence: each free-decode phone lying mostly in a gap.
+    // Speech inside the alignment's silence: each free-loop phone lying mostly in a gap, with room there
+    // for a phone.
     auto noise = [&](const std::vector<DecodedSegment>& gap) {
-        for (const DecodedSegment& silence : gap) {
-            for (const DecodedSegment& heard : free) {
+        for (const DecodedSegment& silence_segment : gap) {
+            for (const DecodedSegment& heard : hearing.free) {
                 if (heard.word == kSilence) continue;
-                const int first = std::max(silence.first_frame, heard.first_frame);
-                const int last = std::min(silence.last_frame, heard.last_frame);
-                if (2 * (last - first + 1) < heard.Frames()) continue;
+                const int first = std::max(silence_segment.first_frame, heard.first_frame);
+                const int last = std::min(silence_segment.last_frame, heard.last_frame);
+                // Mostly outside the gap, or too short to be a phone of its own: the edge of a word.
+                if (2 * (last - first + 1) < heard.Frames() || last - first + 1 < kFewestFrames) continue;
                 const double clear = std::min(1.0, static_cast<double>(last - first + 1) / heard.Frames());
                 ScoredToken token{heard.word, clear, first * kMsPerFrame, (last + 1) * kMsPerFrame, {}};
                 token.candidates.push_back({heard.word, static_cast<int>(std::lround(1000.0 * clear))});
@@ -168,23 +223,28 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         const int word_start = aligned.phones.empty() ? (tokens.empty() ? 0 : tokens.back().time_end)
                                                       : aligned.phones.front().first_frame * kMsPerFrame;
         tokens.push_back(Bracket("<s>", word_start));
-        // A short phone's own frames say little; the word's fit steadies the judgement.
-        double word_forced = 0.0;
-        double word_free = 0.0;
+        std::vector<FreeView> views;
+        std::vector<double> goodnesses;
+        double word_goodness = 0.0;
         int word_frames = 0;
-        for (const DecodedSegment& segment : aligned.phones) {
-            word_forced += segment.acoustic_score;
-            word_free += ViewOf(free, segment.first_frame, segment.last_frame).acoustic;
+        for (std::size_t i = 0; i < aligned.phones.size(); ++i) {
+            const DecodedSegment& segment = aligned.phones[i];
+            views.push_back(ViewOf(hearing.free, segment.first_frame, segment.last_frame));
+            goodnesses.push_back(goodness(segment, aligned.first + i, views.back()));
+            word_goodness += goodnesses.back() * segment.Frames();
             word_frames += segment.Frames();
         }
-        const double word_gop = word_frames == 0 ? 0.0 : (word_forced - word_free) / word_frames;
-        for (const DecodedSegment& segment : aligned.phones) {
-            const FreeView view = ViewOf(free, segment.first_frame, segment.last_frame);
-            const double phone_gop = (segment.acoustic_score - view.acoustic) / segment.Frames();
-            const double gop = (1.0 - settings_.word_weight) * phone_gop + settings_.word_weight * word_gop;
-            const double squeeze = segment.Frames() <= kFewestFrames ? settings_.squeezed_support : 1.0;
-            const double support =
-                squeeze / (1.0 + std::exp(-(gop - settings_.gop_centre) / settings_.gop_width));
+        // A short phone's own frames say little; the word's fit steadies the judgement.
+        if (word_frames > 0) word_goodness /= word_frames;
+        for (std::size_t i = 0; i < aligned.phones.size(); ++i) {
+            const DecodedSegment& segment = aligned.phones[i];
+            const double judged =
+                (1.0 - settings_.word_weight) * goodnesses[i] + settings_.word_weight * word_goodness;
+            const double bar =
+                settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
+            // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
+            const double centre = bar + settings_.support_width * std::log(9.0);
+            const double support = 1.0 / (1.0 + std::exp(-(judged - centre) / settings_.support_width));
             ScoredToken token{segment.word,
                               0.0,
                               segment.first_frame * kMsPerFrame,
@@ -195,7 +255,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 token.score = support;
                 token.candidates.push_back({segment.word, expected});
             }
-            const auto others = competitors(view, segment.word, 1.0 - support);
+            const auto others = competitors(views[i], segment.word, 1.0 - support);
             token.candidates.insert(token.candidates.end(), others.begin(), others.end());
             SortCandidates(token.candidates);
             tokens.push_back(std::move(token));

@@ -1,0 +1,188 @@
+#include "server/acoustic_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/safe_file.h"
+
+namespace tavimo::server {
+namespace {
+
+constexpr std::size_t kMaxDefinitionBytes = 64u * 1024u * 1024u;
+constexpr int kStates = 3;
+// Word positions of the definition's context tree, in its order: inside, beginning, end, single.
+constexpr int kWordPositions = 4;
+constexpr std::array<int, kWordPositions> kPreference = {0, 1, 2, 3};
+
+[[noreturn]] void Fault(const std::string& what) {
+    throw std::runtime_error("acoustic model definition: " + what);
+}
+
+// Reads little-endian fields front to back, refusing to read past the end.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    template <typename T> T Next(const char* what) {
+        if (bytes_.size() - at_ < sizeof(T)) Fault(std::string("ends inside ") + what);
+        T value;
+        std::memcpy(&value, bytes_.data() + at_, sizeof(T));
+        at_ += sizeof(T);
+        return value;
+    }
+    std::string_view Take(std::size_t count, const char* what) {
+        if (bytes_.size() - at_ < count) Fault(std::string("ends inside ") + what);
+        const std::string_view part = bytes_.substr(at_, count);
+        at_ += count;
+        return part;
+    }
+    std::string CString(const char* what) {
+        const std::size_t end = bytes_.find('\0', at_);
+        if (end == std::string_view::npos) Fault(std::string("ends inside ") + what);
+        std::string text(bytes_.substr(at_, end - at_));
+        at_ = end + 1;
+        return text;
+    }
+    void AlignTo(std::size_t boundary) { at_ = std::min(bytes_.size(), (at_ + boundary - 1) / boundary * boundary); }
+    // Refuses a count of records of `size` bytes that the rest of the input cannot hold.
+    void CheckRoom(std::int64_t count, std::size_t size, const char* what) const {
+        if (count < 0 || static_cast<std::uint64_t>(count) * size > bytes_.size() - at_)
+            Fault(std::string("counts more ") + what + " than it holds");
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+struct TreeNode {
+    std::int16_t context;
+    std::int16_t children;
+    std::int32_t down; // first child, or the model phone at the leaves
+};
+
+} // namespace
+
+AcousticModel AcousticModel::Parse(std::string_view bytes) {
+    Reader in(bytes);
+    if (in.Take(4, "the signature") != "BMDF") Fault("not a binary model definition");
+    const auto version = in.Next<std::int32_t>("the version");
+    if (version != 1) Fault("unknown version " + std::to_string(version));
+    const auto description = in.Next<std::int32_t>("the format description");
+    in.CheckRoom(description, 1, "description bytes");
+    in.Take(static_cast<std::size_t>(description), "the format description");
+    std::array<std::int32_t, 10> counts{};
+    for (auto& count : counts)
+        count = in.Next<std::int32_t>("the counts");
+    const auto [ciphones, phones, states, ci_senones, senones, matrices, sequences, contexts, tree_nodes,
+                silence] = counts;
+    (void)ci_senones;
+    (void)matrices;
+    (void)contexts;
+    (void)silence;
+    if (states != kStates) Fault("phones must have three emitting states");
+    if (ciphones <= 0 || ciphones > 255) Fault("bad number of base phones");
+    if (phones < ciphones || senones <= 0 || sequences <= 0 || tree_nodes < kWordPositions)
+        Fault("inconsistent counts");
+
+    AcousticModel model;
+    model.senone_count_ = senones;
+    for (int i = 0; i < ciphones; ++i) {
+        model.names_.push_back(in.CString("the phone names"));
+        if (model.names_.back().empty()) Fault("a phone has no name");
+    }
+    in.AlignTo(4);
+    in.CheckRoom(tree_nodes, sizeof(TreeNode), "context tree nodes");
+    std::vector<TreeNode> tree(static_cast<std::size_t>(tree_nodes));
+    for (TreeNode& node : tree) {
+        node.context = in.Next<std::int16_t>("the context tree");
+        node.children = in.Next<std::int16_t>("the context tree");
+        node.down = in.Next<std::int32_t>("the context tree");
+    }
+    in.CheckRoom(phones, 12, "phones");
+    std::vector<std::int32_t> sequence_of(static_cast<std::size_t>(phones));
+    for (auto& sequence : sequence_of) {
+        sequence = in.Next<std::int32_t>("the phones");
+        in.Next<std::int32_t>("the phones"); // transition matrix: scoring uses none
+        in.Take(4, "the phones");             // attributes
+        if (sequence < 0 || sequence >= sequences) Fault("a phone names a missing senone sequence");
+    }
+    const auto sequence_values = in.Next<std::int32_t>("the senone sequences");
+    if (sequence_values != sequences * kStates) Fault("senone sequences of the wrong size");
+    in.CheckRoom(sequence_values, 2, "senone sequence values");
+    std::vector<Senones> table(static_cast<std::size_t>(sequences));
+    for (Senones& sequence : table) {
+        for (int& senone : sequence) {
+            senone = in.Next<std::int16_t>("the senone sequences");
+            if (senone < 0 || senone >= senones) Fault("a senone sequence names a missing senone");
+        }
+    }
+    for (const auto sequence : sequence_of)
+        model.sequences_.push_back(table[static_cast<std::size_t>(sequence)]);
+    for (int i = 0; i < ciphones; ++i)
+        model.ci_.push_back(model.sequences_[static_cast<std::size_t>(i)]);
+
+    // The tree: word position -> base phone -> left context -> right context -> model phone. Walked
+    // once into a flat table for the preferred position of each triple.
+    const std::size_t n = static_cast<std::size_t>(ciphones);
+    model.in_context_.assign(n * n * n, -1);
+    std::vector<int> rank(n * n * n, kWordPositions);
+    auto children = [&](const TreeNode& node) {
+        if (node.children == 0) return std::pair<int, int>(0, 0); // a context with no models below it
+        if (node.children < 0 || node.down < 0 || node.down + node.children > tree_nodes)
+            Fault("a context tree node points outside the tree");
+        return std::pair<int, int>(node.down, node.down + node.children);
+    };
+    auto context = [&](const TreeNode& node) {
+        if (node.context < 0 || node.context >= ciphones) Fault("a context tree node names a missing phone");
+        return static_cast<std::size_t>(node.context);
+    };
+    for (int position = 0; position < kWordPositions; ++position) {
+        const int preference = static_cast<int>(
+            std::find(kPreference.begin(), kPreference.end(), position) - kPreference.begin());
+        const auto [base_first, base_end] = children(tree[static_cast<std::size_t>(position)]);
+        for (int b = base_first; b < base_end; ++b) {
+            const std::size_t base = context(tree[static_cast<std::size_t>(b)]);
+            const auto [left_first, left_end] = children(tree[static_cast<std::size_t>(b)]);
+            for (int l = left_first; l < left_end; ++l) {
+                const std::size_t left = context(tree[static_cast<std::size_t>(l)]);
+                const auto [right_first, right_end] = children(tree[static_cast<std::size_t>(l)]);
+                for (int r = right_first; r < right_end; ++r) {
+                    const TreeNode& leaf = tree[static_cast<std::size_t>(r)];
+                    const std::size_t key = (base * n + left) * n + context(leaf);
+                    if (leaf.down < 0 || leaf.down >= phones) Fault("a context names a missing phone model");
+                    if (preference < rank[key]) {
+                        rank[key] = preference;
+                        model.in_context_[key] = leaf.down;
+                    }
+                }
+            }
+        }
+    }
+    return model;
+}
+
+AcousticModel AcousticModel::Load(const std::filesystem::path& definition) {
+    std::string error;
+    const auto bytes = engine::ReadWholeFile(definition, kMaxDefinitionBytes, &error);
+    if (!bytes) throw std::runtime_error(definition.string() + ": " + error);
+    return Parse(*bytes);
+}
+
+int AcousticModel::PhoneId(std::string_view name) const {
+    const auto found = std::find(names_.begin(), names_.end(), name);
+    return found == names_.end() ? -1 : static_cast<int>(found - names_.begin());
+}
+
+const AcousticModel::Senones& AcousticModel::InContext(int base, int left, int right) const {
+    const std::size_t n = names_.size();
+    auto valid = [n](int phone) { return phone >= 0 && static_cast<std::size_t>(phone) < n; };
+    if (!valid(base) || !valid(left) || !valid(right)) throw std::out_of_range("no such phone of the model");
+    const std::size_t key = (static_cast<std::size_t>(base) * n + static_cast<std::size_t>(left)) * n +
+                            static_cast<std::size_t>(right);
+    const std::int32_t phone = in_context_.at(key);
+    return phone < 0 ? CiSenones(base) : sequences_[static_cast<std::size_t>(phone)];
+}
+
+} // namespace tavimo::server
