@@ -65,10 +65,6 @@ void FastDBBufferedFile::ReadThroughBuffer(void* into, size_t count) {
     CopyThroughBuffer(position_, into, count);
 }
 
-void FastDBBufferedFile::ReadAtThroughBuffer(uint64_t at, void* into, size_t count) {
-    CopyThroughBuffer(at, into, count);
-}
-
 std::span<const uint8_t> FastDBBufferedFile::ViewThroughBuffer(uint64_t at, size_t want) {
     want = std::min(want, buffer_.size());
     const bool held =

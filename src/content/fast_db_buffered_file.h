@@ -42,14 +42,17 @@ public:
         }
         ReadThroughBuffer(into, count);
     }
-    // The same at `at`, leaving the cursor where it was, as pread does: a scan reads each slot at
-    // its own offset, without a seek for it.
-    void ReadAt(uint64_t at, void* into, size_t count) {
-        if (at >= window_start_ && at - window_start_ + count <= valid_) {
-            std::memcpy(into, buffer_.data() + (at - window_start_), count);
-            return;
+    // The value of type T at `at`, leaving the cursor where it was, as pread does: a scan reads each
+    // slot at its own offset, without a seek for it. Throws std::runtime_error when the file ends
+    // first. The value comes back in a register; only the rare read outside the buffer goes
+    // through memory.
+    template <typename T> T ReadAt(uint64_t at) {
+        T value;
+        if (at >= window_start_ && at - window_start_ + sizeof value <= valid_) [[likely]] {
+            std::memcpy(&value, buffer_.data() + (at - window_start_), sizeof value);
+            return value;
         }
-        ReadAtThroughBuffer(at, into, count);
+        return ReadAtThroughBuffer<T>(at);
     }
     void Write(const void* from, size_t count);
     // The file's bytes from `at` on as this handle's buffer holds them, at least `want` of them
@@ -57,7 +60,7 @@ public:
     // handle. Reading a value in place this way copies nothing. Leaves the cursor where it was.
     // Inline, as a scan views one heap value per row, nearly always inside the buffer.
     std::span<const uint8_t> View(uint64_t at, size_t want) {
-        if (at >= window_start_ && at - window_start_ + want <= valid_) {
+        if (at >= window_start_ && at - window_start_ + want <= valid_) [[likely]] {
             const size_t offset = static_cast<size_t>(at - window_start_);
             return {buffer_.data() + offset, valid_ - offset};
         }
@@ -73,7 +76,11 @@ private:
     // Copies from `at` on, loading the buffer as needed, and advances `at` past what it copied.
     void CopyThroughBuffer(uint64_t& at, void* into, size_t count);
     void ReadThroughBuffer(void* into, size_t count);
-    void ReadAtThroughBuffer(uint64_t at, void* into, size_t count);
+    template <typename T> [[gnu::noinline]] T ReadAtThroughBuffer(uint64_t at) {
+        T value;
+        CopyThroughBuffer(at, &value, sizeof value);
+        return value;
+    }
     std::span<const uint8_t> ViewThroughBuffer(uint64_t at, size_t want);
     void Load(uint64_t at);
 

@@ -11,6 +11,11 @@ namespace MERAK::LQ::Content {
 
 namespace {
 
+// A scan reads the whole heap through the heap reader: a buffer twice the usual size halves the
+// reads the system serves, each of which costs about as much as copying a few kilobytes, and it
+// still fits a core's own cache.
+constexpr size_t kHeapReadBuffer = 128 * 1024;
+
 // A store's layout must lie inside its file, or slot arithmetic would leave it.
 bool LayoutFits(const FastDBMetaData& meta, uint64_t length) {
     if (static_cast<uint64_t>(meta.count) > length) return false;
@@ -32,7 +37,7 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
     if (!std::filesystem::exists(filename_, error)) return;
     try {
         heap_stream_ = std::make_unique<FastDBBufferedFile>(filename_);
-        heap_read_ = std::make_unique<FastDBBufferedFile>(filename_);
+        heap_read_ = std::make_unique<FastDBBufferedFile>(filename_, kHeapReadBuffer);
         const uint64_t length = heap_stream_->Length();
         FastDBFileInput input(*heap_stream_);
         meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(input));

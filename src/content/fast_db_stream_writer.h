@@ -71,8 +71,9 @@ public:
 
 private:
     // A column's slots as a slot access needs them, one record per column in the table's order:
-    // a slot read is an index, a row check and a copy from the column's buffer.
-    struct SlotColumn {
+    // a slot read is an index, a row check and a copy from the column's buffer. Aligned to a power
+    // of two, so that checking a handle against the count costs no division.
+    struct alignas(32) SlotColumn {
         FastDBBufferedFile* file = nullptr; // the column's own handle, owned by column_files_
         uint64_t first = 0;                 // the slot of row 0
         uint64_t width = 0;
@@ -89,9 +90,7 @@ private:
         return column.first + static_cast<uint64_t>(row) * column.width;
     }
     template <typename T> T ReadSlot(const SlotColumn& column, int64_t row) {
-        T value;
-        column.file->ReadAt(SlotOffset(column, row), &value, sizeof value);
-        return value;
+        return column.file->ReadAt<T>(SlotOffset(column, row));
     }
     template <typename T> void WriteSlot(const SlotColumn& column, int64_t row, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's

@@ -1,5 +1,6 @@
 #include "nrbf/text_graph_decoder.h"
 
+#include <array>
 #include <cstring>
 
 #include "nrbf/graph_reader.h"
@@ -18,27 +19,53 @@ constexpr uint8_t kListMembers[] = {3,   0,   0,   0,   6,   '_', 'i', 't', 'e',
                                     5,   '_', 's', 'i', 'z', 'e', 8,   '_', 'v', 'e', 'r',
                                     's', 'i', 'o', 'n', 6,   0,   0,   8,   8};
 
+// The class record of List<string> after its id as both writers give it: the name, with the
+// core library's, its length first; the members; and the code of the member reference to the
+// items that follows. A record in exactly this form is compared as one block, any other spelling
+// of the name is read field by field.
+constexpr std::string_view kCoreListName = "System.Collections.Generic.List`1[[System.String, mscorlib, "
+                                           "Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
+static_assert(kCoreListName.starts_with(kListPrefix) && kCoreListName.size() < 0x80);
+constexpr auto kCoreList = [] {
+    std::array<uint8_t, 1 + kCoreListName.size() + sizeof kListMembers + 1> block{};
+    size_t at = 0;
+    block[at++] = static_cast<uint8_t>(kCoreListName.size());
+    for (const char c : kCoreListName)
+        block[at++] = static_cast<uint8_t>(c);
+    for (const uint8_t b : kListMembers)
+        block[at++] = b;
+    block[at] = 9; // MemberReference
+    return block;
+}();
+
 // The fixed-size parts of the records, each bounds-checked once before its fields are read.
 constexpr size_t kHeaderFields = 16; // root id, header id, major and minor version
 constexpr size_t kIdAndLength = 5;   // a record id and the first byte of a string's length
-// The list's members, the member reference to its items with the list's size and version, and
-// the code of the item array's record.
-constexpr size_t kListTail = sizeof kListMembers + 1 + 12 + 1;
+// After the member reference's code: the items' id, the list's size and version, and the code of
+// the item array's record.
+constexpr size_t kListSizes = 12 + 1;
+// The list's members, the member reference's code and what follows it.
+constexpr size_t kListTail = sizeof kListMembers + 1 + kListSizes;
 constexpr size_t kArrayHead = 8; // the item array's id and length
+constexpr size_t kShortTextHead = 6; // a text record's code, id and one-byte length
 
-// Whether N bytes (N of 8 or more, fixed at compile time) are the same; compared a word at a time
-// in place, as a call to memcmp for every graph costs more than the comparison.
+// Whether N bytes (N of 16 or more, fixed at compile time) are the same; compared 16 bytes at a
+// time in place (the last block overlapping the one before), as a call to memcmp for every graph
+// costs more than the comparison.
 template <size_t N> bool SameBytes(const void* a, const void* b) {
-    static_assert(N >= 8);
-    const auto word = [](const void* at, size_t offset) {
-        uint64_t value;
-        std::memcpy(&value, static_cast<const uint8_t*>(at) + offset, 8);
+    static_assert(N >= 16);
+    using Block = uint8_t __attribute__((vector_size(16)));
+    const auto block = [](const void* at, size_t offset) {
+        Block value;
+        std::memcpy(&value, static_cast<const uint8_t*>(at) + offset, sizeof value);
         return value;
     };
-    uint64_t differ = 0;
-    for (size_t at = 0; at + 8 <= N; at += 8)
-        differ |= word(a, at) ^ word(b, at);
-    return (differ | (word(a, N - 8) ^ word(b, N - 8))) == 0;
+    Block differ = block(a, N - 16) ^ block(b, N - 16);
+    for (size_t at = 0; at + 16 <= N; at += 16)
+        differ |= block(a, at) ^ block(b, at);
+    uint64_t halves[2];
+    std::memcpy(halves, &differ, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // A walk over the bytes that checks the bounds once per fixed-size part of a record: Has(n)
@@ -51,9 +78,11 @@ public:
     explicit Cursor(std::span<const uint8_t> bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     const uint8_t* at() const { return at_; }
-    bool Has(size_t count) const { return static_cast<size_t>(end_ - at_) >= count; }
+    size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
+    bool Has(size_t count) const { return Remaining() >= count; }
 
     // Reads inside a part that Has checked.
+    uint8_t Peek(size_t offset) const { return at_[offset]; }
     uint8_t Byte() { return *at_++; }
     int32_t Int32() {
         int32_t value;
@@ -68,7 +97,15 @@ public:
         return value;
     }
     void Skip(size_t count) { at_ += count; }
+    std::string_view Text(size_t length) {
+        const std::string_view text(reinterpret_cast<const char*>(at_), length);
+        at_ += length;
+        return text;
+    }
     template <size_t N> bool Matches(const uint8_t (&expected)[N]) const { return SameBytes<N>(at_, expected); }
+    template <size_t N> bool Matches(const std::array<uint8_t, N>& expected) const {
+        return SameBytes<N>(at_, expected.data());
+    }
 
     // A record id, which must be above every id before it.
     bool Id() {
@@ -168,14 +205,19 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
         if (!in.Has(kIdAndLength)) return Result::Truncated;
         if (!in.Id() || in.last_id() != root) return Result::Other;
-        std::string_view name;
-        if (const Result read = in.String(&name); read != Result::Decoded) return read;
-        if (name.size() < kListPrefix.size() || !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
-            return Result::Other;
-        if (!in.Has(kListTail)) return Result::Truncated;
-        if (!in.Matches(kListMembers)) return Result::Other;
-        in.Skip(sizeof kListMembers);
-        if (in.Byte() != Code(RecordType::MemberReference)) return Result::Other;
+        if (in.Has(kCoreList.size() + kListSizes) && in.Matches(kCoreList)) [[likely]] {
+            in.Skip(kCoreList.size());
+        } else {
+            std::string_view name;
+            if (const Result read = in.String(&name); read != Result::Decoded) return read;
+            if (name.size() < kListPrefix.size() ||
+                !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
+                return Result::Other;
+            if (!in.Has(kListTail)) return Result::Truncated;
+            if (!in.Matches(kListMembers)) return Result::Other;
+            in.Skip(sizeof kListMembers);
+            if (in.Byte() != Code(RecordType::MemberReference)) return Result::Other;
+        }
         array_id = in.Int32();
         list_size = in.Int32();
         in.Skip(4); // the list's version
@@ -201,6 +243,27 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     size_t room = std::min(keep, texts_.size()); // texts that fit without growing
     size_t seen = 0;
     while (seen < static_cast<size_t>(count)) {
+        // A text shorter than 128 bytes, nearly every element: its code, id and length byte are
+        // checked as one part, and its bytes against what remains after them.
+        const size_t remaining = in.Remaining();
+        if (remaining >= kShortTextHead && in.Peek(0) == Code(RecordType::BinaryObjectString) &&
+            in.Peek(kShortTextHead - 1) < 0x80) [[likely]] {
+            const size_t length = in.Peek(kShortTextHead - 1);
+            if (length > remaining - kShortTextHead) return Result::Truncated;
+            in.Skip(1);
+            if (!in.Id()) return Result::Other;
+            in.Skip(1);
+            const std::string_view text = in.Text(length);
+            if (seen < room) {
+                out[seen] = text;
+            } else if (seen < keep) {
+                out = Room(seen + 1);
+                room = std::min(keep, texts_.size());
+                out[seen] = text;
+            }
+            ++seen;
+            continue;
+        }
         if (!in.Has(1)) return Result::Truncated;
         code = in.Byte();
         if (code == Code(RecordType::BinaryObjectString)) {
