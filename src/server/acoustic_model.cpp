@@ -44,7 +44,9 @@ public:
         at_ = end + 1;
         return text;
     }
-    void AlignTo(std::size_t boundary) { at_ = std::min(bytes_.size(), (at_ + boundary - 1) / boundary * boundary); }
+    void AlignTo(std::size_t boundary) {
+        at_ = std::min(bytes_.size(), (at_ + boundary - 1) / boundary * boundary);
+    }
     // Refuses a count of records of `size` bytes that the rest of the input cannot hold.
     void CheckRoom(std::int64_t count, std::size_t size, const char* what) const {
         if (count < 0 || static_cast<std::uint64_t>(count) * size > bytes_.size() - at_)
@@ -75,12 +77,10 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     std::array<std::int32_t, 10> counts{};
     for (auto& count : counts)
         count = in.Next<std::int32_t>("the counts");
-    const auto [ciphones, phones, states, ci_senones, senones, matrices, sequences, contexts, tree_nodes,
-                silence] = counts;
-    (void)ci_senones;
-    (void)matrices;
-    (void)contexts;
-    (void)silence;
+    // In the file's order: base phones, phones, emitting states, base senones, senones, transition
+    // matrices, senone sequences, context length, tree nodes, silence. Scoring needs only these.
+    const std::int32_t ciphones = counts[0], phones = counts[1], states = counts[2], senones = counts[4],
+                       sequences = counts[6], tree_nodes = counts[8];
     if (states != kStates) Fault("phones must have three emitting states");
     if (ciphones <= 0 || ciphones > 255) Fault("bad number of base phones");
     if (phones < ciphones || senones <= 0 || sequences <= 0 || tree_nodes < kWordPositions)
@@ -105,11 +105,11 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     for (auto& sequence : sequence_of) {
         sequence = in.Next<std::int32_t>("the phones");
         in.Next<std::int32_t>("the phones"); // transition matrix: scoring uses none
-        in.Take(4, "the phones");             // attributes
+        in.Take(4, "the phones");            // attributes
         if (sequence < 0 || sequence >= sequences) Fault("a phone names a missing senone sequence");
     }
     const auto sequence_values = in.Next<std::int32_t>("the senone sequences");
-    if (sequence_values != sequences * kStates) Fault("senone sequences of the wrong size");
+    if (sequence_values != std::int64_t{sequences} * kStates) Fault("senone sequences of the wrong size");
     in.CheckRoom(sequence_values, 2, "senone sequence values");
     std::vector<Senones> table(static_cast<std::size_t>(sequences));
     for (Senones& sequence : table) {
@@ -128,10 +128,18 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     const std::size_t n = static_cast<std::size_t>(ciphones);
     model.in_context_.assign(n * n * n, -1);
     std::vector<int> rank(n * n * n, kWordPositions);
+    // Each node hangs below one parent, so the walk stays as long as the tree; nodes shared by
+    // several parents would let a few kilobytes describe billions of paths.
+    std::vector<bool> reached(static_cast<std::size_t>(tree_nodes), false);
+    std::fill_n(reached.begin(), kWordPositions, true);
     auto children = [&](const TreeNode& node) {
         if (node.children == 0) return std::pair<int, int>(0, 0); // a context with no models below it
-        if (node.children < 0 || node.down < 0 || node.down + node.children > tree_nodes)
+        if (node.children < 0 || node.down < 0 || std::int64_t{node.down} + node.children > tree_nodes)
             Fault("a context tree node points outside the tree");
+        for (int child = node.down; child < node.down + node.children; ++child) {
+            if (reached[static_cast<std::size_t>(child)]) Fault("a context tree node has two parents");
+            reached[static_cast<std::size_t>(child)] = true;
+        }
         return std::pair<int, int>(node.down, node.down + node.children);
     };
     auto context = [&](const TreeNode& node) {
@@ -139,8 +147,8 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
         return static_cast<std::size_t>(node.context);
     };
     for (int position = 0; position < kWordPositions; ++position) {
-        const int preference = static_cast<int>(
-            std::find(kPreference.begin(), kPreference.end(), position) - kPreference.begin());
+        const int preference = static_cast<int>(std::find(kPreference.begin(), kPreference.end(), position) -
+                                                kPreference.begin());
         const auto [base_first, base_end] = children(tree[static_cast<std::size_t>(position)]);
         for (int b = base_first; b < base_end; ++b) {
             const std::size_t base = context(tree[static_cast<std::size_t>(b)]);

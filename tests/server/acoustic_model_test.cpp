@@ -1,0 +1,187 @@
+#include "server/acoustic_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tavimo::server {
+namespace {
+
+using Senones = AcousticModel::Senones;
+
+struct TreeNode {
+    std::int16_t context;
+    std::int16_t children;
+    std::int32_t down;
+};
+
+// A definition in parts, so each fault case changes one of them before the bytes are written.
+struct Definition {
+    std::string signature = "BMDF";
+    std::int32_t version = 1;
+    std::string description = "tiny test model\n";
+    std::int32_t states = 3;
+    std::vector<std::string> names;
+    std::vector<TreeNode> tree;
+    std::vector<std::int32_t> sequence_of; // per model phone
+    std::vector<Senones> sequences;
+    std::int32_t senones = 0;
+    std::int32_t sequence_count = 0;
+    std::int32_t sequence_values = 0;
+
+    std::string Bytes() const {
+        std::string out = signature;
+        auto put = [&out](auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+        put(version);
+        put(static_cast<std::int32_t>(description.size()));
+        out += description;
+        const std::int32_t counts[10] = {static_cast<std::int32_t>(names.size()),
+                                         static_cast<std::int32_t>(sequence_of.size()),
+                                         states,
+                                         static_cast<std::int32_t>(names.size() * 3),
+                                         senones,
+                                         static_cast<std::int32_t>(names.size()),
+                                         sequence_count,
+                                         3,
+                                         static_cast<std::int32_t>(tree.size()),
+                                         0};
+        for (const std::int32_t count : counts)
+            put(count);
+        for (const std::string& name : names)
+            out.append(name.c_str(), name.size() + 1);
+        out.append((4 - out.size() % 4) % 4, '\0');
+        for (const TreeNode& node : tree) {
+            put(node.context);
+            put(node.children);
+            put(node.down);
+        }
+        for (const std::int32_t sequence : sequence_of) {
+            put(sequence);
+            put(std::int32_t{0});
+            out.append(4, '\0');
+        }
+        put(sequence_values);
+        for (const Senones& sequence : sequences)
+            for (const int senone : sequence)
+                put(static_cast<std::int16_t>(senone));
+        return out;
+    }
+};
+
+constexpr int kSil = 0, kAa = 1, kB = 2;
+
+// SIL, AA and B with senones 3i..3i+2; AA between B and SIL inside words (phone 3) and at word
+// beginnings (phone 5); B between AA and SIL only at word ends (phone 4). Every model phone has its
+// own sequence, phone p's being senones 3p..3p+2.
+Definition TinyDefinition() {
+    Definition d;
+    d.names = {"SIL", "AA", "B"};
+    d.tree = {
+        {0, 1, 4},    {1, 1, 5},    {2, 1, 6},    {3, 0, -1}, // inside, begin, end, single
+        {kAa, 1, 7},  {kAa, 1, 8},  {kB, 1, 9},               // base phones
+        {kB, 1, 10},  {kB, 1, 11},  {kAa, 1, 12},             // left contexts
+        {kSil, 0, 3}, {kSil, 0, 5}, {kSil, 0, 4},             // right contexts -> model phones
+    };
+    d.sequence_of = {0, 1, 2, 3, 4, 5};
+    for (int p = 0; p < 6; ++p)
+        d.sequences.push_back({3 * p, 3 * p + 1, 3 * p + 2});
+    d.senones = 18;
+    d.sequence_count = 6;
+    d.sequence_values = 18;
+    return d;
+}
+
+TEST(AcousticModelTest, FindsPhonesAndTheirModelsInContext) {
+    const AcousticModel model = AcousticModel::Parse(TinyDefinition().Bytes());
+    EXPECT_EQ(model.SenoneCount(), 18);
+    EXPECT_EQ(model.PhoneId("SIL"), kSil);
+    EXPECT_EQ(model.PhoneId("B"), kB);
+    EXPECT_EQ(model.PhoneId("ZH"), -1);
+    EXPECT_EQ(model.PhoneName(kAa), "AA");
+    EXPECT_EQ(model.CiSenones(kB), (Senones{6, 7, 8}));
+    // Inside a word wins over the word beginning that models the same triple.
+    EXPECT_EQ(model.InContext(kAa, kB, kSil), (Senones{9, 10, 11}));
+    // Found though only word ends model it.
+    EXPECT_EQ(model.InContext(kB, kAa, kSil), (Senones{12, 13, 14}));
+    EXPECT_EQ(model.InContext(kAa, kSil, kB), model.CiSenones(kAa));
+    EXPECT_EQ(model.InContext(kSil, kSil, kSil), model.CiSenones(kSil));
+    EXPECT_THROW(model.InContext(kAa, 3, kSil), std::out_of_range);
+    EXPECT_THROW(model.CiSenones(-1), std::out_of_range);
+}
+
+TEST(AcousticModelTest, RefusesEveryCutAndEveryInconsistency) {
+    const std::string whole = TinyDefinition().Bytes();
+    for (std::size_t size = 0; size < whole.size(); ++size)
+        EXPECT_THROW(AcousticModel::Parse(whole.substr(0, size)), std::runtime_error) << "cut at " << size;
+
+    struct Fault {
+        const char* name;
+        std::function<void(Definition&)> change;
+    };
+    const Fault faults[] = {
+        {"signature", [](Definition& d) { d.signature = "BMDG"; }},
+        {"version", [](Definition& d) { d.version = 2; }},
+        {"senone id past the senones", [](Definition& d) { d.sequences[4][1] = 18; }},
+        {"negative senone id", [](Definition& d) { d.sequences[0][0] = -1; }},
+        {"tree node pointing past the tree", [](Definition& d) { d.tree[7].down = 13; }},
+        {"tree range whose end overflows",
+         [](Definition& d) { d.tree[4].down = std::numeric_limits<std::int32_t>::max(); }},
+        {"context naming a missing phone", [](Definition& d) { d.tree[9].context = 3; }},
+        {"leaf naming a missing model phone", [](Definition& d) { d.tree[10].down = 6; }},
+        {"phone naming a missing sequence", [](Definition& d) { d.sequence_of[4] = 6; }},
+        {"sequence values not three per sequence", [](Definition& d) { d.sequence_values = 17; }},
+        // 0x55555556 * 3 wraps to 2 in 32 bits.
+        {"sequence count whose value count wraps",
+         [](Definition& d) {
+             d.sequence_count = 0x55555556;
+             d.sequence_values = 2;
+         }},
+        {"two emitting states", [](Definition& d) { d.states = 2; }},
+        {"fewer than four word positions", [](Definition& d) { d.tree.resize(3); }},
+        {"unnamed phone", [](Definition& d) { d.names[1].clear(); }},
+        // Nodes below two parents would let a small file walk a huge tree.
+        {"node below two parents", [](Definition& d) { d.tree[1].down = 4; }},
+        {"context leading back to a word position", [](Definition& d) { d.tree[7].down = 0; }},
+    };
+    for (const Fault& fault : faults) {
+        Definition definition = TinyDefinition();
+        fault.change(definition);
+        EXPECT_THROW(AcousticModel::Parse(definition.Bytes()), std::runtime_error) << fault.name;
+    }
+}
+
+TEST(AcousticModelTest, LoadsTheInstalledModel) {
+    const std::filesystem::path definition =
+        std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef";
+    if (!std::filesystem::exists(definition)) GTEST_SKIP() << "no acoustic model at " << definition;
+    const AcousticModel model = AcousticModel::Load(definition);
+    EXPECT_EQ(model.PhoneName(41), "ZH");
+    EXPECT_THROW(model.PhoneName(42), std::out_of_range);
+    ASSERT_GE(model.PhoneId("SIL"), 0);
+    std::set<Senones> distinct;
+    for (int phone = 0; phone < 42; ++phone) {
+        const Senones& senones = model.CiSenones(phone);
+        for (const int senone : senones) {
+            EXPECT_GE(senone, 0);
+            EXPECT_LT(senone, model.SenoneCount());
+        }
+        distinct.insert(senones);
+    }
+    EXPECT_EQ(distinct.size(), 42u);
+    const int ae = model.PhoneId("AE");
+    const Senones& cat = model.InContext(ae, model.PhoneId("K"), model.PhoneId("T"));
+    EXPECT_NE(cat, model.CiSenones(ae));
+    for (const int senone : cat)
+        EXPECT_LT(senone, model.SenoneCount());
+}
+
+} // namespace
+} // namespace tavimo::server
