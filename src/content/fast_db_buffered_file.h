@@ -66,6 +66,11 @@ public:
         }
         return ViewThroughBuffer(at, want);
     }
+    // Where the buffer's bytes start in the file, and the bytes it holds from there (this
+    // handle's writes included); valid until the next read or write on this handle that leaves
+    // the buffer.
+    uint64_t WindowStart() const { return window_start_; }
+    std::span<const uint8_t> Window() const { return {buffer_.data(), valid_}; }
     // The file's length as this handle sees it (its own unflushed writes included).
     uint64_t Length();
     bool Unflushed() const { return dirty_begin_ != dirty_end_; }

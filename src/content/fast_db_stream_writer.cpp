@@ -44,12 +44,16 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         if (!LayoutFits(meta_, length)) return;
         uint64_t columns_end = heap_stream_->Position();
         if (!columns_.Assign(meta_)) return; // two columns of one name
+        slots_ = std::make_unique<SlotColumn[]>(columns_.entries().size());
         for (const FastDBColumnTable::Entry& entry : columns_.entries()) {
             auto file = std::make_unique<FastDBBufferedFile>(filename_);
             const uint64_t end = entry.offset + meta_.count * entry.width;
             file->Own(entry.offset, end);
             columns_end = std::max(columns_end, end);
-            slots_.push_back({file.get(), static_cast<uint64_t>(entry.offset), static_cast<uint64_t>(entry.width)});
+            SlotColumn& slots = slots_[slot_count_++];
+            slots.width = static_cast<uint64_t>(entry.width);
+            slots.first = static_cast<uint64_t>(entry.offset);
+            slots.file = file.get();
             column_files_.push_back(std::move(file));
         }
         heap_stream_->Own(columns_end, std::numeric_limits<uint64_t>::max());
@@ -60,7 +64,8 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         ready_ = meta_.initialized;
     } catch (const std::exception&) {
         columns_.Clear();
-        slots_.clear();
+        slots_.reset();
+        slot_count_ = 0;
         column_files_.clear();
         ready_ = false;
     }
@@ -75,13 +80,43 @@ FastDBStreamWriter::~FastDBStreamWriter() {
 }
 
 int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) const {
-    return static_cast<int64_t>(SlotOffset(Slots(column), row));
+    return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
-template <typename T> void FastDBStreamWriter::WriteSlot(const SlotColumn& column, int64_t row, T value) {
+void FastDBStreamWriter::Hold(SlotColumn& column) const {
+    // A slot read takes up to the widest slot's bytes from the slot's start.
+    constexpr uint64_t kWidest = 8;
+    column.held_count = 0;
+    const uint64_t start = column.file->WindowStart();
+    const std::span<const uint8_t> window = column.file->Window();
+    const uint64_t end = start + window.size();
+    if (column.width == 0 || end < column.first + kWidest) return;
+    const uint64_t begin_row = start <= column.first ? 0 : (start - column.first + column.width - 1) / column.width;
+    const uint64_t end_row = std::min((end - kWidest - column.first) / column.width + 1, static_cast<uint64_t>(count_));
+    if (end_row <= begin_row) return;
+    column.held = window.data() + (column.first + begin_row * column.width - start);
+    column.held_begin = begin_row;
+    column.held_count = end_row - begin_row;
+}
+
+template <typename T> T FastDBStreamWriter::ReadSlotThroughFile(SlotColumn& column, int64_t row) {
+    const T value = column.file->ReadAt<T>(SlotOffset(column, row));
+    Hold(column);
+    return value;
+}
+template int32_t FastDBStreamWriter::ReadSlotThroughFile<int32_t>(SlotColumn&, int64_t);
+template int64_t FastDBStreamWriter::ReadSlotThroughFile<int64_t>(SlotColumn&, int64_t);
+template float FastDBStreamWriter::ReadSlotThroughFile<float>(SlotColumn&, int64_t);
+
+template <typename T> void FastDBStreamWriter::WriteSlot(SlotColumn& column, int64_t row, T value) {
     FastDBBufferedFile& file = *column.file;
+    const uint64_t start = file.WindowStart();
+    const size_t held = file.Window().size();
     file.Seek(SlotOffset(column, row));
     file.Write(&value, sizeof value);
+    // A write inside the buffer changes the bytes in place; one that moved or lengthened the
+    // buffer changes which rows it holds.
+    if (file.WindowStart() != start || file.Window().size() != held) Hold(column);
 }
 
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) {
@@ -136,7 +171,7 @@ bool FastDBStreamWriter::GetStrings(FastDBColumnHandle column, int64_t row, std:
 }
 
 void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
-    const SlotColumn& slots = Slots(column);
+    SlotColumn& slots = Slots(column);
     SlotOffset(slots, row); // fails before anything is appended
     const std::string bytes = tavimo::nrbf::WriteGraph(value);
     const auto address = static_cast<int64_t>(heap_end_);
@@ -147,7 +182,7 @@ void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tav
 }
 
 void FastDBStreamWriter::Swap(std::string_view name, int64_t row_a, int64_t row_b) {
-    const SlotColumn& column = Slots(name);
+    SlotColumn& column = Slots(name);
     if (column.width == 4) {
         const auto a = ReadSlot<int32_t>(column, row_a);
         const auto b = ReadSlot<int32_t>(column, row_b);
@@ -188,7 +223,8 @@ void FastDBStreamWriter::Flush() {
 void FastDBStreamWriter::Dispose() {
     if (heap_stream_) Flush();
     columns_.Clear();
-    slots_.clear();
+    slots_.reset();
+    slot_count_ = 0;
     column_files_.clear();
     heap_stream_.reset();
     heap_read_.reset();

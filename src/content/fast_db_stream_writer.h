@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -70,32 +71,47 @@ public:
     void Dispose();
 
 private:
-    // A column's slots as a slot access needs them, one record per column in the table's order:
-    // a slot read is an index, a row check and a copy from the column's buffer. Aligned to a power
-    // of two, so that checking a handle against the count costs no division.
-    struct alignas(32) SlotColumn {
-        FastDBBufferedFile* file = nullptr; // the column's own handle, owned by column_files_
-        uint64_t first = 0;                 // the slot of row 0
+    // A column's slots as a slot access needs them, one record per column in the table's order.
+    // The rows whose slots the column's buffer holds are read in place: a slot read is an index,
+    // one range check, which also refuses every row outside the store, and a copy. Any other row
+    // goes through the column's handle, and the rows held are worked out again whenever a read or
+    // a write may have moved its buffer.
+    struct SlotColumn {
+        const uint8_t* held = nullptr; // the slot of row held_begin, in the buffer
+        uint64_t held_begin = 0;
+        uint64_t held_count = 0; // rows from held_begin on whose widest read the buffer holds
         uint64_t width = 0;
+        uint64_t first = 0;                 // the file offset of row 0's slot
+        FastDBBufferedFile* file = nullptr; // the column's own handle, owned by column_files_
     };
-    const SlotColumn& Slots(FastDBColumnHandle column) const {
-        if (column.index >= slots_.size()) FastDBColumnTable::ThrowNoHandle(column);
+    SlotColumn& Slots(FastDBColumnHandle column) {
+        if (column.index >= slot_count_) FastDBColumnTable::ThrowNoHandle(column);
         return slots_[column.index];
     }
-    const SlotColumn& Slots(std::string_view name) const { return slots_[columns_.IndexOf(columns_.Get(name))]; }
+    SlotColumn& Slots(std::string_view name) { return slots_[columns_.IndexOf(columns_.Get(name))]; }
     // Throws std::out_of_range for a row outside the store.
     uint64_t SlotOffset(const SlotColumn& column, int64_t row) const {
         // One unsigned comparison refuses negative rows too.
         if (static_cast<uint64_t>(row) >= static_cast<uint64_t>(count_)) FastDBColumnTable::ThrowNoRow(row, count_);
         return column.first + static_cast<uint64_t>(row) * column.width;
     }
-    template <typename T> T ReadSlot(const SlotColumn& column, int64_t row) {
-        return column.file->ReadAt<T>(SlotOffset(column, row));
+    template <typename T> T ReadSlot(SlotColumn& column, int64_t row) {
+        // Unsigned, so that a row before the held ones, or a negative one, falls outside too.
+        const uint64_t index = static_cast<uint64_t>(row) - column.held_begin;
+        if (index < column.held_count) [[likely]] {
+            T value;
+            std::memcpy(&value, column.held + index * column.width, sizeof value);
+            return value;
+        }
+        return ReadSlotThroughFile<T>(column, row);
     }
-    template <typename T> void WriteSlot(const SlotColumn& column, int64_t row, T value);
+    template <typename T> T ReadSlotThroughFile(SlotColumn& column, int64_t row);
+    // Works out the rows the column's buffer holds.
+    void Hold(SlotColumn& column) const;
+    template <typename T> void WriteSlot(SlotColumn& column, int64_t row, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
     // values readable through the heap reader.
-    int64_t HeapAddress(const SlotColumn& column, int64_t row);
+    int64_t HeapAddress(SlotColumn& column, int64_t row);
     // HeapAddress for an address at or past the heap end last known: the file may have grown.
     int64_t AddressPastHeapEnd(int64_t address);
     std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override {
@@ -106,7 +122,8 @@ private:
     std::filesystem::path filename_;
     FastDBColumnTable columns_; // name -> first-slot offset and descriptor
     std::vector<std::unique_ptr<FastDBBufferedFile>> column_files_; // one handle per column
-    std::vector<SlotColumn> slots_;                                  // by column position
+    std::unique_ptr<SlotColumn[]> slots_;                            // by column position
+    size_t slot_count_ = 0;
     FastDBMetaData meta_;
     std::unique_ptr<FastDBBufferedFile> heap_stream_;
     std::unique_ptr<FastDBBufferedFile> heap_read_;
@@ -138,7 +155,7 @@ inline float FastDBStreamWriter::GetFloat(FastDBColumnHandle column, int64_t row
     return ReadSlot<float>(Slots(column), row);
 }
 
-inline int64_t FastDBStreamWriter::HeapAddress(const SlotColumn& column, int64_t row) {
+inline int64_t FastDBStreamWriter::HeapAddress(SlotColumn& column, int64_t row) {
     const auto address = ReadSlot<int64_t>(column, row);
     // A value appended through the heap writer is readable at once.
     if (heap_stream_->Unflushed()) heap_stream_->Flush();

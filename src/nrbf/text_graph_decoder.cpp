@@ -243,43 +243,40 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     size_t room = std::min(keep, texts_.size()); // texts that fit without growing
     size_t seen = 0;
     while (seen < static_cast<size_t>(count)) {
-        // A text shorter than 128 bytes, nearly every element: its code, id and length byte are
-        // checked as one part, and its bytes against what remains after them.
-        const size_t remaining = in.Remaining();
-        if (remaining >= kShortTextHead && in.Peek(0) == Code(RecordType::BinaryObjectString) &&
-            in.Peek(kShortTextHead - 1) < 0x80) [[likely]] {
+        // Texts shorter than 128 bytes, nearly every element, while they fit: each one's code, id
+        // and length byte are checked as one part, and its bytes against what remains after them.
+        while (seen < room) {
+            const size_t remaining = in.Remaining();
+            if (remaining < kShortTextHead || in.Peek(0) != Code(RecordType::BinaryObjectString) ||
+                in.Peek(kShortTextHead - 1) >= 0x80)
+                break;
             const size_t length = in.Peek(kShortTextHead - 1);
             if (length > remaining - kShortTextHead) return Result::Truncated;
             in.Skip(1);
             if (!in.Id()) return Result::Other;
             in.Skip(1);
-            const std::string_view text = in.Text(length);
-            if (seen < room) {
-                out[seen] = text;
-            } else if (seen < keep) {
-                out = Room(seen + 1);
-                room = std::min(keep, texts_.size());
-                out[seen] = text;
-            }
-            ++seen;
-            continue;
+            out[seen++] = in.Text(length);
         }
+        if (seen == static_cast<size_t>(count)) break;
+        // Any other element, and every one past the room, field by field.
         if (!in.Has(1)) return Result::Truncated;
         code = in.Byte();
+        size_t nulls = 0;
         if (code == Code(RecordType::BinaryObjectString)) {
             if (!in.Has(kIdAndLength)) return Result::Truncated;
             if (!in.Id()) return Result::Other;
             std::string_view text;
             if (const Result read = in.String(&text); read != Result::Decoded) return read;
-            if (seen >= room && seen < keep) {
-                out = Room(seen + 1);
-                room = std::min(keep, texts_.size());
+            if (seen < keep) {
+                if (seen == room) {
+                    out = Room(seen + 1);
+                    room = std::min(keep, texts_.size());
+                }
+                out[seen] = text;
             }
-            if (seen < room) out[seen] = text;
             ++seen;
             continue;
         }
-        size_t nulls = 0;
         if (code == Code(RecordType::ObjectNull)) {
             nulls = 1;
         } else if (code == Code(RecordType::ObjectNullMultiple256)) {

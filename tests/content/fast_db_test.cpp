@@ -194,6 +194,65 @@ TEST(FastDB, HandlesReachTheSameSlotsAsNamesInBothBackEnds) {
     EXPECT_THROW(db.Handle("missing"), std::out_of_range);
 }
 
+TEST(FastDB, ScansReadAndWriteSlotsAcrossTheStreamBuffers) {
+    // Columns longer than a column's buffer, read and rewritten in orders that keep moving it.
+    const std::vector<FastDB::Column> columns{{"n", FastDBDataType::INT},
+                                              {"wide", FastDBDataType::LONG},
+                                              {"f", FastDBDataType::FLOAT}};
+    constexpr int64_t kRows = 20000;
+    TempFolder folder;
+    FastDB db(folder / "big", columns, kRows, "v1");
+    const FastDB::ColumnHandle n = db.Handle("n"), wide = db.Handle("wide"), f = db.Handle("f");
+    std::vector<int32_t> model(kRows);
+    for (int64_t row = 0; row < kRows; ++row) {
+        model[row] = static_cast<int32_t>(row);
+        db.Set(n, row, model[row]);
+        db.Set(wide, row, row << 33);
+        db.Set(f, row, row * 0.5f);
+    }
+    db.FinishInitialization();
+    for (int64_t row = 0; row < kRows; ++row) {
+        ASSERT_EQ(db.GetInt(n, row), model[row]) << row;
+        ASSERT_EQ(db.GetLong(wide, row), row << 33) << row;
+        if (row % 7 == 0) db.Set(n, row, model[row] = static_cast<int32_t>(-row));
+    }
+    // Writes far from the row just read move the buffer away from it and back.
+    for (int64_t i = 0; i < kRows; ++i) {
+        const int64_t row = i * 7919 % kRows, far = (row + kRows / 2) % kRows;
+        ASSERT_EQ(db.GetInt(n, row), model[row]) << row;
+        if (i % 3 == 0) db.Set(n, far, model[far] = static_cast<int32_t>(i));
+        ASSERT_EQ(db.GetInt(n, row), model[row]) << row;
+    }
+    auto check = [&](const char* back_end) {
+        for (int64_t row = kRows - 1; row >= 0; --row) {
+            ASSERT_EQ(db.GetInt(n, row), model[row]) << back_end << " row " << row;
+            ASSERT_EQ(db.GetLong(wide, row), row << 33) << back_end << " row " << row;
+            ASSERT_EQ(db.GetFloat(f, row), row * 0.5f) << back_end << " row " << row;
+        }
+        EXPECT_THROW(db.GetInt(n, kRows), std::out_of_range);
+        EXPECT_THROW(db.GetLong(wide, -1), std::out_of_range);
+    };
+    check("stream");
+    db.Flush();
+    db.SwitchToRandomAccess(); // what the stream wrote reached the file
+    check("mapped");
+}
+
+TEST(FastDB, ReadsWiderThanTheirSlotStopAtTheEndOfTheFile) {
+    // The last slot of the file read as a LONG would take bytes after the file.
+    TempFolder folder;
+    FastDB db(folder / "w", {{"n", FastDBDataType::INT}}, 3, "v1");
+    for (int64_t row = 0; row < 3; ++row)
+        db.Set("n", row, static_cast<int32_t>(row + 1));
+    db.FinishInitialization();
+    for (bool mapped : {false, true}) {
+        if (mapped) db.SwitchToRandomAccess();
+        EXPECT_EQ(db.GetInt("n", 2), 3) << "mapped " << mapped;
+        EXPECT_EQ(db.GetLong("n", 1), int64_t{3} << 32 | 2) << "mapped " << mapped;
+        EXPECT_THROW(db.GetLong("n", 2), std::exception) << "mapped " << mapped;
+    }
+}
+
 TEST(FastDB, SwapExchangesSlotsInBothBackEnds) {
     TempFolder folder;
     FastDB db(folder / "s", kColumns, 4, "v1");
