@@ -158,7 +158,8 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->check(CLI::Range(0, 10000))
         ->capture_default_str();
     auto& scoring = arguments->scoring;
-    command->add_option("--fail-below", scoring.fail_below, "scoring: goodness under which a phone is not said")
+    command
+        ->add_option("--fail-below", scoring.fail_below, "scoring: goodness under which a phone is not said")
         ->capture_default_str();
     command
         ->add_option("--squeezed-margin", scoring.squeezed_margin,
@@ -174,6 +175,16 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->add_option("--free-weight", scoring.free_weight,
                      "scoring: share of the comparison with the free phone loop")
         ->check(CLI::Range(0.0, 10.0))
+        ->capture_default_str();
+    command
+        ->add_option("--loop-weight", scoring.loop_weight,
+                     "scoring: share of the free-loop fit in a word's goodness")
+        ->check(CLI::Range(0.0, 10.0))
+        ->capture_default_str();
+    command
+        ->add_option("--loop-switch-cost", scoring.loop_switch_cost,
+                     "scoring: cost of a phone change in that loop")
+        ->check(CLI::Range(0.0, 100000.0))
         ->capture_default_str();
     command
         ->add_option("--least-candidate", scoring.least_candidate, "scoring: lowest candidate score offered")

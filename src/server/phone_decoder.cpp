@@ -134,7 +134,8 @@ namespace {
 
 // Throws when the model cannot be loaded.
 ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesystem::path& dictionary,
-                          const char* beam, const char* word_beam, const std::filesystem::path& log_folder = {}) {
+                          const char* beam, const char* word_beam,
+                          const std::filesystem::path& log_folder = {}) {
     // The voice-activity detector would drop the frames it takes for silence, and the segments'
     // frame numbers would no longer be times in the audio.
     cmd_ln_t* config =

@@ -55,7 +55,8 @@ SenoneScores SenoneScores::Parse(std::string_view log, int senones) {
         std::int16_t active = 0;
         std::memcpy(&active, log.data() + at, sizeof active);
         if (active != senones) Fault("frame " + std::to_string(frame) + " leaves senones out");
-        std::memcpy(scores.scores_.data() + static_cast<std::size_t>(frame) * static_cast<std::size_t>(senones),
+        std::memcpy(scores.scores_.data() +
+                        static_cast<std::size_t>(frame) * static_cast<std::size_t>(senones),
                     log.data() + at + 2, 2 * static_cast<std::size_t>(senones));
     }
     return scores;

@@ -1,5 +1,7 @@
 #include "server/utterance_scorer.h"
 
+#include "server/state_graph.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -182,7 +184,94 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                              PassCost(scores, model.InContext(q, left, right), first, last)});
         }
         const double frames = last - first + 1;
-        return (best - own) / frames + settings_.free_weight * (segment.acoustic_score - view.acoustic) / frames;
+        return (best - own) / frames +
+               settings_.free_weight * (segment.acoustic_score - view.acoustic) / frames;
+    };
+    // How much better a free loop of phones explains a word's frames than the word does, per frame of the
+    // word, with its neighbours free to move their edges: near 0 when the word fits as well as anything.
+    // The phones' own frames cannot see a word that borrowed its neighbours' audio; this can.
+    auto loop_gap = [&](std::size_t k) -> double {
+        const AlignedWord& word = parse.words[k];
+        if (word.phones.empty() || settings_.loop_weight == 0.0) return 0.0;
+        std::vector<std::size_t> window;
+        if (k > 0 && !parse.words[k - 1].phones.empty()) window.push_back(k - 1);
+        window.push_back(k);
+        if (k + 1 < words.size() && !parse.words[k + 1].phones.empty()) window.push_back(k + 1);
+        std::vector<int> flat;
+        for (const std::size_t w : window) {
+            for (const DecodedSegment& segment : parse.words[w].phones) {
+                flat.push_back(id_of(segment.word));
+                if (flat.back() < 0) return 0.0;
+            }
+        }
+        const AlignedWord& front = parse.words[window.front()];
+        const AlignedWord& back = parse.words[window.back()];
+        const int outer_left = context(front.first).first;
+        const int outer_right = context(back.first + back.phones.size() - 1).second;
+        auto best = [&](bool loose) {
+            StateGraph graph;
+            std::vector<StateGraph::Phone> starts, exits;
+            std::size_t at = 0;
+            for (std::size_t j = 0; j < window.size(); ++j) {
+                std::vector<StateGraph::Phone> heads, tails;
+                const std::size_t count = parse.words[window[j]].phones.size();
+                if (loose && window[j] == k) {
+                    const int edge_left = at == 0 ? outer_left : flat[at - 1];
+                    const int edge_right = at + count == flat.size() ? outer_right : flat[at + count];
+                    for (const int q : ids) {
+                        if (q < 0) continue;
+                        for (const auto* senones :
+                             {&model.CiSenones(q), &model.InContext(q, edge_left, edge_right)}) {
+                            const StateGraph::Phone phone = graph.AddPhone(*senones);
+                            heads.push_back(phone);
+                            tails.push_back(phone);
+                        }
+                    }
+                    for (const auto& tail : tails) {
+                        for (const auto& head : heads)
+                            graph.Link(tail, head, settings_.loop_switch_cost);
+                    }
+                } else {
+                    StateGraph::Phone previous;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const std::size_t g = at + i;
+                        const int left = g == 0 ? outer_left : flat[g - 1];
+                        const int right = g + 1 == flat.size() ? outer_right : flat[g + 1];
+                        const StateGraph::Phone phone = graph.AddPhone(model.InContext(flat[g], left, right));
+                        if (i == 0)
+                            heads.push_back(phone);
+                        else
+                            graph.Link(previous, phone);
+                        previous = phone;
+                    }
+                    tails.push_back(previous);
+                }
+                at += count;
+                if (j == 0) {
+                    starts = heads;
+                } else {
+                    const StateGraph::Phone pause = graph.AddPhone(model.CiSenones(silence));
+                    for (const auto& exit : exits) {
+                        graph.Link(exit, pause);
+                        for (const auto& head : heads)
+                            graph.Link(exit, head);
+                    }
+                    for (const auto& head : heads)
+                        graph.Link(pause, head);
+                }
+                exits = tails;
+            }
+            return graph.BestCost(scores, front.phones.front().first_frame,
+                                  std::min(back.phones.back().last_frame, scores.Frames() - 1), starts,
+                                  exits);
+        };
+        int frames = 0;
+        for (const DecodedSegment& segment : word.phones)
+            frames += segment.Frames();
+        const double fixed = best(false);
+        const double loose = best(true);
+        if (fixed >= 1e29 || loose >= 1e29) return 0.0;
+        return (loose - fixed) / frames;
     };
     // The phones the free loop heard over the frames share what the expected phone leaves.
     auto competitors = [&](const FreeView& view, const std::string& except, double mass) {
@@ -235,13 +324,15 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             word_frames += segment.Frames();
         }
         // A short phone's own frames say little; the word's fit steadies the judgement.
-        if (word_frames > 0) word_goodness /= word_frames;
+        if (word_frames > 0)
+            word_goodness = word_goodness / word_frames + settings_.loop_weight * loop_gap(k);
         for (std::size_t i = 0; i < aligned.phones.size(); ++i) {
             const DecodedSegment& segment = aligned.phones[i];
             const double judged =
                 (1.0 - settings_.word_weight) * goodnesses[i] + settings_.word_weight * word_goodness;
             const double bar =
                 settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
+
             // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
             const double centre = bar + settings_.support_width * std::log(9.0);
             const double support = 1.0 / (1.0 + std::exp(-(judged - centre) / settings_.support_width));

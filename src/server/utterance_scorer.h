@@ -36,18 +36,21 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
-    double fail_below = -50.0;     // judged goodness under which a phone counts as not said
-    double squeezed_margin = 10.0; // how much more a phone aligned to the fewest frames must reach
-    double support_width = 8.0;    // slope of the support around that bar
-    double word_weight = 0.5;      // share of the word's goodness in each of its phones' judgement
-    double free_weight = 0.5;      // share of the comparison with the free phone loop in a phone's goodness
-    int least_candidate = 100;     // candidates below this are not offered (keeps "absent" meaning 0)
+    double fail_below = -50.0;      // judged goodness under which a phone counts as not said
+    double squeezed_margin = 10.0;  // how much more a phone aligned to the fewest frames must reach
+    double support_width = 8.0;     // slope of the support around that bar
+    double word_weight = 0.5;       // share of the word's goodness in each of its phones' judgement
+    double free_weight = 0.5;       // share of the comparison with the free phone loop in a phone's goodness
+    double loop_weight = 0.5;       // share in a word's goodness of how much better a free loop explains it
+    double loop_switch_cost = 1000; // per change of phone in that loop: keeps it from chopping the audio up
+    int least_candidate = 100;      // candidates below this are not offered (keeps "absent" meaning 0)
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own
 // frames (goodness of pronunciation): the expected phone's model in its context against the best of
 // every phone's models over the same frames, and the alignment's score against the free phone loop's,
-// both steadied by the word's goodness. The phones the free loop heard there are the competitors.
+// both steadied by the word's goodness, which also counts how much better a free loop of phones explains
+// the word's frames. The phones the free loop heard there are the competitors.
 class UtteranceScorer {
 public:
     explicit UtteranceScorer(ScoringSettings settings = {}) : settings_(settings) {}

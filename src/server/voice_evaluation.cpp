@@ -25,6 +25,10 @@ namespace {
 using MERAK::SRQ::VoiceRecognition::CorvaneRequest;
 
 constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;
+// Per recording: its own transcript, an impostor's, and the transcript with one word replaced, a few
+// times over.
+constexpr std::size_t kReplacements = 3;
+constexpr std::size_t kSessions = 2 + kReplacements;
 
 std::vector<std::string> SplitSpaces(const std::string& text) {
     std::vector<std::string> parts;
@@ -173,7 +177,7 @@ double AreaUnderCurve(const std::vector<double>& positives, const std::vector<do
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
                            const std::vector<EvaluationRecording>& synthetic,
                            const MERAK::LQ::Lexicon& lexicon, int jobs, const Judge& judge) {
-    // Every session to run: own transcript, an impostor of similar length, one word replaced.
+    // Every session to run: own transcript, an impostor of similar length, one word replaced (several ways).
     struct Task {
         const std::vector<float>* samples;
         std::vector<std::string> keys;
@@ -182,10 +186,9 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     };
     std::vector<Task> tasks;
     std::vector<std::size_t> word_position(recordings.size());
+    // Replacements come from the recordings' own words, so the figure does not move with the lessons.
     std::set<std::string> vocabulary;
     for (const auto& r : recordings)
-        vocabulary.insert(r.keys.begin(), r.keys.end());
-    for (const auto& r : synthetic)
         vocabulary.insert(r.keys.begin(), r.keys.end());
     auto phones_of = [&](const std::vector<std::string>& keys) {
         std::size_t n = 0;
@@ -219,9 +222,15 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
             if (key != own.keys[w] && phones.size() == own_word.size() && phones != own_word)
                 same_length.push_back(key);
         }
-        std::vector<std::string> replaced = own.keys;
-        if (!same_length.empty()) replaced[w] = same_length[(i * 7919) % same_length.size()];
-        tasks.push_back({&own.samples, replaced, {}, {}});
+        // Several replacements each, spread over the candidates: one draw alone moves the figure by a
+        // few hundredths.
+        for (std::size_t r = 0; r < kReplacements; ++r) {
+            std::vector<std::string> replaced = own.keys;
+            if (!same_length.empty())
+                replaced[w] = same_length[(i * 7919 + r * (same_length.size() / kReplacements + 1)) %
+                                          same_length.size()];
+            tasks.push_back({&own.samples, replaced, {}, {}});
+        }
     }
     for (const auto& s : synthetic)
         tasks.push_back({&s.samples, s.keys, {}, {}});
@@ -259,19 +268,19 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     figures.recordings = recordings.size();
     std::vector<double> own_percent, impostor_percent, own_rating, replaced_rating, latency;
     for (std::size_t i = 0; i < recordings.size(); ++i) {
-        const Judgement& own = tasks[3 * i].judgement;
+        const Judgement& own = tasks[kSessions * i].judgement;
         own_percent.push_back(own.percent);
-        impostor_percent.push_back(tasks[3 * i + 1].judgement.percent);
+        impostor_percent.push_back(tasks[kSessions * i + 1].judgement.percent);
         const std::size_t w = word_position[i];
-        const Judgement& replaced = tasks[3 * i + 2].judgement;
-        if (w < own.word_ratings.size() && w < replaced.word_ratings.size()) {
-            own_rating.push_back(own.word_ratings[w]);
-            replaced_rating.push_back(replaced.word_ratings[w]);
+        if (w < own.word_ratings.size()) own_rating.push_back(own.word_ratings[w]);
+        for (std::size_t r = 0; r < kReplacements; ++r) {
+            const Judgement& replaced = tasks[kSessions * i + 2 + r].judgement;
+            if (w < replaced.word_ratings.size()) replaced_rating.push_back(replaced.word_ratings[w]);
         }
     }
     std::size_t phones = 0;
     std::size_t passing = 0;
-    for (std::size_t k = 3 * recordings.size(); k < tasks.size(); ++k) {
+    for (std::size_t k = kSessions * recordings.size(); k < tasks.size(); ++k) {
         phones += tasks[k].judgement.phonemes;
         passing += tasks[k].judgement.passing;
     }

@@ -34,7 +34,7 @@ std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Le
 struct EvaluationFigures {
     std::size_t recordings = 0;
     double utterance_auc = 0.0; // own transcript against another of similar length
-    double word_auc = 0.0;      // one word replaced by another with as many phonemes
+    double word_auc = 0.0;      // one word replaced by others with as many phonemes
     std::size_t synthetic_phrases = 0;
     double synthetic_pass_share = 0.0; // phonemes of synthesised lesson phrases that pass
     double latency_median = 0.0;       // end-session to get-result reply, over the audio's duration
