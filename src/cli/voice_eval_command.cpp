@@ -187,6 +187,11 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->check(CLI::Range(0.0, 100000.0))
         ->capture_default_str();
     command
+        ->add_option("--silence-probability", scoring.silence_probability,
+                     "scoring: weight of a pause between words in the alignment")
+        ->check(CLI::Range(0.001, 1.0))
+        ->capture_default_str();
+    command
         ->add_option("--least-candidate", scoring.least_candidate, "scoring: lowest candidate score offered")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
