@@ -15,8 +15,15 @@
 
 namespace MERAK::LQ::Content {
 
+namespace {
+
+constexpr uintptr_t kPage = 4096;
+
+} // namespace
+
 FastDBBufferedFile::FastDBBufferedFile(const std::filesystem::path& path, size_t buffer_size)
-    : buffer_(buffer_size) {
+    : storage_(buffer_size + 2 * kPage), capacity_(buffer_size) {
+    Place(0);
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
 }
@@ -30,13 +37,19 @@ FastDBBufferedFile::~FastDBBufferedFile() {
     ::close(fd_);
 }
 
+void FastDBBufferedFile::Place(uint64_t start) {
+    const uintptr_t base = (reinterpret_cast<uintptr_t>(storage_.data()) + kPage - 1) & ~(kPage - 1);
+    buffer_ = storage_.data() + (base - reinterpret_cast<uintptr_t>(storage_.data())) + start % kPage;
+    window_start_ = start;
+    valid_ = 0;
+}
+
 void FastDBBufferedFile::Load(uint64_t at) {
     Flush();
-    window_start_ = at;
-    valid_ = 0;
-    while (valid_ < buffer_.size()) {
+    Place(at);
+    while (valid_ < capacity_) {
         const ssize_t got =
-            ::pread(fd_, buffer_.data() + valid_, buffer_.size() - valid_, static_cast<off_t>(at + valid_));
+            ::pread(fd_, buffer_ + valid_, capacity_ - valid_, static_cast<off_t>(at + valid_));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read the store file");
         if (got == 0) break;
@@ -54,7 +67,7 @@ void FastDBBufferedFile::CopyThroughBuffer(uint64_t& at, void* into, size_t coun
         }
         const size_t offset = static_cast<size_t>(at - window_start_);
         const size_t step = std::min(count, valid_ - offset);
-        std::memcpy(out, buffer_.data() + offset, step);
+        std::memcpy(out, buffer_ + offset, step);
         out += step;
         count -= step;
         at += step;
@@ -66,12 +79,12 @@ void FastDBBufferedFile::ReadThroughBuffer(void* into, size_t count) {
 }
 
 std::span<const uint8_t> FastDBBufferedFile::ViewThroughBuffer(uint64_t at, size_t want) {
-    want = std::min(want, buffer_.size());
+    want = std::min(want, capacity_);
     const bool held =
         at >= window_start_ && at - window_start_ <= valid_ && window_start_ + valid_ - at >= want;
     if (!held) Load(at);
     const size_t offset = static_cast<size_t>(at - window_start_);
-    return {buffer_.data() + offset, valid_ - offset};
+    return {buffer_ + offset, valid_ - offset};
 }
 
 void FastDBBufferedFile::Write(const void* from, size_t count) {
@@ -80,15 +93,14 @@ void FastDBBufferedFile::Write(const void* from, size_t count) {
         // The write joins the buffer when it lies in or right after the valid window, so that the
         // dirty range written back later holds only bytes of this handle or bytes read from the file.
         const bool joins = position_ >= window_start_ && position_ <= window_start_ + valid_ &&
-                           position_ < window_start_ + buffer_.size();
+                           position_ < window_start_ + capacity_;
         if (!joins) {
             Flush();
-            window_start_ = position_;
-            valid_ = 0;
+            Place(position_);
         }
         const size_t offset = static_cast<size_t>(position_ - window_start_);
-        const size_t step = std::min(count, buffer_.size() - offset);
-        std::memcpy(buffer_.data() + offset, in, step);
+        const size_t step = std::min(count, capacity_ - offset);
+        std::memcpy(buffer_ + offset, in, step);
         if (dirty_begin_ != dirty_end_ && (offset > dirty_end_ || offset + step < dirty_begin_)) {
             // Joining the ranges would write back the bytes between them too; only safe where no
             // other handle writes.
@@ -122,7 +134,7 @@ void FastDBBufferedFile::Flush(bool durable) {
     size_t done = dirty_begin_;
     while (done < dirty_end_) {
         const ssize_t put =
-            ::pwrite(fd_, buffer_.data() + done, dirty_end_ - done, static_cast<off_t>(window_start_ + done));
+            ::pwrite(fd_, buffer_ + done, dirty_end_ - done, static_cast<off_t>(window_start_ + done));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) throw std::system_error(errno, std::generic_category(), "cannot write the store file");
         done += static_cast<size_t>(put);

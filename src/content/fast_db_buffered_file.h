@@ -36,7 +36,7 @@ public:
     // slot through here, nearly always from the buffer.
     void Read(void* into, size_t count) {
         if (position_ >= window_start_ && position_ - window_start_ + count <= valid_) {
-            std::memcpy(into, buffer_.data() + (position_ - window_start_), count);
+            std::memcpy(into, buffer_ + (position_ - window_start_), count);
             position_ += count;
             return;
         }
@@ -49,7 +49,7 @@ public:
     template <typename T> T ReadAt(uint64_t at) {
         T value;
         if (at >= window_start_ && at - window_start_ + sizeof value <= valid_) [[likely]] {
-            std::memcpy(&value, buffer_.data() + (at - window_start_), sizeof value);
+            std::memcpy(&value, buffer_ + (at - window_start_), sizeof value);
             return value;
         }
         return ReadAtThroughBuffer<T>(at);
@@ -62,7 +62,7 @@ public:
     std::span<const uint8_t> View(uint64_t at, size_t want) {
         if (at >= window_start_ && at - window_start_ + want <= valid_) [[likely]] {
             const size_t offset = static_cast<size_t>(at - window_start_);
-            return {buffer_.data() + offset, valid_ - offset};
+            return {buffer_ + offset, valid_ - offset};
         }
         return ViewThroughBuffer(at, want);
     }
@@ -70,7 +70,7 @@ public:
     // handle's writes included); valid until the next read or write on this handle that leaves
     // the buffer.
     uint64_t WindowStart() const { return window_start_; }
-    std::span<const uint8_t> Window() const { return {buffer_.data(), valid_}; }
+    std::span<const uint8_t> Window() const { return {buffer_, valid_}; }
     // The file's length as this handle sees it (its own unflushed writes included).
     uint64_t Length();
     bool Unflushed() const { return dirty_begin_ != dirty_end_; }
@@ -88,10 +88,18 @@ private:
     }
     std::span<const uint8_t> ViewThroughBuffer(uint64_t at, size_t want);
     void Load(uint64_t at);
+    // Starts an empty window at file offset `start`.
+    void Place(uint64_t start);
 
     int fd_ = -1;
     uint64_t position_ = 0;
-    std::vector<uint8_t> buffer_;
+    // The buffer's memory, two pages longer than the buffer: each window starts at the same offset
+    // within a page as its file offset does. The system copies a read far slower when the copy's
+    // destination lies a few bytes past its source within a page, which a fixed buffer meets at
+    // some file offsets.
+    std::vector<uint8_t> storage_;
+    size_t capacity_ = 0;       // the buffer's size
+    uint8_t* buffer_ = nullptr; // where the window starts in storage_
     uint64_t window_start_ = 0; // file offset of buffer_[0]
     size_t valid_ = 0;          // bytes of the buffer that hold file content
     size_t dirty_begin_ = 0;    // buffer range written by this handle and not yet flushed

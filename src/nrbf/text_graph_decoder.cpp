@@ -46,6 +46,8 @@ constexpr size_t kIdAndLength = 5;   // a record id and the first byte of a stri
 constexpr size_t kListSizes = 12 + 1;
 // The list's members, the member reference's code and what follows it.
 constexpr size_t kListTail = sizeof kListMembers + 1 + kListSizes;
+// A list's class record in the core form from its id on, and the item array's id and length.
+constexpr size_t kCoreListHead = 4 + kCoreList.size() + kListSizes + 8;
 constexpr size_t kArrayHead = 8; // the item array's id and length
 constexpr size_t kShortTextHead = 6; // a text record's code, id and one-byte length
 
@@ -83,6 +85,11 @@ public:
 
     // Reads inside a part that Has checked.
     uint8_t Peek(size_t offset) const { return at_[offset]; }
+    int32_t PeekInt32(size_t offset) const {
+        int32_t value;
+        std::memcpy(&value, at_ + offset, 4);
+        return value;
+    }
     uint8_t Byte() { return *at_++; }
     int32_t Int32() {
         int32_t value;
@@ -103,8 +110,8 @@ public:
         return text;
     }
     template <size_t N> bool Matches(const uint8_t (&expected)[N]) const { return SameBytes<N>(at_, expected); }
-    template <size_t N> bool Matches(const std::array<uint8_t, N>& expected) const {
-        return SameBytes<N>(at_, expected.data());
+    template <size_t N> bool MatchesAt(size_t offset, const std::array<uint8_t, N>& expected) const {
+        return SameBytes<N>(at_ + offset, expected.data());
     }
 
     // A record id, which must be above every id before it.
@@ -162,87 +169,23 @@ Result End(Cursor& in, std::span<const uint8_t> bytes, size_t* length) {
     return Result::Decoded;
 }
 
-} // namespace
-
-std::string_view* TextGraphDecoder::Room(size_t count) {
-    size_t size = texts_.empty() ? 16 : texts_.size();
+// The buffer of views grown to hold at least `count` of them; rare, so out of line.
+[[gnu::noinline]] std::string_view* Grown(std::vector<std::string_view>& texts, size_t count) {
+    size_t size = texts.empty() ? 16 : texts.size();
     while (size < count)
         size *= 2;
-    if (size > texts_.size()) texts_.resize(size);
-    return texts_.data();
+    if (size > texts.size()) texts.resize(size);
+    return texts.data();
 }
 
-TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes) {
-    count_ = 0;
-    length_ = 0;
-    Cursor in(bytes);
-    if (!in.Has(1)) return Result::Truncated;
-    if (in.Byte() != Code(RecordType::SerializedStreamHeader)) return Result::Other;
-    if (!in.Has(kHeaderFields)) return Result::Truncated;
-    const int32_t root = in.Int32();
-    in.Skip(4); // the header id
-    // Major version 1 and minor version 0, read as one little-endian word.
-    if (in.Word64() != 1 || root <= 0) return Result::Other;
-    in.StartIds(root - 1);
-    if (!in.Has(1)) return Result::Truncated;
-    uint8_t code = in.Byte();
-
-    int32_t array_id = root;
-    int32_t list_size = -1;
-    if (code == Code(RecordType::BinaryObjectString)) {
-        if (!in.Has(kIdAndLength)) return Result::Truncated;
-        if (!in.Id() || in.last_id() != root) return Result::Other;
-        std::string_view text;
-        if (const Result read = in.String(&text); read != Result::Decoded) return read;
-        shape_ = Shape::Text;
-        const Result end = End(in, bytes, &length_);
-        if (end == Result::Decoded) {
-            *Room(1) = text;
-            count_ = 1;
-        }
-        return end;
-    }
-    if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
-        if (!in.Has(kIdAndLength)) return Result::Truncated;
-        if (!in.Id() || in.last_id() != root) return Result::Other;
-        if (in.Has(kCoreList.size() + kListSizes) && in.Matches(kCoreList)) [[likely]] {
-            in.Skip(kCoreList.size());
-        } else {
-            std::string_view name;
-            if (const Result read = in.String(&name); read != Result::Decoded) return read;
-            if (name.size() < kListPrefix.size() ||
-                !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
-                return Result::Other;
-            if (!in.Has(kListTail)) return Result::Truncated;
-            if (!in.Matches(kListMembers)) return Result::Other;
-            in.Skip(sizeof kListMembers);
-            if (in.Byte() != Code(RecordType::MemberReference)) return Result::Other;
-        }
-        array_id = in.Int32();
-        list_size = in.Int32();
-        in.Skip(4); // the list's version
-        code = in.Byte();
-        // The item array is the next record, so its id must be the next one up.
-        if (array_id <= in.last_id() || list_size < 0) return Result::Other;
-        shape_ = Shape::TextList;
-    } else {
-        shape_ = Shape::TextArray;
-    }
-
-    if (code != Code(RecordType::ArraySingleString)) return Result::Other;
-    if (!in.Has(kArrayHead)) return Result::Truncated;
-    if (!in.Id() || in.last_id() != array_id) return Result::Other;
-    const int32_t count = in.Int32();
-    // ReadGraph's element budget counts the list's three members too.
-    const size_t budget = ReadLimits{}.max_elements - (shape_ == Shape::TextList ? 3 : 0);
-    if (count < 0 || static_cast<size_t>(count) > budget || list_size > count) return Result::Other;
-    // Element i is text i while i < keep, so the texts go straight to their places. The buffer
-    // grows only as far as elements are met, so a count the bytes do not back allocates nothing.
-    const size_t keep = shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count);
-    std::string_view* out = texts_.data();
-    size_t room = std::min(keep, texts_.size()); // texts that fit without growing
+// The `count` elements of a string array, the first `keep` of them into `texts`: element i is
+// text i while i < keep, so the texts go straight to their places. The buffer grows only as far
+// as elements are met, so a count the bytes do not back allocates nothing.
+Result Items(Cursor& in, size_t count, size_t keep, std::vector<std::string_view>& texts) {
+    std::string_view* out = texts.data();
+    size_t room = std::min(keep, texts.size()); // texts that fit without growing
     size_t seen = 0;
-    while (seen < static_cast<size_t>(count)) {
+    while (seen < count) {
         // Texts shorter than 128 bytes, nearly every element, while they fit: each one's code, id
         // and length byte are checked as one part, and its bytes against what remains after them.
         while (seen < room) {
@@ -257,10 +200,10 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
             in.Skip(1);
             out[seen++] = in.Text(length);
         }
-        if (seen == static_cast<size_t>(count)) break;
+        if (seen == count) break;
         // Any other element, and every one past the room, field by field.
         if (!in.Has(1)) return Result::Truncated;
-        code = in.Byte();
+        const uint8_t code = in.Byte();
         size_t nulls = 0;
         if (code == Code(RecordType::BinaryObjectString)) {
             if (!in.Has(kIdAndLength)) return Result::Truncated;
@@ -269,8 +212,8 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
             if (const Result read = in.String(&text); read != Result::Decoded) return read;
             if (seen < keep) {
                 if (seen == room) {
-                    out = Room(seen + 1);
-                    room = std::min(keep, texts_.size());
+                    out = Grown(texts, seen + 1);
+                    room = std::min(keep, texts.size());
                 }
                 out[seen] = text;
             }
@@ -290,19 +233,108 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
         } else {
             return Result::Other; // a reference to a string met before, or any other record
         }
-        if (nulls > static_cast<size_t>(count) - seen) return Result::Other;
+        if (nulls > count - seen) return Result::Other;
         const size_t filled = std::min(keep, seen + nulls);
         if (filled > room) {
-            out = Room(filled);
-            room = std::min(keep, texts_.size());
+            out = Grown(texts, filled);
+            room = std::min(keep, texts.size());
         }
         for (size_t i = seen; i < filled; ++i)
             out[i] = {};
         seen += nulls;
     }
-    const Result end = End(in, bytes, &length_);
-    if (end == Result::Decoded) count_ = keep;
-    return end;
+    return Result::Decoded;
+}
+
+} // namespace
+
+TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes) {
+    count_ = 0;
+    length_ = 0;
+    Cursor in(bytes);
+    if (!in.Has(1)) return Result::Truncated;
+    if (in.Byte() != Code(RecordType::SerializedStreamHeader)) return Result::Other;
+    if (!in.Has(kHeaderFields)) return Result::Truncated;
+    const int32_t root = in.Int32();
+    in.Skip(4); // the header id
+    // Major version 1 and minor version 0, read as one little-endian word.
+    if (in.Word64() != 1 || root <= 0) return Result::Other;
+    in.StartIds(root - 1);
+    if (!in.Has(1)) return Result::Truncated;
+    uint8_t code = in.Byte();
+
+    // The items of an array or list, then the end record.
+    const auto finish = [&](size_t count, size_t keep) {
+        if (const Result items = Items(in, count, keep, texts_); items != Result::Decoded) return items;
+        const Result end = End(in, bytes, &length_);
+        if (end == Result::Decoded) count_ = keep;
+        return end;
+    };
+    // ReadGraph's element budget counts a list's three members too.
+    constexpr size_t kArrayBudget = ReadLimits{}.max_elements;
+    constexpr size_t kListBudget = kArrayBudget - 3;
+
+    if (code == Code(RecordType::BinaryObjectString)) {
+        if (!in.Has(kIdAndLength)) return Result::Truncated;
+        if (!in.Id() || in.last_id() != root) return Result::Other;
+        std::string_view text;
+        if (const Result read = in.String(&text); read != Result::Decoded) return read;
+        shape_ = Shape::Text;
+        const Result end = End(in, bytes, &length_);
+        if (end == Result::Decoded) {
+            *Grown(texts_, 1) = text;
+            count_ = 1;
+        }
+        return end;
+    }
+    int32_t array_id = root;
+    int32_t list_size = -1;
+    if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
+        shape_ = Shape::TextList;
+        // A list in the core form: its class record and the head of its item array are one part.
+        if (in.Has(kCoreListHead) && in.PeekInt32(0) == root && in.MatchesAt(4, kCoreList)) [[likely]] {
+            in.Skip(4 + kCoreList.size());
+            array_id = in.Int32();
+            list_size = in.Int32();
+            in.Skip(4); // the list's version
+            const uint8_t array_code = in.Byte();
+            const int32_t items_id = in.Int32();
+            const int32_t count = in.Int32();
+            // The item array is the next record, so its id must be the next one up.
+            if (array_id <= root || list_size < 0 || array_code != Code(RecordType::ArraySingleString) ||
+                items_id != array_id || count < 0 || static_cast<size_t>(count) > kListBudget || list_size > count)
+                return Result::Other;
+            in.StartIds(array_id);
+            return finish(static_cast<size_t>(count), static_cast<size_t>(list_size));
+        }
+        if (!in.Has(kIdAndLength)) return Result::Truncated;
+        if (!in.Id() || in.last_id() != root) return Result::Other;
+        std::string_view name;
+        if (const Result read = in.String(&name); read != Result::Decoded) return read;
+        if (name.size() < kListPrefix.size() || !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
+            return Result::Other;
+        if (!in.Has(kListTail)) return Result::Truncated;
+        if (!in.Matches(kListMembers)) return Result::Other;
+        in.Skip(sizeof kListMembers);
+        if (in.Byte() != Code(RecordType::MemberReference)) return Result::Other;
+        array_id = in.Int32();
+        list_size = in.Int32();
+        in.Skip(4); // the list's version
+        code = in.Byte();
+        // The item array is the next record, so its id must be the next one up.
+        if (array_id <= in.last_id() || list_size < 0) return Result::Other;
+    } else {
+        shape_ = Shape::TextArray;
+    }
+
+    if (code != Code(RecordType::ArraySingleString)) return Result::Other;
+    if (!in.Has(kArrayHead)) return Result::Truncated;
+    if (!in.Id() || in.last_id() != array_id) return Result::Other;
+    const int32_t count = in.Int32();
+    const size_t budget = shape_ == Shape::TextList ? kListBudget : kArrayBudget;
+    if (count < 0 || static_cast<size_t>(count) > budget || list_size > count) return Result::Other;
+    return finish(static_cast<size_t>(count),
+                  shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count));
 }
 
 } // namespace tavimo::nrbf

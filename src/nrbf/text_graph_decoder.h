@@ -35,8 +35,6 @@ public:
     size_t length() const { return length_; }
 
 private:
-    // The buffer of views grown to hold at least `count` of them; rare, so out of line.
-    std::string_view* Room(size_t count);
 
     Shape shape_ = Shape::Text;
     std::vector<std::string_view> texts_; // grows, never shrinks; the first count_ are in use
