@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,26 @@ public:
         return ReadAtThroughBuffer<T>(at);
     }
     void Write(const void* from, size_t count);
+    // Writes the value of type T at `at` when that takes no more than changing bytes the buffer
+    // holds and this handle owns, as a scan's writes of slots it just read do; false, with
+    // nothing written, otherwise (then Write it). Leaves the cursor where it was.
+    template <typename T> bool WriteInPlace(uint64_t at, T value) {
+        const uint64_t offset = at - window_start_;
+        // Inside the range this handle owns, the dirty range may join the write across a gap.
+        const bool owned = at >= owned_begin_ && at + sizeof value <= owned_end_ &&
+                           (dirty_begin_ == dirty_end_ || (window_start_ + dirty_begin_ >= owned_begin_ &&
+                                                           window_start_ + dirty_end_ <= owned_end_));
+        if (at < window_start_ || offset + sizeof value > valid_ || !owned) return false;
+        std::memcpy(buffer_ + offset, &value, sizeof value);
+        if (dirty_begin_ == dirty_end_) {
+            dirty_begin_ = offset;
+            dirty_end_ = offset + sizeof value;
+        } else {
+            dirty_begin_ = std::min<size_t>(dirty_begin_, offset);
+            dirty_end_ = std::max<size_t>(dirty_end_, offset + sizeof value);
+        }
+        return true;
+    }
     // The file's bytes from `at` on as this handle's buffer holds them, at least `want` of them
     // (up to the buffer's size) unless the file ends first; valid until the next call on this
     // handle. Reading a value in place this way copies nothing. Leaves the cursor where it was.

@@ -108,16 +108,18 @@ template int32_t FastDBStreamWriter::ReadSlotThroughFile<int32_t>(SlotColumn&, i
 template int64_t FastDBStreamWriter::ReadSlotThroughFile<int64_t>(SlotColumn&, int64_t);
 template float FastDBStreamWriter::ReadSlotThroughFile<float>(SlotColumn&, int64_t);
 
-template <typename T> void FastDBStreamWriter::WriteSlot(SlotColumn& column, int64_t row, T value) {
+template <typename T> void FastDBStreamWriter::WriteSlotThroughFile(SlotColumn& column, uint64_t at, T value) {
     FastDBBufferedFile& file = *column.file;
     const uint64_t start = file.WindowStart();
     const size_t held = file.Window().size();
-    file.Seek(SlotOffset(column, row));
+    file.Seek(at);
     file.Write(&value, sizeof value);
-    // A write inside the buffer changes the bytes in place; one that moved or lengthened the
-    // buffer changes which rows it holds.
+    // A write that moved or lengthened the buffer changes which rows it holds.
     if (file.WindowStart() != start || file.Window().size() != held) Hold(column);
 }
+template void FastDBStreamWriter::WriteSlotThroughFile<int32_t>(SlotColumn&, uint64_t, int32_t);
+template void FastDBStreamWriter::WriteSlotThroughFile<int64_t>(SlotColumn&, uint64_t, int64_t);
+template void FastDBStreamWriter::WriteSlotThroughFile<float>(SlotColumn&, uint64_t, float);
 
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) {
     WriteSlot(Slots(column), row, value);
@@ -126,15 +128,6 @@ void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value
     WriteSlot(Slots(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) {
-    WriteSlot(Slots(column), row, value);
-}
-void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int32_t value) {
-    WriteSlot(Slots(column), row, value);
-}
-void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int64_t value) {
-    WriteSlot(Slots(column), row, value);
-}
-void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, float value) {
     WriteSlot(Slots(column), row, value);
 }
 

@@ -108,7 +108,11 @@ private:
     template <typename T> T ReadSlotThroughFile(SlotColumn& column, int64_t row);
     // Works out the rows the column's buffer holds.
     void Hold(SlotColumn& column) const;
-    template <typename T> void WriteSlot(SlotColumn& column, int64_t row, T value);
+    template <typename T> void WriteSlot(SlotColumn& column, int64_t row, T value) {
+        const uint64_t at = SlotOffset(column, row);
+        if (!column.file->WriteInPlace(at, value)) WriteSlotThroughFile(column, at, value);
+    }
+    template <typename T> void WriteSlotThroughFile(SlotColumn& column, uint64_t at, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
     // values readable through the heap reader.
     int64_t HeapAddress(SlotColumn& column, int64_t row);
@@ -153,6 +157,16 @@ inline int64_t FastDBStreamWriter::GetLong(FastDBColumnHandle column, int64_t ro
 }
 inline float FastDBStreamWriter::GetFloat(FastDBColumnHandle column, int64_t row) {
     return ReadSlot<float>(Slots(column), row);
+}
+
+inline void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int32_t value) {
+    WriteSlot(Slots(column), row, value);
+}
+inline void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int64_t value) {
+    WriteSlot(Slots(column), row, value);
+}
+inline void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, float value) {
+    WriteSlot(Slots(column), row, value);
 }
 
 inline int64_t FastDBStreamWriter::HeapAddress(SlotColumn& column, int64_t row) {

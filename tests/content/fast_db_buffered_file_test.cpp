@@ -49,20 +49,30 @@ TEST(FastDBBufferedFile, ReadsSeeTheHandlesOwnWritesAndTheFileHasThemAfterFlush)
     TempFolder folder;
     tavimo::test::WriteFile(folder / "f", Bytes(64));
     FastDBBufferedFile writer(folder / "f", kBuffer);
-    writer.Own(0, 64);
+    writer.Own(0, 40);
+    auto value = [](uint64_t at) { return 0x01020304u + static_cast<uint32_t>(at); };
     for (const uint64_t at : {20, 8, 44}) {
         writer.Seek(at);
-        const uint32_t value = 0x01020304u + static_cast<uint32_t>(at);
-        writer.Write(&value, sizeof value);
-        EXPECT_EQ(writer.ReadAt<uint32_t>(at), value) << at;
+        const uint32_t written = value(at);
+        writer.Write(&written, sizeof written);
+        EXPECT_EQ(writer.ReadAt<uint32_t>(at), written) << at;
     }
+    // In place only inside the buffer and the owned range; anything else is left to Write.
+    writer.ReadAt<uint32_t>(32); // the buffer now holds 32..47
+    EXPECT_TRUE(writer.WriteInPlace<uint32_t>(36, value(36)));
+    EXPECT_FALSE(writer.WriteInPlace<uint32_t>(12, value(12)));
+    EXPECT_FALSE(writer.WriteInPlace<uint32_t>(40, value(40))); // held, but past the owned range
+    EXPECT_EQ(writer.ReadAt<uint32_t>(36), value(36));
     writer.Flush();
     FastDBBufferedFile fresh(folder / "f", kBuffer);
-    for (const uint64_t at : {20, 8, 44})
-        EXPECT_EQ(fresh.ReadAt<uint32_t>(at), 0x01020304u + static_cast<uint32_t>(at)) << at;
-    uint32_t untouched;
-    std::memcpy(&untouched, Bytes(64).data() + 28, 4);
-    EXPECT_EQ(fresh.ReadAt<uint32_t>(28), untouched); // bytes between the writes stay as they were
+    for (const uint64_t at : {20, 8, 44, 36})
+        EXPECT_EQ(fresh.ReadAt<uint32_t>(at), value(at)) << at;
+    // The refused write left the file as it was, and so did the writes around the bytes between.
+    for (const uint64_t at : {40, 28}) {
+        uint32_t untouched;
+        std::memcpy(&untouched, Bytes(64).data() + at, 4);
+        EXPECT_EQ(fresh.ReadAt<uint32_t>(at), untouched) << at;
+    }
 }
 
 } // namespace
