@@ -40,7 +40,11 @@ std::filesystem::path Folder() {
 }
 
 std::vector<std::string> Words(int64_t row) {
-    return {"WORD" + std::to_string(row), "PRACTICE", "SENTENCE", "X" + std::to_string(row % 97)};
+    // Appended, as g++ 12 reports a false overlap in "literal" + std::to_string(...) here.
+    std::string word = "WORD", mark = "X";
+    word += std::to_string(row);
+    mark += std::to_string(row % 97);
+    return {word, "PRACTICE", "SENTENCE", mark};
 }
 
 std::filesystem::path Store(int64_t rows) {

@@ -50,8 +50,11 @@ TEST(FastDBIndexer, ReportsTheFirstPairOutOfOrder) {
 TEST(FastDBIndexer, ReportsProgressForTheFirstPairThenEvery101Rows) {
     tavimo::test::TempFolder folder;
     std::vector<std::string> keys;
-    for (int i = 0; i < 250; ++i)
-        keys.push_back("k" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i));
+    for (int i = 0; i < 250; ++i) {
+        std::string key = std::to_string(i); // "k" and three digits
+        key.insert(0, 3 - key.size(), '0');
+        keys.push_back("k" + key);
+    }
     auto db = StoreOf(folder / "k", keys);
     Recorder recorder;
     EXPECT_TRUE(FastDBIndexer(*db, "key").CheckSorted(recorder));

@@ -23,23 +23,31 @@ int64_t MetaLength(int64_t count) {
     return static_cast<int64_t>(tavimo::nrbf::WriteGraph(MetaDataToGraph(meta)).size());
 }
 
+// The prefix with the number after it. Appended, as g++ 12 reports a false overlap in
+// "literal" + std::to_string(...) here.
+std::string Numbered(const char* prefix, int64_t number) {
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
 void Fill(FastDB& db) {
     for (int64_t row = 0; row < db.Count(); ++row) {
-        db.Set("key", row, "K" + std::to_string(row));
+        db.Set("key", row, Numbered("K", row));
         db.Set("uses", row, static_cast<int32_t>(row * 3));
         db.Set("score", row, row + 0.25f);
         db.Set("stamp", row, int64_t{row} << 40);
-        db.SetHeap("words", row, HeapStringList({"w" + std::to_string(row), "x"}));
+        db.SetHeap("words", row, HeapStringList({Numbered("w", row), "x"}));
     }
 }
 
 void ExpectFilled(FastDB& db) {
     for (int64_t row = 0; row < db.Count(); ++row) {
-        EXPECT_EQ(db.GetString("key", row), "K" + std::to_string(row));
+        EXPECT_EQ(db.GetString("key", row), Numbered("K", row));
         EXPECT_EQ(db.GetInt("uses", row), row * 3);
         EXPECT_EQ(db.GetFloat("score", row), row + 0.25f);
         EXPECT_EQ(db.GetLong("stamp", row), int64_t{row} << 40);
-        EXPECT_EQ(db.GetStrings("words", row), (std::vector<std::string>{"w" + std::to_string(row), "x"}));
+        EXPECT_EQ(db.GetStrings("words", row), (std::vector<std::string>{Numbered("w", row), "x"}));
     }
 }
 
@@ -128,7 +136,7 @@ TEST(FastDB, ListsOfEveryLengthAndFormReadTheSameInBothBackEnds) {
     auto words = [](size_t count) {
         std::vector<std::string> texts;
         for (size_t i = 0; i < count; ++i)
-            texts.push_back("word" + std::to_string(i));
+            texts.push_back(Numbered("word", static_cast<int64_t>(i)));
         return texts;
     };
     // A list of objects that happen to be texts is no form the fast decoder knows.
