@@ -105,11 +105,13 @@ private:
 };
 
 // The reads and writes by handle run for every slot of a scan; they are defined here so that a
-// call costs no more than the back end's own.
+// call costs no more than the back end's own. The stream back end is open exactly in the states
+// other than RANDOM_ACCESS and DISPOSED, so its presence alone picks it.
 #define FASTDB_HANDLE_DISPATCH(call)                                                                         \
     do {                                                                                                     \
-        if (state_ == State::RANDOM_ACCESS) return Mapped().call;                                            \
-        return Stream().call;                                                                                \
+        if (stream_) [[likely]]                                                                              \
+            return stream_->call;                                                                            \
+        return Mapped().call;                                                                                \
     } while (false)
 
 inline int32_t FastDB::GetInt(ColumnHandle column, int64_t row) {
