@@ -135,7 +135,8 @@ inline void FastDB::Set(ColumnHandle column, int64_t row, float value) {
 inline bool FastDB::GetStrings(ColumnHandle column, int64_t row, std::vector<std::string>& into) {
     FASTDB_HANDLE_DISPATCH(GetStrings(column, row, into));
 }
-inline std::optional<std::span<const std::string_view>> FastDB::GetTextViews(ColumnHandle column, int64_t row) {
+inline std::optional<std::span<const std::string_view>> FastDB::GetTextViews(ColumnHandle column,
+                                                                             int64_t row) {
     FASTDB_HANDLE_DISPATCH(GetTextViews(column, row));
 }
 

@@ -41,7 +41,8 @@ public:
     std::optional<std::span<const std::string_view>> TextViews(FastDBHeapSource& source, int64_t address) {
         if (address == 0) return std::nullopt;
         const Decoder::Result first = decoder_.Decode(source.HeapWindow(address, kFirstWindow));
-        if (first == Decoder::Result::Decoded && decoder_.shape() != Decoder::Shape::Text) return decoder_.texts();
+        if (first == Decoder::Result::Decoded && decoder_.shape() != Decoder::Shape::Text)
+            return decoder_.texts();
         return OtherTextViews(first, source, address);
     }
     // The value if it is a text.
@@ -56,8 +57,8 @@ private:
     bool Decode(FastDBHeapSource& source, int64_t address);
     // TextViews for a value the first window did not show as a list or array: a text, one longer
     // than the window, or one in a form only the general reader reads.
-    std::optional<std::span<const std::string_view>> OtherTextViews(Decoder::Result first, FastDBHeapSource& source,
-                                                                    int64_t address);
+    std::optional<std::span<const std::string_view>>
+    OtherTextViews(Decoder::Result first, FastDBHeapSource& source, int64_t address);
 
     tavimo::nrbf::TextGraphDecoder decoder_;
     // A value only the general reader could read, held for the views onto it.

@@ -91,8 +91,10 @@ void FastDBStreamWriter::Hold(SlotColumn& column) const {
     const std::span<const uint8_t> window = column.file->Window();
     const uint64_t end = start + window.size();
     if (column.width == 0 || end < column.first + kWidest) return;
-    const uint64_t begin_row = start <= column.first ? 0 : (start - column.first + column.width - 1) / column.width;
-    const uint64_t end_row = std::min((end - kWidest - column.first) / column.width + 1, static_cast<uint64_t>(count_));
+    const uint64_t begin_row =
+        start <= column.first ? 0 : (start - column.first + column.width - 1) / column.width;
+    const uint64_t end_row =
+        std::min((end - kWidest - column.first) / column.width + 1, static_cast<uint64_t>(count_));
     if (end_row <= begin_row) return;
     column.held = window.data() + (column.first + begin_row * column.width - start);
     column.held_begin = begin_row;
@@ -108,7 +110,8 @@ template int32_t FastDBStreamWriter::ReadSlotThroughFile<int32_t>(SlotColumn&, i
 template int64_t FastDBStreamWriter::ReadSlotThroughFile<int64_t>(SlotColumn&, int64_t);
 template float FastDBStreamWriter::ReadSlotThroughFile<float>(SlotColumn&, int64_t);
 
-template <typename T> void FastDBStreamWriter::WriteSlotThroughFile(SlotColumn& column, uint64_t at, T value) {
+template <typename T>
+void FastDBStreamWriter::WriteSlotThroughFile(SlotColumn& column, uint64_t at, T value) {
     FastDBBufferedFile& file = *column.file;
     const uint64_t start = file.WindowStart();
     const size_t held = file.Window().size();

@@ -92,7 +92,8 @@ private:
     // Throws std::out_of_range for a row outside the store.
     uint64_t SlotOffset(const SlotColumn& column, int64_t row) const {
         // One unsigned comparison refuses negative rows too.
-        if (static_cast<uint64_t>(row) >= static_cast<uint64_t>(count_)) FastDBColumnTable::ThrowNoRow(row, count_);
+        if (static_cast<uint64_t>(row) >= static_cast<uint64_t>(count_))
+            FastDBColumnTable::ThrowNoRow(row, count_);
         return column.first + static_cast<uint64_t>(row) * column.width;
     }
     template <typename T> T ReadSlot(SlotColumn& column, int64_t row) {
@@ -126,7 +127,7 @@ private:
     std::filesystem::path filename_;
     FastDBColumnTable columns_; // name -> first-slot offset and descriptor
     std::vector<std::unique_ptr<FastDBBufferedFile>> column_files_; // one handle per column
-    std::unique_ptr<SlotColumn[]> slots_;                            // by column position
+    std::unique_ptr<SlotColumn[]> slots_;                           // by column position
     size_t slot_count_ = 0;
     FastDBMetaData meta_;
     std::unique_ptr<FastDBBufferedFile> heap_stream_;
@@ -177,8 +178,8 @@ inline int64_t FastDBStreamWriter::HeapAddress(SlotColumn& column, int64_t row) 
     return address;
 }
 
-inline std::optional<std::span<const std::string_view>> FastDBStreamWriter::GetTextViews(FastDBColumnHandle column,
-                                                                                          int64_t row) {
+inline std::optional<std::span<const std::string_view>>
+FastDBStreamWriter::GetTextViews(FastDBColumnHandle column, int64_t row) {
     return heap_texts_.TextViews(*this, HeapAddress(Slots(column), row));
 }
 

@@ -1,5 +1,6 @@
 #include "nrbf/text_graph_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -19,12 +20,14 @@ constexpr uint8_t kListMembers[] = {3,   0,   0,   0,   6,   '_', 'i', 't', 'e',
                                     5,   '_', 's', 'i', 'z', 'e', 8,   '_', 'v', 'e', 'r',
                                     's', 'i', 'o', 'n', 6,   0,   0,   8,   8};
 
-// The class record of List<string> after its id as both writers give it: the name, with the
-// core library's, its length first; the members; and the code of the member reference to the
-// items that follows. A record in exactly this form is compared as one block, any other spelling
-// of the name is read field by field.
-constexpr std::string_view kCoreListName = "System.Collections.Generic.List`1[[System.String, mscorlib, "
-                                           "Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
+// The class record of List<string> after its id as both writers give it, the store's own lists
+// among them: the name with the core library's, its length first; the members; and the code of
+// the member reference to the items that follows. CoreList compares a record in exactly this
+// form as one block; any other spelling of the name is left to the walk, which reads it field by
+// field.
+constexpr std::string_view kCoreListName =
+    "System.Collections.Generic.List`1[[System.String, mscorlib, "
+    "Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089]]";
 static_assert(kCoreListName.starts_with(kListPrefix) && kCoreListName.size() < 0x80);
 constexpr auto kCoreList = [] {
     std::array<uint8_t, 1 + kCoreListName.size() + sizeof kListMembers + 1> block{};
@@ -46,10 +49,12 @@ constexpr size_t kIdAndLength = 5;   // a record id and the first byte of a stri
 constexpr size_t kListSizes = 12 + 1;
 // The list's members, the member reference's code and what follows it.
 constexpr size_t kListTail = sizeof kListMembers + 1 + kListSizes;
-// A list's class record in the core form from its id on, and the item array's id and length.
-constexpr size_t kCoreListHead = 4 + kCoreList.size() + kListSizes + 8;
-constexpr size_t kArrayHead = 8; // the item array's id and length
+constexpr size_t kArrayHead = 8;     // the item array's id and length
 constexpr size_t kShortTextHead = 6; // a text record's code, id and one-byte length
+
+// ReadGraph's element budget counts a list's three members too.
+constexpr size_t kArrayBudget = ReadLimits{}.max_elements;
+constexpr size_t kListBudget = kArrayBudget - 3;
 
 // Whether N bytes (N of 16 or more, fixed at compile time) are the same; compared 16 bytes at a
 // time in place (the last block overlapping the one before), as a call to memcmp for every graph
@@ -85,11 +90,6 @@ public:
 
     // Reads inside a part that Has checked.
     uint8_t Peek(size_t offset) const { return at_[offset]; }
-    int32_t PeekInt32(size_t offset) const {
-        int32_t value;
-        std::memcpy(&value, at_ + offset, 4);
-        return value;
-    }
     uint8_t Byte() { return *at_++; }
     int32_t Int32() {
         int32_t value;
@@ -109,9 +109,8 @@ public:
         at_ += length;
         return text;
     }
-    template <size_t N> bool Matches(const uint8_t (&expected)[N]) const { return SameBytes<N>(at_, expected); }
-    template <size_t N> bool MatchesAt(size_t offset, const std::array<uint8_t, N>& expected) const {
-        return SameBytes<N>(at_ + offset, expected.data());
+    template <size_t N> bool Matches(const uint8_t (&expected)[N]) const {
+        return SameBytes<N>(at_, expected);
     }
 
     // A record id, which must be above every id before it.
@@ -246,9 +245,65 @@ Result Items(Cursor& in, size_t count, size_t keep, std::vector<std::string_view
     return Result::Decoded;
 }
 
+// The store's own lists in one straight pass: the header, a list's class record in the core form
+// and its item array head at fixed offsets, then texts shorter than 128 bytes each right after
+// the one before, into `out`, which has room for `room` views. It gives up, leaving the graph to
+// the walk, at anything else: a longer text, a null, a list with spare capacity, more texts than
+// the room, bytes that end early or break any rule; what it accepts, the walk accepts alike.
+// The graph's length with its texts' count in `count`, or 0 when it gave up.
+size_t CoreList(std::span<const uint8_t> bytes, std::string_view* out, size_t room, size_t* count) {
+    // Offsets in the graph: the header's fields, the class record's code and id, the record in
+    // the core form, the list's items id, size and version, the item array's code, id and length.
+    constexpr size_t kRoot = 1, kVersion = 9, kClass = 17, kClassId = 18, kRecord = 22;
+    constexpr size_t kItemsId = kRecord + kCoreList.size(), kSize = kItemsId + 4;
+    constexpr size_t kArray = kSize + 8, kArrayId = kArray + 1, kLength = kArrayId + 4, kTexts = kLength + 4;
+    const uint8_t* at = bytes.data();
+    const uint8_t* const end = at + bytes.size();
+    const auto int32 = [&](size_t offset) {
+        int32_t value;
+        std::memcpy(&value, at + offset, 4);
+        return value;
+    };
+    if (bytes.size() <= kTexts || at[0] != Code(RecordType::SerializedStreamHeader) ||
+        at[kClass] != Code(RecordType::SystemClassWithMembersAndTypes))
+        return 0;
+    uint64_t version;
+    std::memcpy(&version, at + kVersion, 8);
+    const int32_t root = int32(kRoot), items = int32(kItemsId), size = int32(kSize), length = int32(kLength);
+    if (version != 1 || root <= 0 || int32(kClassId) != root ||
+        !SameBytes<kCoreList.size()>(at + kRecord, kCoreList.data()) || items <= root ||
+        at[kArray] != Code(RecordType::ArraySingleString) || int32(kArrayId) != items || size < 0 ||
+        length != size || static_cast<size_t>(length) > std::min(room, kListBudget))
+        return 0;
+    int32_t last_id = items;
+    at += kTexts;
+    for (size_t i = 0; i < static_cast<size_t>(length); ++i) {
+        const size_t remaining = static_cast<size_t>(end - at);
+        if (remaining < kShortTextHead || at[0] != Code(RecordType::BinaryObjectString) ||
+            at[kShortTextHead - 1] >= 0x80)
+            return 0;
+        const size_t text_length = at[kShortTextHead - 1];
+        int32_t id;
+        std::memcpy(&id, at + 1, 4);
+        if (text_length > remaining - kShortTextHead || id <= last_id) return 0;
+        last_id = id;
+        out[i] = std::string_view(reinterpret_cast<const char*>(at + kShortTextHead), text_length);
+        at += kShortTextHead + text_length;
+    }
+    if (at == end || at[0] != Code(RecordType::MessageEnd)) return 0;
+    *count = static_cast<size_t>(length);
+    return static_cast<size_t>(at + 1 - bytes.data());
+}
+
 } // namespace
 
 TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes) {
+    // Nearly every graph a scan meets is one of the store's own lists.
+    if (const size_t length = CoreList(bytes, texts_.data(), texts_.size(), &count_)) [[likely]] {
+        shape_ = Shape::TextList;
+        length_ = length;
+        return Result::Decoded;
+    }
     count_ = 0;
     length_ = 0;
     Cursor in(bytes);
@@ -262,17 +317,6 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     in.StartIds(root - 1);
     if (!in.Has(1)) return Result::Truncated;
     uint8_t code = in.Byte();
-
-    // The items of an array or list, then the end record.
-    const auto finish = [&](size_t count, size_t keep) {
-        if (const Result items = Items(in, count, keep, texts_); items != Result::Decoded) return items;
-        const Result end = End(in, bytes, &length_);
-        if (end == Result::Decoded) count_ = keep;
-        return end;
-    };
-    // ReadGraph's element budget counts a list's three members too.
-    constexpr size_t kArrayBudget = ReadLimits{}.max_elements;
-    constexpr size_t kListBudget = kArrayBudget - 3;
 
     if (code == Code(RecordType::BinaryObjectString)) {
         if (!in.Has(kIdAndLength)) return Result::Truncated;
@@ -291,27 +335,12 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     int32_t list_size = -1;
     if (code == Code(RecordType::SystemClassWithMembersAndTypes)) {
         shape_ = Shape::TextList;
-        // A list in the core form: its class record and the head of its item array are one part.
-        if (in.Has(kCoreListHead) && in.PeekInt32(0) == root && in.MatchesAt(4, kCoreList)) [[likely]] {
-            in.Skip(4 + kCoreList.size());
-            array_id = in.Int32();
-            list_size = in.Int32();
-            in.Skip(4); // the list's version
-            const uint8_t array_code = in.Byte();
-            const int32_t items_id = in.Int32();
-            const int32_t count = in.Int32();
-            // The item array is the next record, so its id must be the next one up.
-            if (array_id <= root || list_size < 0 || array_code != Code(RecordType::ArraySingleString) ||
-                items_id != array_id || count < 0 || static_cast<size_t>(count) > kListBudget || list_size > count)
-                return Result::Other;
-            in.StartIds(array_id);
-            return finish(static_cast<size_t>(count), static_cast<size_t>(list_size));
-        }
         if (!in.Has(kIdAndLength)) return Result::Truncated;
         if (!in.Id() || in.last_id() != root) return Result::Other;
         std::string_view name;
         if (const Result read = in.String(&name); read != Result::Decoded) return read;
-        if (name.size() < kListPrefix.size() || !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
+        if (name.size() < kListPrefix.size() ||
+            !SameBytes<kListPrefix.size()>(name.data(), kListPrefix.data()))
             return Result::Other;
         if (!in.Has(kListTail)) return Result::Truncated;
         if (!in.Matches(kListMembers)) return Result::Other;
@@ -333,8 +362,13 @@ TextGraphDecoder::Result TextGraphDecoder::Decode(std::span<const uint8_t> bytes
     const int32_t count = in.Int32();
     const size_t budget = shape_ == Shape::TextList ? kListBudget : kArrayBudget;
     if (count < 0 || static_cast<size_t>(count) > budget || list_size > count) return Result::Other;
-    return finish(static_cast<size_t>(count),
-                  shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count));
+    const size_t keep =
+        shape_ == Shape::TextList ? static_cast<size_t>(list_size) : static_cast<size_t>(count);
+    if (const Result items = Items(in, static_cast<size_t>(count), keep, texts_); items != Result::Decoded)
+        return items;
+    const Result end = End(in, bytes, &length_);
+    if (end == Result::Decoded) count_ = keep;
+    return end;
 }
 
 } // namespace tavimo::nrbf

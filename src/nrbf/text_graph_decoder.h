@@ -35,7 +35,6 @@ public:
     size_t length() const { return length_; }
 
 private:
-
     Shape shape_ = Shape::Text;
     std::vector<std::string_view> texts_; // grows, never shrinks; the first count_ are in use
     size_t count_ = 0;

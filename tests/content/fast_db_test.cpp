@@ -204,9 +204,8 @@ TEST(FastDB, HandlesReachTheSameSlotsAsNamesInBothBackEnds) {
 
 TEST(FastDB, ScansReadAndWriteSlotsAcrossTheStreamBuffers) {
     // Columns longer than a column's buffer, read and rewritten in orders that keep moving it.
-    const std::vector<FastDB::Column> columns{{"n", FastDBDataType::INT},
-                                              {"wide", FastDBDataType::LONG},
-                                              {"f", FastDBDataType::FLOAT}};
+    const std::vector<FastDB::Column> columns{
+        {"n", FastDBDataType::INT}, {"wide", FastDBDataType::LONG}, {"f", FastDBDataType::FLOAT}};
     constexpr int64_t kRows = 20000;
     TempFolder folder;
     FastDB db(folder / "big", columns, kRows, "v1");
