@@ -44,16 +44,16 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         if (!LayoutFits(meta_, length)) return;
         uint64_t columns_end = heap_stream_->Position();
         if (!columns_.Assign(meta_)) return; // two columns of one name
-        slots_ = std::make_unique<SlotColumn[]>(columns_.entries().size());
+        column_access_ = std::make_unique<ColumnAccess[]>(columns_.entries().size());
         for (const FastDBColumnTable::Entry& entry : columns_.entries()) {
             auto file = std::make_unique<FastDBBufferedFile>(filename_);
             const uint64_t end = entry.offset + meta_.count * entry.width;
             file->Own(entry.offset, end);
             columns_end = std::max(columns_end, end);
-            SlotColumn& slots = slots_[slot_count_++];
-            slots.width = static_cast<uint64_t>(entry.width);
-            slots.first = static_cast<uint64_t>(entry.offset);
-            slots.file = file.get();
+            ColumnAccess& access = column_access_[column_count_++];
+            access.width = static_cast<uint64_t>(entry.width);
+            access.first = static_cast<uint64_t>(entry.offset);
+            access.fs = file.get();
             column_files_.push_back(std::move(file));
         }
         heap_stream_->Own(columns_end, std::numeric_limits<uint64_t>::max());
@@ -64,8 +64,8 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         ready_ = meta_.initialized;
     } catch (const std::exception&) {
         columns_.Clear();
-        slots_.reset();
-        slot_count_ = 0;
+        column_access_.reset();
+        column_count_ = 0;
         column_files_.clear();
         ready_ = false;
     }
@@ -83,12 +83,12 @@ int64_t FastDBStreamWriter::GetOffset(std::string_view column, int64_t row) cons
     return FastDBColumnTable::SlotOffset(columns_.Get(column), row, count_);
 }
 
-void FastDBStreamWriter::Hold(SlotColumn& column) const {
+void FastDBStreamWriter::Hold(ColumnAccess& column) const {
     // A slot read takes up to the widest slot's bytes from the slot's start.
     constexpr uint64_t kWidest = 8;
     column.held_count = 0;
-    const uint64_t start = column.file->WindowStart();
-    const std::span<const uint8_t> window = column.file->Window();
+    const uint64_t start = column.fs->WindowStart();
+    const std::span<const uint8_t> window = column.fs->Window();
     const uint64_t end = start + window.size();
     if (column.width == 0 || end < column.first + kWidest) return;
     const uint64_t begin_row =
@@ -101,18 +101,18 @@ void FastDBStreamWriter::Hold(SlotColumn& column) const {
     column.held_count = end_row - begin_row;
 }
 
-template <typename T> T FastDBStreamWriter::ReadSlotThroughFile(SlotColumn& column, int64_t row) {
-    const T value = column.file->ReadAt<T>(SlotOffset(column, row));
+template <typename T> T FastDBStreamWriter::ReadSlotThroughFile(ColumnAccess& column, int64_t row) {
+    const T value = column.fs->ReadAt<T>(SlotOffset(column, row));
     Hold(column);
     return value;
 }
-template int32_t FastDBStreamWriter::ReadSlotThroughFile<int32_t>(SlotColumn&, int64_t);
-template int64_t FastDBStreamWriter::ReadSlotThroughFile<int64_t>(SlotColumn&, int64_t);
-template float FastDBStreamWriter::ReadSlotThroughFile<float>(SlotColumn&, int64_t);
+template int32_t FastDBStreamWriter::ReadSlotThroughFile<int32_t>(ColumnAccess&, int64_t);
+template int64_t FastDBStreamWriter::ReadSlotThroughFile<int64_t>(ColumnAccess&, int64_t);
+template float FastDBStreamWriter::ReadSlotThroughFile<float>(ColumnAccess&, int64_t);
 
 template <typename T>
-void FastDBStreamWriter::WriteSlotThroughFile(SlotColumn& column, uint64_t at, T value) {
-    FastDBBufferedFile& file = *column.file;
+void FastDBStreamWriter::WriteSlotThroughFile(ColumnAccess& column, uint64_t at, T value) {
+    FastDBBufferedFile& file = *column.fs;
     const uint64_t start = file.WindowStart();
     const size_t held = file.Window().size();
     file.Seek(at);
@@ -120,18 +120,18 @@ void FastDBStreamWriter::WriteSlotThroughFile(SlotColumn& column, uint64_t at, T
     // A write that moved or lengthened the buffer changes which rows it holds.
     if (file.WindowStart() != start || file.Window().size() != held) Hold(column);
 }
-template void FastDBStreamWriter::WriteSlotThroughFile<int32_t>(SlotColumn&, uint64_t, int32_t);
-template void FastDBStreamWriter::WriteSlotThroughFile<int64_t>(SlotColumn&, uint64_t, int64_t);
-template void FastDBStreamWriter::WriteSlotThroughFile<float>(SlotColumn&, uint64_t, float);
+template void FastDBStreamWriter::WriteSlotThroughFile<int32_t>(ColumnAccess&, uint64_t, int32_t);
+template void FastDBStreamWriter::WriteSlotThroughFile<int64_t>(ColumnAccess&, uint64_t, int64_t);
+template void FastDBStreamWriter::WriteSlotThroughFile<float>(ColumnAccess&, uint64_t, float);
 
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int32_t value) {
-    WriteSlot(Slots(column), row, value);
+    WriteSlot(Access(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, int64_t value) {
-    WriteSlot(Slots(column), row, value);
+    WriteSlot(Access(column), row, value);
 }
 void FastDBStreamWriter::Set(std::string_view column, int64_t row, float value) {
-    WriteSlot(Slots(column), row, value);
+    WriteSlot(Access(column), row, value);
 }
 
 int64_t FastDBStreamWriter::AddressPastHeapEnd(int64_t address) {
@@ -151,34 +151,34 @@ tavimo::nrbf::Value FastDBStreamWriter::HeapValue(int64_t address) {
 }
 
 tavimo::nrbf::Value FastDBStreamWriter::GetHeap(std::string_view column, int64_t row) {
-    return HeapValue(HeapAddress(Slots(column), row));
+    return HeapValue(HeapAddress(Access(column), row));
 }
 
 std::optional<std::string> FastDBStreamWriter::GetString(std::string_view column, int64_t row) {
-    return heap_texts_.Text(*this, HeapAddress(Slots(column), row));
+    return heap_texts_.Text(*this, HeapAddress(Access(column), row));
 }
 
 bool FastDBStreamWriter::GetStrings(std::string_view column, int64_t row, std::vector<std::string>& into) {
-    return heap_texts_.Texts(*this, HeapAddress(Slots(column), row), into);
+    return heap_texts_.Texts(*this, HeapAddress(Access(column), row), into);
 }
 
 bool FastDBStreamWriter::GetStrings(FastDBColumnHandle column, int64_t row, std::vector<std::string>& into) {
-    return heap_texts_.Texts(*this, HeapAddress(Slots(column), row), into);
+    return heap_texts_.Texts(*this, HeapAddress(Access(column), row), into);
 }
 
 void FastDBStreamWriter::SetHeap(std::string_view column, int64_t row, const tavimo::nrbf::Value& value) {
-    SlotColumn& slots = Slots(column);
-    SlotOffset(slots, row); // fails before anything is appended
+    ColumnAccess& access = Access(column);
+    SlotOffset(access, row); // fails before anything is appended
     const std::string bytes = tavimo::nrbf::WriteGraph(value);
     const auto address = static_cast<int64_t>(heap_end_);
     heap_stream_->Seek(heap_end_);
     heap_stream_->Write(bytes.data(), bytes.size());
     heap_end_ += bytes.size();
-    WriteSlot(slots, row, address);
+    WriteSlot(access, row, address);
 }
 
 void FastDBStreamWriter::Swap(std::string_view name, int64_t row_a, int64_t row_b) {
-    SlotColumn& column = Slots(name);
+    ColumnAccess& column = Access(name);
     if (column.width == 4) {
         const auto a = ReadSlot<int32_t>(column, row_a);
         const auto b = ReadSlot<int32_t>(column, row_b);
@@ -219,8 +219,8 @@ void FastDBStreamWriter::Flush() {
 void FastDBStreamWriter::Dispose() {
     if (heap_stream_) Flush();
     columns_.Clear();
-    slots_.reset();
-    slot_count_ = 0;
+    column_access_.reset();
+    column_count_ = 0;
     column_files_.clear();
     heap_stream_.reset();
     heap_read_.reset();

@@ -71,32 +71,34 @@ public:
     void Dispose();
 
 private:
-    // A column's slots as a slot access needs them, one record per column in the table's order.
-    // The rows whose slots the column's buffer holds are read in place: a slot read is an index,
-    // one range check, which also refuses every row outside the store, and a copy. Any other row
-    // goes through the column's handle, and the rows held are worked out again whenever a read or
-    // a write may have moved its buffer.
-    struct SlotColumn {
+    // A column's own cursor, one per column in the table's order: its handle on the file and where
+    // the rows whose slots the handle's buffer holds lie in it. Those rows are read in place: a
+    // slot read is an index, one range check, which also refuses every row outside the store, and
+    // a copy. Any other row goes through the handle, and the rows held are worked out again
+    // whenever a read or a write may have moved its buffer.
+    struct ColumnAccess {
         const uint8_t* held = nullptr; // the slot of row held_begin, in the buffer
         uint64_t held_begin = 0;
         uint64_t held_count = 0; // rows from held_begin on whose widest read the buffer holds
         uint64_t width = 0;
-        uint64_t first = 0;                 // the file offset of row 0's slot
-        FastDBBufferedFile* file = nullptr; // the column's own handle, owned by column_files_
+        uint64_t first = 0;               // the file offset of row 0's slot
+        FastDBBufferedFile* fs = nullptr; // the column's own handle, owned by column_files_
     };
-    SlotColumn& Slots(FastDBColumnHandle column) {
-        if (column.index >= slot_count_) FastDBColumnTable::ThrowNoHandle(column);
-        return slots_[column.index];
+    ColumnAccess& Access(FastDBColumnHandle column) {
+        if (column.index >= column_count_) FastDBColumnTable::ThrowNoHandle(column);
+        return column_access_[column.index];
     }
-    SlotColumn& Slots(std::string_view name) { return slots_[columns_.IndexOf(columns_.Get(name))]; }
+    ColumnAccess& Access(std::string_view name) {
+        return column_access_[columns_.IndexOf(columns_.Get(name))];
+    }
     // Throws std::out_of_range for a row outside the store.
-    uint64_t SlotOffset(const SlotColumn& column, int64_t row) const {
+    uint64_t SlotOffset(const ColumnAccess& column, int64_t row) const {
         // One unsigned comparison refuses negative rows too.
         if (static_cast<uint64_t>(row) >= static_cast<uint64_t>(count_))
             FastDBColumnTable::ThrowNoRow(row, count_);
         return column.first + static_cast<uint64_t>(row) * column.width;
     }
-    template <typename T> T ReadSlot(SlotColumn& column, int64_t row) {
+    template <typename T> T ReadSlot(ColumnAccess& column, int64_t row) {
         // Unsigned, so that a row before the held ones, or a negative one, falls outside too.
         const uint64_t index = static_cast<uint64_t>(row) - column.held_begin;
         if (index < column.held_count) [[likely]] {
@@ -106,17 +108,17 @@ private:
         }
         return ReadSlotThroughFile<T>(column, row);
     }
-    template <typename T> T ReadSlotThroughFile(SlotColumn& column, int64_t row);
+    template <typename T> T ReadSlotThroughFile(ColumnAccess& column, int64_t row);
     // Works out the rows the column's buffer holds.
-    void Hold(SlotColumn& column) const;
-    template <typename T> void WriteSlot(SlotColumn& column, int64_t row, T value) {
+    void Hold(ColumnAccess& column) const;
+    template <typename T> void WriteSlot(ColumnAccess& column, int64_t row, T value) {
         const uint64_t at = SlotOffset(column, row);
-        if (!column.file->WriteInPlace(at, value)) WriteSlotThroughFile(column, at, value);
+        if (!column.fs->WriteInPlace(at, value)) WriteSlotThroughFile(column, at, value);
     }
-    template <typename T> void WriteSlotThroughFile(SlotColumn& column, uint64_t at, T value);
+    template <typename T> void WriteSlotThroughFile(ColumnAccess& column, uint64_t at, T value);
     // The heap address a slot holds, checked to lie inside the file; makes the heap writer's
     // values readable through the heap reader.
-    int64_t HeapAddress(SlotColumn& column, int64_t row);
+    int64_t HeapAddress(ColumnAccess& column, int64_t row);
     // HeapAddress for an address at or past the heap end last known: the file may have grown.
     int64_t AddressPastHeapEnd(int64_t address);
     std::span<const uint8_t> HeapWindow(int64_t address, size_t want) override {
@@ -127,8 +129,8 @@ private:
     std::filesystem::path filename_;
     FastDBColumnTable columns_; // name -> first-slot offset and descriptor
     std::vector<std::unique_ptr<FastDBBufferedFile>> column_files_; // one handle per column
-    std::unique_ptr<SlotColumn[]> slots_;                           // by column position
-    size_t slot_count_ = 0;
+    std::unique_ptr<ColumnAccess[]> column_access_;                 // by column position
+    size_t column_count_ = 0;
     FastDBMetaData meta_;
     std::unique_ptr<FastDBBufferedFile> heap_stream_;
     std::unique_ptr<FastDBBufferedFile> heap_read_;
@@ -142,35 +144,35 @@ private:
 // The slot and heap reads run for every slot of a scan; they are defined here so that a read
 // through the facade costs no call beyond the decoder's.
 inline int32_t FastDBStreamWriter::GetInt(std::string_view column, int64_t row) {
-    return ReadSlot<int32_t>(Slots(column), row);
+    return ReadSlot<int32_t>(Access(column), row);
 }
 inline int64_t FastDBStreamWriter::GetLong(std::string_view column, int64_t row) {
-    return ReadSlot<int64_t>(Slots(column), row);
+    return ReadSlot<int64_t>(Access(column), row);
 }
 inline float FastDBStreamWriter::GetFloat(std::string_view column, int64_t row) {
-    return ReadSlot<float>(Slots(column), row);
+    return ReadSlot<float>(Access(column), row);
 }
 inline int32_t FastDBStreamWriter::GetInt(FastDBColumnHandle column, int64_t row) {
-    return ReadSlot<int32_t>(Slots(column), row);
+    return ReadSlot<int32_t>(Access(column), row);
 }
 inline int64_t FastDBStreamWriter::GetLong(FastDBColumnHandle column, int64_t row) {
-    return ReadSlot<int64_t>(Slots(column), row);
+    return ReadSlot<int64_t>(Access(column), row);
 }
 inline float FastDBStreamWriter::GetFloat(FastDBColumnHandle column, int64_t row) {
-    return ReadSlot<float>(Slots(column), row);
+    return ReadSlot<float>(Access(column), row);
 }
 
 inline void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int32_t value) {
-    WriteSlot(Slots(column), row, value);
+    WriteSlot(Access(column), row, value);
 }
 inline void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, int64_t value) {
-    WriteSlot(Slots(column), row, value);
+    WriteSlot(Access(column), row, value);
 }
 inline void FastDBStreamWriter::Set(FastDBColumnHandle column, int64_t row, float value) {
-    WriteSlot(Slots(column), row, value);
+    WriteSlot(Access(column), row, value);
 }
 
-inline int64_t FastDBStreamWriter::HeapAddress(SlotColumn& column, int64_t row) {
+inline int64_t FastDBStreamWriter::HeapAddress(ColumnAccess& column, int64_t row) {
     const auto address = ReadSlot<int64_t>(column, row);
     // A value appended through the heap writer is readable at once.
     if (heap_stream_->Unflushed()) heap_stream_->Flush();
@@ -180,7 +182,7 @@ inline int64_t FastDBStreamWriter::HeapAddress(SlotColumn& column, int64_t row) 
 
 inline std::optional<std::span<const std::string_view>>
 FastDBStreamWriter::GetTextViews(FastDBColumnHandle column, int64_t row) {
-    return heap_texts_.TextViews(*this, HeapAddress(Slots(column), row));
+    return heap_texts_.TextViews(*this, HeapAddress(Access(column), row));
 }
 
 } // namespace MERAK::LQ::Content
