@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::size_t kMaxDefinitionBytes = 64u * 1024u * 1024u;
 constexpr int kStates = 3;
-// Word positions of the definition's context tree, in its order: inside, beginning, end, single.
+// Word positions of the definition's context tree, in its order, which is also the order of preference:
+// inside, beginning, end, single.
 constexpr int kWordPositions = 4;
-constexpr std::array<int, kWordPositions> kPreference = {0, 1, 2, 3};
 
 [[noreturn]] void Fault(const std::string& what) {
     throw std::runtime_error("acoustic model definition: " + what);
@@ -127,7 +127,6 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     // once into a flat table for the preferred position of each triple.
     const std::size_t n = static_cast<std::size_t>(ciphones);
     model.in_context_.assign(n * n * n, -1);
-    std::vector<int> rank(n * n * n, kWordPositions);
     // Each node hangs below one parent, so the walk stays as long as the tree; nodes shared by
     // several parents would let a few kilobytes describe billions of paths.
     std::vector<bool> reached(static_cast<std::size_t>(tree_nodes), false);
@@ -147,8 +146,6 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
         return static_cast<std::size_t>(node.context);
     };
     for (int position = 0; position < kWordPositions; ++position) {
-        const int preference = static_cast<int>(std::find(kPreference.begin(), kPreference.end(), position) -
-                                                kPreference.begin());
         const auto [base_first, base_end] = children(tree[static_cast<std::size_t>(position)]);
         for (int b = base_first; b < base_end; ++b) {
             const std::size_t base = context(tree[static_cast<std::size_t>(b)]);
@@ -160,10 +157,8 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
                     const TreeNode& leaf = tree[static_cast<std::size_t>(r)];
                     const std::size_t key = (base * n + left) * n + context(leaf);
                     if (leaf.down < 0 || leaf.down >= phones) Fault("a context names a missing phone model");
-                    if (preference < rank[key]) {
-                        rank[key] = preference;
-                        model.in_context_[key] = leaf.down;
-                    }
+                    // Positions are walked in the order of preference: the first model found stays.
+                    if (model.in_context_[key] < 0) model.in_context_[key] = leaf.down;
                 }
             }
         }
