@@ -177,6 +177,11 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->check(CLI::Range(0.0, 10.0))
         ->capture_default_str();
     command
+        ->add_option("--duration-weight", scoring.duration_weight,
+                     "scoring: loss of a phone far shorter than its model lasts at the speaker's pace")
+        ->check(CLI::Range(0.0, 1000.0))
+        ->capture_default_str();
+    command
         ->add_option("--loop-weight", scoring.loop_weight,
                      "scoring: share of the free-loop fit in a word's goodness")
         ->check(CLI::Range(0.0, 10.0))

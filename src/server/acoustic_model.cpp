@@ -80,14 +80,15 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     // In the file's order: base phones, phones, emitting states, base senones, senones, transition
     // matrices, senone sequences, context length, tree nodes, silence. Scoring needs only these.
     const std::int32_t ciphones = counts[0], phones = counts[1], states = counts[2], senones = counts[4],
-                       sequences = counts[6], tree_nodes = counts[8];
+                       matrices = counts[5], sequences = counts[6], tree_nodes = counts[8];
     if (states != kStates) Fault("phones must have three emitting states");
     if (ciphones <= 0 || ciphones > 255) Fault("bad number of base phones");
-    if (phones < ciphones || senones <= 0 || sequences <= 0 || tree_nodes < kWordPositions)
+    if (phones < ciphones || senones <= 0 || matrices <= 0 || sequences <= 0 || tree_nodes < kWordPositions)
         Fault("inconsistent counts");
 
     AcousticModel model;
     model.senone_count_ = senones;
+    model.matrix_count_ = matrices;
     for (int i = 0; i < ciphones; ++i) {
         model.names_.push_back(in.CString("the phone names"));
         if (model.names_.back().empty()) Fault("a phone has no name");
@@ -102,11 +103,14 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     }
     in.CheckRoom(phones, 12, "phones");
     std::vector<std::int32_t> sequence_of(static_cast<std::size_t>(phones));
-    for (auto& sequence : sequence_of) {
+    for (std::size_t p = 0; p < sequence_of.size(); ++p) {
+        std::int32_t& sequence = sequence_of[p];
         sequence = in.Next<std::int32_t>("the phones");
-        in.Next<std::int32_t>("the phones"); // transition matrix: scoring uses none
-        in.Take(4, "the phones");            // attributes
+        const auto matrix = in.Next<std::int32_t>("the phones");
+        in.Take(4, "the phones"); // attributes
         if (sequence < 0 || sequence >= sequences) Fault("a phone names a missing senone sequence");
+        if (matrix < 0 || matrix >= matrices) Fault("a phone names a missing transition matrix");
+        if (p < static_cast<std::size_t>(ciphones)) model.ci_matrix_.push_back(matrix);
     }
     const auto sequence_values = in.Next<std::int32_t>("the senone sequences");
     if (sequence_values != std::int64_t{sequences} * kStates) Fault("senone sequences of the wrong size");

@@ -24,9 +24,14 @@ public:
     static AcousticModel Load(const std::filesystem::path& definition);
 
     int SenoneCount() const { return senone_count_; }
+    int PhoneCount() const { return static_cast<int>(names_.size()); }
     // The phone's index, or -1 when the model has no such phone ("SIL" is silence).
     int PhoneId(std::string_view name) const;
     const std::string& PhoneName(int phone) const { return names_.at(static_cast<std::size_t>(phone)); }
+
+    int TransitionMatrixCount() const { return matrix_count_; }
+    // The transition matrix of the context-independent phone (see TransitionMatrices).
+    int TransitionMatrix(int phone) const { return ci_matrix_.at(static_cast<std::size_t>(phone)); }
 
     // The senones of the context-independent phone.
     const Senones& CiSenones(int phone) const { return ci_.at(static_cast<std::size_t>(phone)); }
@@ -38,10 +43,12 @@ public:
 private:
     std::vector<std::string> names_;
     std::vector<Senones> ci_;
+    std::vector<std::int32_t> ci_matrix_;
     std::vector<Senones> sequences_; // one per model phone
     // Model phone of (base, left, right) for the preferred word position, -1 when none.
     std::vector<std::int32_t> in_context_;
     int senone_count_ = 0;
+    int matrix_count_ = 0;
 };
 
 } // namespace tavimo::server

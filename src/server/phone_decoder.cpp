@@ -13,6 +13,7 @@
 #include <sphinxbase/fsg_model.h>
 
 #include "engine/safe_file.h"
+#include "server/transition_matrices.h"
 
 namespace tavimo::server {
 namespace {
@@ -171,6 +172,11 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
         throw std::runtime_error("no acoustic model in " + hmm.string());
     }
     model_ = AcousticModel::Load(hmm / "mdef");
+    const TransitionMatrices matrices = TransitionMatrices::Load(hmm / "transition_matrices");
+    if (matrices.Count() != model_.TransitionMatrixCount())
+        throw std::runtime_error("the transition matrices of " + hmm.string() + " belong to another model");
+    for (int phone = 0; phone < model_.PhoneCount(); ++phone)
+        expected_frames_.push_back(matrices.ExpectedFrames(model_.TransitionMatrix(phone)));
     log_folder_ = MakeLogFolder();
     const std::filesystem::path dictionary = WritePhoneDictionary();
     auto forget = [&] {

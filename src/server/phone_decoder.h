@@ -74,12 +74,15 @@ public:
     std::vector<DecodedSegment> Align(const Hearing& hearing, const PhoneGrammar& grammar);
 
     const AcousticModel& Model() const { return model_; }
+    // The mean length in frames of the model's context-independent phone, from its transition matrix.
+    double ExpectedFrames(int phone) const { return expected_frames_.at(static_cast<std::size_t>(phone)); }
 
 private:
     struct Native;
     std::unique_ptr<Native> aligner_;  // grammar searches
     std::unique_ptr<Native> listener_; // the free phone loop
     AcousticModel model_;
+    std::vector<double> expected_frames_; // per context-independent phone
     std::filesystem::path log_folder_; // where the listener writes its score logs
 };
 

@@ -168,8 +168,24 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         const int right = at + 1 == path.size() ? silence : id_of(path[at + 1].word);
         return std::pair<int, int>(left < 0 ? silence : left, right < 0 ? silence : right);
     };
+    // The speaker's pace: the typical log ratio of a phone's frames to its model's mean length.
+    auto stretch = [&](const DecodedSegment& segment) {
+        const int self = id_of(segment.word);
+        return std::log(segment.Frames() / decoder.ExpectedFrames(self < 0 ? silence : self));
+    };
+    std::vector<double> stretches;
+    for (const DecodedSegment& segment : path) {
+        if (segment.word != kSilence) stretches.push_back(stretch(segment));
+    }
+    double pace = 0.0;
+    if (!stretches.empty()) {
+        std::nth_element(stretches.begin(), stretches.begin() + stretches.size() / 2, stretches.end());
+        pace = stretches[stretches.size() / 2];
+    }
     // Goodness per frame: how far the expected phone's model in its context falls behind the best model
-    // of any phone over its frames, and how far the alignment falls behind the free loop there.
+    // of any phone over its frames, and how far the alignment falls behind the free loop there. A phone
+    // far shorter than its model lasts, at the speaker's pace, was squeezed into audio with no room
+    // for it, and loses in proportion.
     auto goodness = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view) {
         const int first = segment.first_frame;
         const int last = std::min(segment.last_frame, scores.Frames() - 1);
@@ -185,7 +201,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         const double frames = last - first + 1;
         return (best - own) / frames +
-               settings_.free_weight * (segment.acoustic_score - view.acoustic) / frames;
+               settings_.free_weight * (segment.acoustic_score - view.acoustic) / frames +
+               settings_.duration_weight * std::min(0.0, stretch(segment) - pace);
     };
     // How much better a free loop of phones explains a word's frames than the word does, per frame of the
     // word, with its neighbours free to move their edges: near 0 when the word fits as well as anything.

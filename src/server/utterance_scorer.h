@@ -36,11 +36,12 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
-    double fail_below = -50.0;      // judged goodness under which a phone counts as not said
+    double fail_below = -61.0;      // judged goodness under which a phone counts as not said
     double squeezed_margin = 10.0;  // how much more a phone aligned to the fewest frames must reach
     double support_width = 8.0;     // slope of the support around that bar
-    double word_weight = 0.5;       // share of the word's goodness in each of its phones' judgement
+    double word_weight = 0.6;       // share of the word's goodness in each of its phones' judgement
     double free_weight = 0.5;       // share of the comparison with the free phone loop in a phone's goodness
+    double duration_weight = 24.0;  // loss per unit of log by which a phone falls short of its length at the pace
     double loop_weight = 0.5;       // share in a word's goodness of how much better a free loop explains it
     double loop_switch_cost = 1000; // per change of phone in that loop: keeps it from chopping the audio up
     int least_candidate = 100;      // candidates below this are not offered (keeps "absent" meaning 0)

@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The model tells no phone count: the walk ends where a phone one past the last is refused.
         for (int phone = 0;; ++phone) {
             CheckSenones(model, model.CiSenones(phone));
+            const int matrix = model.TransitionMatrix(phone);
+            if (matrix < 0 || matrix >= model.TransitionMatrixCount()) __builtin_trap();
             CheckSenones(model, model.InContext(phone, 0, phone));
             CheckSenones(model, model.InContext(phone, phone, 0));
             const int found = model.PhoneId(model.PhoneName(phone));

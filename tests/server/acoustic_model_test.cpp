@@ -32,6 +32,8 @@ struct Definition {
     std::vector<std::string> names;
     std::vector<TreeNode> tree;
     std::vector<std::int32_t> sequence_of; // per model phone
+    std::vector<std::int32_t> matrix_of;   // per model phone
+    std::int32_t matrices = 0;
     std::vector<Senones> sequences;
     std::int32_t senones = 0;
     std::int32_t sequence_count = 0;
@@ -48,7 +50,7 @@ struct Definition {
                                          states,
                                          static_cast<std::int32_t>(names.size() * 3),
                                          senones,
-                                         static_cast<std::int32_t>(names.size()),
+                                         matrices,
                                          sequence_count,
                                          3,
                                          static_cast<std::int32_t>(tree.size()),
@@ -63,9 +65,9 @@ struct Definition {
             put(node.children);
             put(node.down);
         }
-        for (const std::int32_t sequence : sequence_of) {
-            put(sequence);
-            put(std::int32_t{0});
+        for (std::size_t p = 0; p < sequence_of.size(); ++p) {
+            put(sequence_of[p]);
+            put(matrix_of[p]);
             out.append(4, '\0');
         }
         put(sequence_values);
@@ -91,6 +93,8 @@ Definition TinyDefinition() {
         {kSil, 0, 3}, {kSil, 0, 5}, {kSil, 0, 4},             // right contexts -> model phones
     };
     d.sequence_of = {0, 1, 2, 3, 4, 5};
+    d.matrix_of = {0, 1, 2, 1, 2, 1};
+    d.matrices = 3;
     for (int p = 0; p < 6; ++p)
         d.sequences.push_back({3 * p, 3 * p + 1, 3 * p + 2});
     d.senones = 18;
@@ -107,6 +111,8 @@ TEST(AcousticModelTest, FindsPhonesAndTheirModelsInContext) {
     EXPECT_EQ(model.PhoneId("ZH"), -1);
     EXPECT_EQ(model.PhoneName(kAa), "AA");
     EXPECT_EQ(model.CiSenones(kB), (Senones{6, 7, 8}));
+    EXPECT_EQ(model.TransitionMatrixCount(), 3);
+    EXPECT_EQ(model.TransitionMatrix(kB), 2);
     // Inside a word wins over the word beginning that models the same triple.
     EXPECT_EQ(model.InContext(kAa, kB, kSil), (Senones{9, 10, 11}));
     // Found though only word ends model it.
@@ -137,6 +143,9 @@ TEST(AcousticModelTest, RefusesEveryCutAndEveryInconsistency) {
         {"context naming a missing phone", [](Definition& d) { d.tree[9].context = 3; }},
         {"leaf naming a missing model phone", [](Definition& d) { d.tree[10].down = 6; }},
         {"phone naming a missing sequence", [](Definition& d) { d.sequence_of[4] = 6; }},
+        {"phone naming a missing transition matrix", [](Definition& d) { d.matrix_of[5] = 3; }},
+        {"negative transition matrix", [](Definition& d) { d.matrix_of[0] = -1; }},
+        {"no transition matrices", [](Definition& d) { d.matrices = 0; }},
         {"sequence values not three per sequence", [](Definition& d) { d.sequence_values = 17; }},
         // 0x55555556 * 3 wraps to 2 in 32 bits.
         {"sequence count whose value count wraps",
