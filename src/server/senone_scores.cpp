@@ -4,11 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/sphinx_binary.h"
+
 namespace tavimo::server {
 namespace {
-
-constexpr std::size_t kMaxHeaderBytes = 4096;
-constexpr std::uint32_t kByteOrderMark = 0x11223344u;
 
 [[noreturn]] void Fault(const std::string& what) {
     throw std::runtime_error("senone score log: " + what);
@@ -32,18 +31,10 @@ std::string_view HeaderValue(std::string_view header, std::string_view key) {
 
 SenoneScores SenoneScores::Parse(std::string_view log, int senones) {
     if (senones <= 0 || senones > 32767) Fault("bad number of senones");
-    if (log.substr(0, 3) != "s3\n") Fault("no header");
-    const std::size_t header_end = log.find("endhdr\n");
-    if (header_end == std::string_view::npos || header_end > kMaxHeaderBytes) Fault("no end of header");
-    const std::string_view header = log.substr(0, header_end);
-    if (HeaderValue(header, "n_sen") != std::to_string(senones))
-        Fault("scores another model (n_sen " + std::string(HeaderValue(header, "n_sen")) + ")");
-    std::size_t at = header_end + 7;
-    std::uint32_t mark = 0;
-    if (log.size() - at < sizeof mark) Fault("no byte order mark");
-    std::memcpy(&mark, log.data() + at, sizeof mark);
-    if (mark != kByteOrderMark) Fault("written in another byte order");
-    at += sizeof mark;
+    const SphinxBinary binary = OpenSphinxBinary(log, "senone score log");
+    if (HeaderValue(binary.header, "n_sen") != std::to_string(senones))
+        Fault("scores another model (n_sen " + std::string(HeaderValue(binary.header, "n_sen")) + ")");
+    std::size_t at = binary.body;
 
     const std::size_t frame_bytes = 2 + 2 * static_cast<std::size_t>(senones);
     if ((log.size() - at) % frame_bytes != 0) Fault("cut short inside a frame");

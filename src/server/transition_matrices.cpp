@@ -7,13 +7,12 @@
 #include <string>
 
 #include "engine/safe_file.h"
+#include "server/sphinx_binary.h"
 
 namespace tavimo::server {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
-constexpr std::size_t kMaxHeaderBytes = 4096;
-constexpr std::uint32_t kByteOrderMark = 0x11223344u;
 // Models have a few states per phone; more is not a phone model.
 constexpr std::int32_t kMaxStates = 16;
 
@@ -24,10 +23,7 @@ constexpr std::int32_t kMaxStates = 16;
 } // namespace
 
 TransitionMatrices TransitionMatrices::Parse(std::string_view bytes) {
-    if (bytes.substr(0, 3) != "s3\n") Fault("no header");
-    const std::size_t header_end = bytes.find("endhdr\n");
-    if (header_end == std::string_view::npos || header_end > kMaxHeaderBytes) Fault("no end of header");
-    std::size_t at = header_end + 7;
+    std::size_t at = OpenSphinxBinary(bytes, "transition matrices").body;
     auto next = [&](const char* what) {
         std::uint32_t value = 0;
         if (bytes.size() - at < sizeof value) Fault(std::string("ends inside ") + what);
@@ -35,7 +31,6 @@ TransitionMatrices TransitionMatrices::Parse(std::string_view bytes) {
         at += sizeof value;
         return value;
     };
-    if (next("the byte order mark") != kByteOrderMark) Fault("written in another byte order");
     const auto matrices = static_cast<std::int32_t>(next("the counts"));
     const auto from = static_cast<std::int32_t>(next("the counts"));
     const auto to = static_cast<std::int32_t>(next("the counts"));
