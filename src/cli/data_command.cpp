@@ -9,10 +9,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "accents/accent_data.h"
+#include "accents/accent_data_file.h"
+#include "accents/voice_print.h"
+#include "accents/voice_print_file.h"
 #include "content/fast_db.h"
 #include "content/fast_db_accessor.h"
 #include "engine/folders.h"
 #include "engine/log.h"
+#include "engine/preference_store.h"
 #include "engine/safe_file.h"
 #include "nrbf/collections.h"
 #include "nrbf/graph_json.h"
@@ -31,16 +36,38 @@ constexpr size_t kMaxFileBytes = size_t{512} << 20;
 constexpr const char* kHistory = "history";
 constexpr const char* kPreferences = "preferences";
 
-// The plain graph files and the class their root must have.
+// What a file's loader refuses at start, checked on the bytes an import would write: the reader of the
+// file itself and the size it reads at most. Throws with a message saying what is wrong.
+void CheckVoicePrint(const std::string& bytes) {
+    if (bytes.size() > MERAK::LQ::VoicePrint::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    MERAK::LQ::VoicePrintFile::Read(bytes);
+}
+
+void CheckAccentData(const std::string& bytes) {
+    if (bytes.size() > MERAK::LQ::AccentData::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    MERAK::LQ::AccentDataFile::Read(bytes);
+}
+
+void CheckPreferences(const std::string& bytes) {
+    if (bytes.size() > engine::PreferenceStore::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    std::string error;
+    if (!engine::PreferenceStore::ParseFile(bytes, &error)) throw std::runtime_error(error);
+}
+
+// The plain graph files, the class their root must have and their loader's rules.
 struct GraphFile {
     const char* name;
     const char* collection; // "Dictionary", "List", or "" with a class name
     const char* root_class;
+    void (*check_as_loader)(const std::string& bytes); // null: the root's class is all that is checked
 };
 constexpr GraphFile kGraphFiles[] = {
-    {"accentdata", "Dictionary", ""},
-    {"voiceprint", "List", ""},
-    {"cachelist", "", "MERAK.LQ.Content.CachedLessons+Data"},
+    {"accentdata", "Dictionary", "", CheckAccentData},
+    {"voiceprint", "List", "", CheckVoicePrint},
+    {"cachelist", "", "MERAK.LQ.Content.CachedLessons+Data", nullptr},
 };
 
 std::string ReadFile(const std::filesystem::path& file) {
@@ -92,9 +119,14 @@ Json StoreToJson(const std::filesystem::path& file) {
                 break;
             case content::FastDBDataType::HEAP:
                 // A slot never written points at the metadata block and holds no value.
-                values[column.Name] = store.GetLong(column.Name, row) == 0
-                                          ? Json(nullptr)
-                                          : nrbf::GraphToJson(store.GetHeap(column.Name, row));
+                try {
+                    values[column.Name] = store.GetLong(column.Name, row) == 0
+                                              ? Json(nullptr)
+                                              : nrbf::GraphToJson(store.GetHeap(column.Name, row));
+                } catch (const std::exception& error) {
+                    throw std::runtime_error(file.string() + " row " + std::to_string(row) + " " +
+                                             column.Name + ": " + error.what());
+                }
                 break;
             }
         }
@@ -268,9 +300,8 @@ void ImportDataFolder(const Json& document, const std::filesystem::path& folder)
                 nrbf::Value root = nrbf::GraphFromJson(entry.value());
                 CheckGraphRoot(*graph, root);
                 contents[name] = nrbf::WriteGraph(root);
-            } catch (const nrbf::FormatError& error) {
-                throw std::runtime_error(name + ": " + error.what());
-            } catch (const std::invalid_argument& error) {
+                if (graph->check_as_loader) graph->check_as_loader(contents[name]);
+            } catch (const std::exception& error) {
                 throw std::runtime_error(name + ": " + error.what());
             }
         } else if (name == kPreferences) {
@@ -278,6 +309,11 @@ void ImportDataFolder(const Json& document, const std::filesystem::path& folder)
                 throw std::runtime_error("preferences: not a preference store document");
             }
             contents[name] = entry.value().dump(2) + "\n";
+            try {
+                CheckPreferences(contents[name]);
+            } catch (const std::exception& error) {
+                throw std::runtime_error("preferences: " + std::string(error.what()));
+            }
         } else if (name != kHistory) {
             throw std::runtime_error("export holds an unknown file \"" + name + "\"");
         }
