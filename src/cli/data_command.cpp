@@ -99,10 +99,10 @@ Json StoreToJson(const std::filesystem::path& file) {
                 {"count", meta.count},
                 {"initialized", meta.initialized},
                 {"version", meta.version}}}};
-    if (!store.Ready()) {
-        json["rows"] = nullptr; // incomplete or damaged: the app rebuilds such a file
-        return json;
-    }
+    // The app rebuilds an incomplete or damaged store; as data it is unusable, and an export of it
+    // could never be imported.
+    if (!store.Ready())
+        throw std::runtime_error(file.string() + " is not a usable column store: it " + store.Problem());
     Json rows = Json::array();
     for (int64_t row = 0; row < store.Count(); ++row) {
         Json values = Json::object();

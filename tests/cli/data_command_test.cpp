@@ -138,6 +138,31 @@ TEST(DataCommand, ImportRefusesWhatTheLoadersRefuseAtStart) {
     }
 }
 
+// Cut anywhere short of its end, a store is an error that names the file, never a store of fewer
+// rows than its count (an export of it could not be imported back).
+TEST(DataCommand, DumpAndExportRefuseACutStoreNamingIt) {
+    TempFolder from, cut;
+    WriteLearnerFolder(from.path());
+    const std::string whole = test::ReadFile(from / "history");
+    for (std::size_t length = 1; length < whole.size(); ++length) {
+        test::WriteFile(cut / "history", whole.substr(0, length));
+        for (int exporting = 0; exporting < 2; ++exporting) {
+            try {
+                if (exporting) {
+                    ExportDataFolder(cut.path());
+                } else {
+                    DumpDataFile(cut / "history");
+                }
+                ADD_FAILURE() << "a store cut at " << length << " bytes was read";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find((cut / "history").string()), std::string::npos)
+                    << length << ": " << error.what();
+            }
+        }
+    }
+    EXPECT_EQ(DumpDataFile(from / "history")["rows"].size(), 2u);
+}
+
 TEST(DataCommand, DumpShowsTheStoreThePeerWrote) {
     if (!test::PeerAvailable()) GTEST_SKIP() << "mono is not installed";
     const Json dump = DumpDataFile(test::PeerWrittenFiles() / "history");
