@@ -15,6 +15,7 @@
 #include "accents/voice_print_file.h"
 #include "content/fast_db.h"
 #include "content/fast_db_accessor.h"
+#include "engine/bounded_json.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/preference_store.h"
@@ -238,17 +239,24 @@ int RunExport(const std::filesystem::path& folder, const std::string& out) {
 }
 
 int RunImport(const std::filesystem::path& folder, const std::filesystem::path& in) {
-    Json document;
-    try {
-        document = Json::parse(ReadFile(in));
-    } catch (const Json::parse_error& error) {
-        throw std::runtime_error(in.string() + " is not JSON: " + error.what());
-    }
-    ImportDataFolder(document, folder);
+    std::string error;
+    const std::optional<std::string> text = engine::ReadWholeFile(in, kMaxExportBytes, &error);
+    if (!text) throw std::runtime_error(error);
+    ImportDataFolder(ParseDataExport(*text, in.string()), folder);
     return 0;
 }
 
 } // namespace
+
+Json ParseDataExport(std::string_view text, const std::string& source) {
+    if (text.size() > kMaxExportBytes)
+        throw std::runtime_error(source + " is larger than " + std::to_string(kMaxExportBytes) +
+                                 " bytes, more than an export holds");
+    std::string error;
+    std::optional<Json> document = engine::ParseBoundedOrderedJson(text, kMaxExportDepth, &error);
+    if (!document) throw std::runtime_error(source + " is not an export's JSON: " + error);
+    return std::move(*document);
+}
 
 Json DumpDataFile(const std::filesystem::path& file) {
     const std::string bytes = ReadFile(file);
@@ -308,7 +316,8 @@ void ImportDataFolder(const Json& document, const std::filesystem::path& folder)
             if (TextMember(entry.value(), "format") != "tavimo-preferences") {
                 throw std::runtime_error("preferences: not a preference store document");
             }
-            contents[name] = entry.value().dump(2) + "\n";
+            // Compact, so that nesting cannot multiply the size before the store's own reader refuses it.
+            contents[name] = entry.value().dump() + "\n";
             try {
                 CheckPreferences(contents[name]);
             } catch (const std::exception& error) {

@@ -138,6 +138,40 @@ TEST(DataCommand, ImportRefusesWhatTheLoadersRefuseAtStart) {
     }
 }
 
+// A preferences entry nested n levels deep, as a hostile export would carry it.
+std::string NestedPreferences(int levels) {
+    return R"({"format": "tavimo-data-export", "version": 1, "files": {"preferences": )"
+           R"({"format": "tavimo-preferences", "version": 1, "entries": {"k": )" +
+           std::string(levels, '[') + std::string(levels, ']') + "}}}}";
+}
+
+// Bounds hold while the import is read, before anything is written: no stack exhausted by deep
+// nesting, no file swollen by it (40,000 levels once became a preferences file of 3.2 GB).
+TEST(DataCommand, ImportBoundsNestingAndSizeBeforeWritingAnything) {
+    TempFolder to;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"100,000 levels", NestedPreferences(100000), "nested deeper than 200 levels"},
+        {"40,000 levels", NestedPreferences(40000), "nested deeper than 200 levels"},
+        {"deeper than preferences hold", NestedPreferences(150), "preferences: "},
+        {"larger than an export", std::string(kMaxExportBytes + 1, ' '), "more than an export holds"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ImportDataFolder(ParseDataExport(c.text, "export.json"), to.path());
+            ADD_FAILURE() << c.name << " was imported";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(to.path())) << c.name;
+    }
+}
+
 // Cut anywhere short of its end, a store is an error that names the file, never a store of fewer
 // rows than its count (an export of it could not be imported back).
 TEST(DataCommand, DumpAndExportRefuseACutStoreNamingIt) {
