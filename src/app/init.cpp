@@ -22,6 +22,7 @@
 #include "model/tsv.h"
 #include "model/vars.h"
 #include "server/embedded_server.h"
+#include "services/translation_server/embedded_translation_server.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -67,6 +68,21 @@ void StartEmbeddedVoiceServer() {
     }
 }
 
+// The same for the translation service: with none named, or "embedded", the lesson translation
+// talks to the app's own, on loopback.
+void StartEmbeddedTranslationServer() {
+    const std::string configured = Globals::Instance().Get<std::string>(Env::TRANSLATION_API);
+    if (!configured.empty() && configured != "embedded") return;
+    try {
+        const std::string url = tavimo::services::EmbeddedTranslationServer::Start();
+        FrameCallbacks::Instance().AddOnQuit(
+            FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
+        Globals::Instance().Set(Env::TRANSLATION_API, url);
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
+    }
+}
+
 void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
 void PollGlobals() { model::GlobalPolling::Update(); }
 
@@ -97,6 +113,7 @@ bool Init::Initialize() {
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
         StartEmbeddedVoiceServer();
+        StartEmbeddedTranslationServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");

@@ -8,6 +8,7 @@
 #include "cli/data_command.h"
 #include "cli/practise_command.h"
 #include "cli/stats_command.h"
+#include "cli/translate_server_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -20,6 +21,7 @@ const SubcommandAdder kSubcommands[] = {
     AddDataCommand,
     AddPractiseCommand,
     AddStatsCommand,
+    AddTranslateServerCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,
 };
