@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace MERAK::LQ::Content {
+
+// One lesson phrase as the lessons sheet gives it.
+struct HistoryLesson {
+    std::string id;
+    std::string text;
+    std::vector<std::string> tags;
+    std::int32_t level = 0;
+    bool locked = false;
+};
+
+// The content the phrase history is built and scored from: the lessons, the industry tags and
+// accents the lesson cache keeps queues for, the key replacements and the content digest. Sheets
+// do not change after start-up, so the main thread reads them once (FromSheets) and the scorer's
+// thread works on this copy without touching the variable store. Immutable once made.
+struct HistoryContent {
+    std::vector<std::string> lessonList; // "sheet.lessons", in sheet order
+    std::vector<HistoryLesson> lessons;  // the same order
+    std::vector<std::string> tags;       // "sheet.tags"
+    std::vector<std::string> accents;    // "sheet.accents"
+    std::unordered_map<std::string, std::string> replacements; // "sheet.replacements": key -> key
+    std::string version;                                       // Digest of the accents content
+
+    // Reads the sheets of the app's variable store. Main thread only.
+    static HistoryContent FromSheets();
+
+    // The word keys of a lesson text, replaced through `replacements`.
+    std::vector<std::string> Keys(std::string_view text) const;
+
+    // The digest of the accents content: for each accent id in order, the id and then every word of
+    // its word groups, with no separators; as ASCII (other characters become "?"), hashed with MD5,
+    // written as 32 upper-case hexadecimal digits.
+    static std::string Digest(const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>>&
+                                  accentWords);
+};
+
+} // namespace MERAK::LQ::Content
