@@ -301,6 +301,16 @@ float History::Length(std::int64_t phonemes) {
     return std::max(0.0f, 1.0f - off * off);
 }
 
+std::optional<std::string> History::LessonOfText(std::string_view text) {
+    const HistoryContent& content = Content();
+    const std::vector<std::string> keys = content.Keys(text);
+    if (keys.empty()) return std::nullopt;
+    for (const HistoryLesson& lesson : content.lessons) {
+        if (content.Keys(lesson.text) == keys) return lesson.id;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> History::GetRandomLesson() {
     State& state = TheState();
     if (state.unlocked.empty()) {

@@ -61,6 +61,9 @@ public:
     static float Rarity(int64_t row);
     static float Length(std::int64_t phonemes);
 
+    // The lesson whose text has the same word keys as `text`; none when no lesson has.
+    static std::optional<std::string> LessonOfText(std::string_view text);
+
     // A uniformly random lesson that is not locked; none, and a log line, when there is none.
     static std::optional<std::string> GetRandomLesson();
 
