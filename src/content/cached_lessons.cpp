@@ -226,6 +226,21 @@ void CachedLessons::Offer(std::string_view id, float score, const std::vector<st
     cache.available.Set();
 }
 
+void CachedLessons::Withdraw(std::string_view id, const std::vector<std::string>& tags,
+                             std::span<const std::string_view> accents) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mainLock);
+    bool changed = cache.data.main.Remove(id);
+    for (const std::string& tag : tags) {
+        if (CachedLessonQueue* queue = cache.data.tags.Find(tag)) changed = queue->Remove(id) || changed;
+    }
+    for (std::string_view accent : accents) {
+        if (CachedLessonQueue* queue = cache.data.accents.Find(accent)) changed = queue->Remove(id) || changed;
+    }
+    if (changed) cache.dirty = true;
+    if (cache.data.main.Count() == 0) cache.available.Reset();
+}
+
 bool CachedLessons::HasNext() {
     return TheCache().available.IsSet();
 }

@@ -46,6 +46,10 @@ public:
     static void Offer(std::string_view id, float score, const std::vector<std::string>& tags,
                       std::span<const std::string_view> accents);
 
+    // Scorer's thread: the lesson leaves the main queue and the queues of its tags and accents.
+    static void Withdraw(std::string_view id, const std::vector<std::string>& tags,
+                         std::span<const std::string_view> accents);
+
     // Main thread: whether the main queue holds a lesson, without waiting.
     static bool HasNext();
     // The first lesson of the main queue (it stays queued until Remove); waits while there is none.

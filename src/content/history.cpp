@@ -262,11 +262,16 @@ void History::UpdateScores() {
                                                                 .size());
         const std::span<const std::string_view> rowAccents =
             store.GetTextViews(accents, row).value_or(std::span<const std::string_view>{});
-        const float score = context
-                                .Terms(lesson, store.GetInt(lastUsedCount, row), store.GetInt(timesUsed, row),
-                                       phonemeCount, rowAccents)
-                                .Total();
-        CachedLessons::Offer(lesson.id, score, lesson.tags, rowAccents);
+        const ScoreTerms terms = context.Terms(lesson, store.GetInt(lastUsedCount, row), store.GetInt(timesUsed, row),
+                                               phonemeCount, rowAccents);
+        const float score = terms.Total();
+        // A lesson locked outside the learner's industry must never be served, not even from a cache
+        // that holds fewer better phrases, or that cached it under an industry the learner has left.
+        if (terms.scored) {
+            CachedLessons::Offer(lesson.id, score, lesson.tags, rowAccents);
+        } else {
+            CachedLessons::Withdraw(lesson.id, lesson.tags, rowAccents);
+        }
         if (record || store.GetFloat(scoreColumn, row) != score) store.Set(scoreColumn, row, score);
     }
     store.Flush();
