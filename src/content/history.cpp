@@ -1,12 +1,14 @@
 #include "content/history.h"
 
+#include "content/cached_lessons.h"
+#include "content/lesson_scorer.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <random>
 #include <unordered_map>
 
-#include "accents/accent_data.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/preference_store.h"
@@ -15,7 +17,6 @@
 #include "model/vars.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
-#include "content/cached_lessons.h"
 
 namespace MERAK::LQ::Content {
 namespace {
@@ -52,81 +53,6 @@ State& TheState() {
     return state;
 }
 
-// What the accents of a row need to know of the accent statistics.
-struct AccentFacts {
-    bool lowCoverage = false; // judged 9 times or fewer
-    bool ofLanguage = false;  // typical of the learner's first language
-    bool weak = false;        // coverage 6 to 9 and above half accented
-};
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
-// The learner parameters and accent statistics one pass scores with, read once at its start so
-// that the pass sees one consistent state while the main thread goes on changing them.
-class ScoringContext {
-public:
-    ScoringContext() {
-        State& state = TheState();
-        number_ = state.number.load();
-        level_ = state.level.load();
-        rating_ = state.rating.load();
-        {
-            std::lock_guard lock(state.textLock);
-            tag_ = state.tag;
-            language_ = state.language;
-        }
-        for (const AccentData::AccentRecord& record : AccentData::Records()) {
-            const bool lowCoverage = record.coverage <= 9;
-            facts_.emplace(record.id, AccentFacts{lowCoverage, !language_.empty() && record.dialects.contains(language_),
-                                                  record.coverage >= 6 && lowCoverage && record.percent > 0.5f});
-        }
-    }
-
-    std::int32_t Number() const { return number_; }
-
-    float Rarity(std::int32_t lastUsedCount, std::int32_t timesUsed) const {
-        const std::int64_t d = static_cast<std::int64_t>(number_) - lastUsedCount;
-        if (d < 10) return 0.0f;
-        const float novelty = 1.0f / static_cast<float>(static_cast<std::int64_t>(timesUsed) + 1);
-        if (d <= 1000) return static_cast<float>(d) / 1000.0f + novelty;
-        return 2.0f - 1.0f / static_cast<float>(d - 1000) + novelty;
-    }
-
-    // The terms of a valid row.
-    template <typename Accents>
-    ScoreTerms Terms(const HistoryLesson& lesson, std::int32_t lastUsedCount, std::int32_t timesUsed,
-                     std::int64_t phonemes, const Accents& accents) const {
-        ScoreTerms terms;
-        const bool ofIndustry =
-            !tag_.empty() && std::find(lesson.tags.begin(), lesson.tags.end(), tag_) != lesson.tags.end();
-        if (lesson.locked && !ofIndustry) return terms;
-        terms.scored = true;
-        terms.rarity = 10.0f * Rarity(lastUsedCount, timesUsed);
-        terms.length = History::Length(phonemes);
-        terms.industry = ofIndustry ? 4.0f : 0.0f;
-        if (rating_ < 50) terms.level = 10.0f * static_cast<float>(2 - std::abs(level_ - lesson.level));
-        for (const auto& accent : accents) {
-            auto found = facts_.find(std::string_view(accent));
-            if (found == facts_.end()) continue;
-            if (found->second.lowCoverage) terms.coverage = 1.0f;
-            if (found->second.ofLanguage) terms.language = 1.0f;
-            if (found->second.weak) terms.weak = 1.0f;
-        }
-        return terms;
-    }
-
-private:
-    std::int32_t number_ = 0;
-    std::int32_t level_ = 0;
-    std::int32_t rating_ = 0;
-    std::string tag_;
-    std::string language_;
-    std::unordered_map<std::string, AccentFacts, TextHash, std::equal_to<>> facts_;
-};
-
 HistoryData& RequireData() {
     HistoryData* data = TheState().historyData.get();
     if (!data) throw std::logic_error("the phrase history is not open");
@@ -143,7 +69,7 @@ void OnRating(const std::int32_t& rating) { History::SetRating(rating); }
 void OnIndustry(const std::string& tag) { History::SetTag(tag); }
 void OnLanguage(const std::string& language) { History::SetLanguage(language); }
 
-ScoreTerms RowTerms(HistoryData& data, const ScoringContext& context, int64_t row) {
+ScoreTerms RowTerms(HistoryData& data, const LessonScorer& context, int64_t row) {
     if (!data.GetValid(row)) return {};
     const HistoryLesson& lesson = History::Content().lessons.at(static_cast<size_t>(row));
     const auto phonemes = static_cast<std::int64_t>(data.GetPhonemes(row).size());
@@ -151,18 +77,6 @@ ScoreTerms RowTerms(HistoryData& data, const ScoringContext& context, int64_t ro
 }
 
 } // namespace
-
-float ScoreTerms::Total() const {
-    if (!scored) return 0.0f;
-    float total = rarity;
-    total += length;
-    total += industry;
-    total += level;
-    total += coverage;
-    total += language;
-    total += weak;
-    return total;
-}
 
 void History::MainThreadInit() {
     MainThreadInit(HistoryContent::FromSheets());
@@ -237,7 +151,7 @@ void History::UpdateScores() {
     FastDB& store = data.Store();
     const HistoryContent& content = Content();
     std::unordered_map<std::string, UsedLineRecord> used = TakeUsedLines();
-    const ScoringContext context;
+    const LessonScorer context(History::Parameters());
     const FastDB::ColumnHandle valid = store.Handle(HistoryData::kValid);
     const FastDB::ColumnHandle scoreColumn = store.Handle(HistoryData::kScore);
     const FastDB::ColumnHandle lastUsedCount = store.Handle(HistoryData::kLastUsedCount);
@@ -293,17 +207,25 @@ float History::Score(int64_t row, const std::string&) {
 }
 
 ScoreTerms History::Terms(int64_t row) {
-    return RowTerms(RequireData(), ScoringContext(), row);
+    return RowTerms(RequireData(), LessonScorer(Parameters()), row);
 }
 
 float History::Rarity(int64_t row) {
     HistoryData& data = RequireData();
-    return ScoringContext().Rarity(data.GetLastUsedCount(row), data.GetTimesUsed(row));
+    return LessonScorer(Parameters()).Rarity(data.GetLastUsedCount(row), data.GetTimesUsed(row));
 }
 
 float History::Length(std::int64_t phonemes) {
-    const float off = 0.1f * static_cast<float>(phonemes - 15);
-    return std::max(0.0f, 1.0f - off * off);
+    return LessonScorer::Length(phonemes);
+}
+
+LearnerParameters History::Parameters() {
+    State& state = TheState();
+    LearnerParameters learner{state.number.load(), state.level.load(), state.rating.load(), {}, {}};
+    std::lock_guard lock(state.textLock);
+    learner.tag = state.tag;
+    learner.language = state.language;
+    return learner;
 }
 
 std::optional<std::string> History::LessonOfText(std::string_view text) {

@@ -10,21 +10,9 @@
 
 #include "content/history_content.h"
 #include "content/history_data.h"
+#include "content/lesson_scorer.h"
 
 namespace MERAK::LQ::Content {
-
-// The terms that make a phrase's score, in the order they are added.
-struct ScoreTerms {
-    float rarity = 0;   // 10 x Rarity: how long ago and how often the phrase was used
-    float length = 0;   // how well its number of phonemes suits practice
-    float industry = 0; // 4 when its tags hold the learner's industry
-    float level = 0;    // only while the learner's rating is below 50
-    float coverage = 0; // 1 when one of its accents has been judged 9 times or fewer
-    float language = 0; // 1 when one of its accents is typical of the learner's first language
-    float weak = 0;     // 1 when one of its accents is weak (coverage 6 to 9, above half accented)
-    bool scored = false; // false: not valid, or locked outside the learner's industry (score 0)
-    float Total() const;
-};
 
 // The phrase history: the use counter, the learner parameters of the score and the scoring pass
 // over the history file. The counter and the parameters are written on the main thread and read
@@ -60,6 +48,8 @@ public:
     static ScoreTerms Terms(int64_t row);
     static float Rarity(int64_t row);
     static float Length(std::int64_t phonemes);
+    // The learner parameters as they are now.
+    static LearnerParameters Parameters();
 
     // The lesson whose text has the same word keys as `text`; none when no lesson has.
     static std::optional<std::string> LessonOfText(std::string_view text);

@@ -1,0 +1,28 @@
+#include "content/lesson_scorer.h"
+
+#include "accents/accent_data.h"
+
+namespace MERAK::LQ::Content {
+
+float ScoreTerms::Total() const {
+    if (!scored) return 0.0f;
+    float total = rarity;
+    total += length;
+    total += industry;
+    total += level;
+    total += coverage;
+    total += language;
+    total += weak;
+    return total;
+}
+
+LessonScorer::LessonScorer(LearnerParameters learner) : learner_(std::move(learner)) {
+    for (const AccentData::AccentRecord& record : AccentData::Records()) {
+        const bool lowCoverage = record.coverage <= 9;
+        facts_.emplace(record.id,
+                       AccentFacts{lowCoverage, !learner_.language.empty() && record.dialects.contains(learner_.language),
+                                   record.coverage >= 6 && lowCoverage && record.percent > 0.5f});
+    }
+}
+
+} // namespace MERAK::LQ::Content
