@@ -4,25 +4,27 @@
 
 namespace MERAK::LQ::Content {
 
-int CachedLessonQueue::Find(std::string_view id) const {
-    for (size_t i = 0; i < lessons_.size(); ++i) {
-        if (lessons_[i].id == id) return static_cast<int>(i);
+int CachedLessonQueue::Find(std::string_view id, size_t hash) const {
+    for (size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] == hash && lessons_[i].id == id) return static_cast<int>(i);
     }
     return -1;
 }
 
-bool CachedLessonQueue::SetScore(std::string_view id, float score) {
-    if (const int at = Find(id); at >= 0) {
+bool CachedLessonQueue::SetScore(std::string_view id, size_t hash, float score) {
+    if (const int at = Find(id, hash); at >= 0) {
         lessons_[static_cast<size_t>(at)].score = score;
         Sort();
         return true;
     }
     if (static_cast<int>(lessons_.size()) < size_) {
         lessons_.push_back({score, std::string(id)});
+        hashes_.push_back(hash);
         ids_.emplace(id);
     } else if (!lessons_.empty() && score > lessons_.back().score) {
         ids_.erase(lessons_.back().id);
         lessons_.back() = {score, std::string(id)};
+        hashes_.back() = hash;
         ids_.emplace(id);
     } else {
         return false;
@@ -36,8 +38,11 @@ void CachedLessonQueue::Sort() {
     const int count = static_cast<int>(lessons_.size());
     for (int n = count - 2; n >= 0; --n) {
         for (int b = n; b <= count - 2; ++b) {
-            if (lessons_[static_cast<size_t>(b)].score < lessons_[static_cast<size_t>(b) + 1].score)
-                std::swap(lessons_[static_cast<size_t>(b)], lessons_[static_cast<size_t>(b) + 1]);
+            const auto at = static_cast<size_t>(b);
+            if (lessons_[at].score < lessons_[at + 1].score) {
+                std::swap(lessons_[at], lessons_[at + 1]);
+                std::swap(hashes_[at], hashes_[at + 1]);
+            }
         }
     }
 }
@@ -48,10 +53,11 @@ std::optional<std::string> CachedLessonQueue::GetNext() const {
 }
 
 bool CachedLessonQueue::Remove(std::string_view id) {
-    const int at = Find(id);
+    const int at = Find(id, HashOf(id));
     if (at < 0) return false;
     ids_.erase(lessons_[static_cast<size_t>(at)].id);
     lessons_.erase(lessons_.begin() + at);
+    hashes_.erase(hashes_.begin() + at);
     return true;
 }
 
@@ -65,6 +71,7 @@ void CachedLessonQueue::CopyFrom(const CachedLessonQueue& other) {
 
 void CachedLessonQueue::Clear() {
     lessons_.clear();
+    hashes_.clear();
     ids_.clear();
 }
 

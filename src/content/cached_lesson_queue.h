@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,7 +24,10 @@ public:
 
     // Offers a lesson: a queued one takes the new score and moves to its rank; a new one enters when
     // there is room or its score beats the lowest, which it then replaces. True when the queue changed.
-    bool SetScore(std::string_view id, float score);
+    bool SetScore(std::string_view id, float score) { return SetScore(id, HashOf(id), score); }
+    // The same with the id's HashOf, for a caller that offers one id to several queues.
+    bool SetScore(std::string_view id, size_t hash, float score);
+    static size_t HashOf(std::string_view id) { return std::hash<std::string_view>()(id); }
     // Orders the lessons by score, highest first, keeping the order of equal scores.
     void Sort();
     // The id of the first lesson (which stays queued); none when empty.
@@ -39,11 +43,13 @@ public:
     void Clear();
 
 private:
-    // A queue holds at most a few dozen lessons: a scan finds one faster than a lookup in `ids_`.
-    int Find(std::string_view id) const;
+    // A queue holds at most a few dozen lessons: a scan of their hashes finds one faster than a
+    // lookup in `ids_`, and compares ids only where the hashes agree.
+    int Find(std::string_view id, size_t hash) const;
 
     int size_;
     std::vector<Lesson> lessons_;
+    std::vector<size_t> hashes_; // HashOf each lesson's id, in the order of lessons_
     std::set<std::string> ids_;
 };
 

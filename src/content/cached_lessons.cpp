@@ -88,12 +88,12 @@ void Restore(Cache& cache, const std::vector<std::pair<std::string, CachedLesson
     }
 }
 
-void OfferToMain(Cache& cache, std::string_view id, float score) {
-    if (cache.data.main.SetScore(id, score)) cache.dirty = true;
+void OfferToMain(Cache& cache, std::string_view id, size_t hash, float score) {
+    if (cache.data.main.SetScore(id, hash, score)) cache.dirty = true;
 }
 
-void OfferTo(Cache& cache, CachedLessonSubjects& subjects, std::string_view id, float score, std::string_view name) {
-    if (CachedLessonQueue* queue = subjects.Find(name); queue && queue->SetScore(id, score)) cache.dirty = true;
+void OfferTo(Cache& cache, CachedLessonQueue* queue, std::string_view id, size_t hash, float score) {
+    if (queue && queue->SetScore(id, hash, score)) cache.dirty = true;
 }
 
 void Hint(Cache& cache, const CachedLessonSubjects& subjects, std::string_view name) {
@@ -195,7 +195,7 @@ void CachedLessons::SetScore(std::string_view id, float score) {
     Cache& cache = TheCache();
     {
         std::lock_guard lock(cache.mainLock);
-        OfferToMain(cache, id, score);
+        OfferToMain(cache, id, CachedLessonQueue::HashOf(id), score);
     }
     cache.available.Set();
 }
@@ -203,39 +203,38 @@ void CachedLessons::SetScore(std::string_view id, float score) {
 void CachedLessons::SetTagScore(std::string_view id, float score, std::string_view tag) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mainLock);
-    OfferTo(cache, cache.data.tags, id, score, tag);
+    OfferTo(cache, cache.data.tags.Find(tag), id, CachedLessonQueue::HashOf(id), score);
 }
 
 void CachedLessons::SetAccentScore(std::string_view id, float score, std::string_view accent) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mainLock);
-    OfferTo(cache, cache.data.accents, id, score, accent);
+    OfferTo(cache, cache.data.accents.Find(accent), id, CachedLessonQueue::HashOf(id), score);
 }
 
-void CachedLessons::Offer(std::string_view id, float score, const std::vector<std::string>& tags,
-                          std::span<const std::string_view> accents) {
+void CachedLessons::Offer(std::string_view id, float score, std::span<const int> tags, std::span<const int> accents) {
     Cache& cache = TheCache();
+    const size_t hash = CachedLessonQueue::HashOf(id);
     {
         std::lock_guard lock(cache.mainLock);
-        OfferToMain(cache, id, score);
-        for (const std::string& tag : tags)
-            OfferTo(cache, cache.data.tags, id, score, tag);
-        for (std::string_view accent : accents)
-            OfferTo(cache, cache.data.accents, id, score, accent);
+        OfferToMain(cache, id, hash, score);
+        for (int tag : tags)
+            OfferTo(cache, cache.data.tags.At(tag), id, hash, score);
+        for (int accent : accents)
+            OfferTo(cache, cache.data.accents.At(accent), id, hash, score);
     }
     cache.available.Set();
 }
 
-void CachedLessons::Withdraw(std::string_view id, const std::vector<std::string>& tags,
-                             std::span<const std::string_view> accents) {
+void CachedLessons::Withdraw(std::string_view id, std::span<const int> tags, std::span<const int> accents) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mainLock);
     bool changed = cache.data.main.Remove(id);
-    for (const std::string& tag : tags) {
-        if (CachedLessonQueue* queue = cache.data.tags.Find(tag)) changed = queue->Remove(id) || changed;
+    for (int tag : tags) {
+        if (CachedLessonQueue* queue = cache.data.tags.At(tag)) changed = queue->Remove(id) || changed;
     }
-    for (std::string_view accent : accents) {
-        if (CachedLessonQueue* queue = cache.data.accents.Find(accent)) changed = queue->Remove(id) || changed;
+    for (int accent : accents) {
+        if (CachedLessonQueue* queue = cache.data.accents.At(accent)) changed = queue->Remove(id) || changed;
     }
     if (changed) cache.dirty = true;
     if (cache.data.main.Count() == 0) cache.available.Reset();

@@ -79,17 +79,19 @@ std::vector<std::pair<std::string, CachedLessonsFile::Queue>> SubjectsFromGraph(
 } // namespace
 
 void CachedLessonSubjects::Add(const std::string& name, int capacity) {
-    if (queues_.try_emplace(name, capacity).second) names_.push_back(name);
+    if (!positions_.try_emplace(name, queues_.size()).second) return;
+    names_.push_back(name);
+    queues_.emplace_back(capacity);
 }
 
 CachedLessonQueue* CachedLessonSubjects::Find(std::string_view name) {
-    auto found = queues_.find(name);
-    return found == queues_.end() ? nullptr : &found->second;
+    auto found = positions_.find(name);
+    return found == positions_.end() ? nullptr : &queues_[found->second];
 }
 
 const CachedLessonQueue* CachedLessonSubjects::Find(std::string_view name) const {
-    auto found = queues_.find(name);
-    return found == queues_.end() ? nullptr : &found->second;
+    auto found = positions_.find(name);
+    return found == positions_.end() ? nullptr : &queues_[found->second];
 }
 
 std::string CachedLessonsFile::Write(const CachedLessonsData& data) {

@@ -17,6 +17,11 @@ public:
     // The queue of a name, or nullptr.
     CachedLessonQueue* Find(std::string_view name);
     const CachedLessonQueue* Find(std::string_view name) const;
+    // The queue of the name added at this position, or nullptr outside them.
+    CachedLessonQueue* At(int position) {
+        return position >= 0 && static_cast<size_t>(position) < queues_.size() ? &queues_[static_cast<size_t>(position)]
+                                                                              : nullptr;
+    }
     const std::vector<std::string>& Names() const { return names_; }
 
 private:
@@ -25,7 +30,8 @@ private:
         size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
     std::vector<std::string> names_;
-    std::unordered_map<std::string, CachedLessonQueue, Hash, std::equal_to<>> queues_;
+    std::vector<CachedLessonQueue> queues_; // in the order of names_
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> positions_;
 };
 
 // The lesson cache's queues: the overall best lessons, and a few per industry tag and per accent.

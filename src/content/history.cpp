@@ -69,11 +69,21 @@ void OnRating(const std::int32_t& rating) { History::SetRating(rating); }
 void OnIndustry(const std::string& tag) { History::SetTag(tag); }
 void OnLanguage(const std::string& language) { History::SetLanguage(language); }
 
+// The positions of a row's accents in the content's accents, into `into`.
+template <typename Texts> void AccentPositions(const HistoryContent& content, const Texts& accents, std::vector<int>& into) {
+    into.clear();
+    for (const auto& accent : accents)
+        into.push_back(content.AccentIndex(accent));
+}
+
 ScoreTerms RowTerms(HistoryData& data, const LessonScorer& context, int64_t row) {
     if (!data.GetValid(row)) return {};
-    const HistoryLesson& lesson = History::Content().lessons.at(static_cast<size_t>(row));
+    const HistoryContent& content = History::Content();
+    const HistoryLesson& lesson = content.lessons.at(static_cast<size_t>(row));
     const auto phonemes = static_cast<std::int64_t>(data.GetPhonemes(row).size());
-    return context.Terms(lesson, data.GetLastUsedCount(row), data.GetTimesUsed(row), phonemes, data.GetAccents(row));
+    std::vector<int> accents;
+    AccentPositions(content, data.GetAccents(row), accents);
+    return context.Terms(lesson, data.GetLastUsedCount(row), data.GetTimesUsed(row), phonemes, accents);
 }
 
 } // namespace
@@ -84,6 +94,7 @@ void History::MainThreadInit() {
 
 void History::MainThreadInit(HistoryContent content) {
     State& state = TheState();
+    content.Index();
     state.unlocked.clear();
     for (size_t i = 0; i < content.lessons.size(); ++i) {
         if (!content.lessons[i].locked) state.unlocked.push_back(i);
@@ -151,7 +162,8 @@ void History::UpdateScores() {
     FastDB& store = data.Store();
     const HistoryContent& content = Content();
     std::unordered_map<std::string, UsedLineRecord> used = TakeUsedLines();
-    const LessonScorer context(History::Parameters());
+    const LessonScorer context(History::Parameters(), content);
+    std::vector<int> rowAccents;
     const FastDB::ColumnHandle valid = store.Handle(HistoryData::kValid);
     const FastDB::ColumnHandle scoreColumn = store.Handle(HistoryData::kScore);
     const FastDB::ColumnHandle lastUsedCount = store.Handle(HistoryData::kLastUsedCount);
@@ -174,17 +186,17 @@ void History::UpdateScores() {
         const auto phonemeCount = static_cast<std::int64_t>(store.GetTextViews(phonemes, row).value_or(
                                                                 std::span<const std::string_view>{})
                                                                 .size());
-        const std::span<const std::string_view> rowAccents =
-            store.GetTextViews(accents, row).value_or(std::span<const std::string_view>{});
+        AccentPositions(content, store.GetTextViews(accents, row).value_or(std::span<const std::string_view>{}),
+                        rowAccents);
         const ScoreTerms terms = context.Terms(lesson, store.GetInt(lastUsedCount, row), store.GetInt(timesUsed, row),
                                                phonemeCount, rowAccents);
         const float score = terms.Total();
         // A lesson locked outside the learner's industry must never be served, not even from a cache
         // that holds fewer better phrases, or that cached it under an industry the learner has left.
         if (terms.scored) {
-            CachedLessons::Offer(lesson.id, score, lesson.tags, rowAccents);
+            CachedLessons::Offer(lesson.id, score, lesson.tagIndex, rowAccents);
         } else {
-            CachedLessons::Withdraw(lesson.id, lesson.tags, rowAccents);
+            CachedLessons::Withdraw(lesson.id, lesson.tagIndex, rowAccents);
         }
         if (record || store.GetFloat(scoreColumn, row) != score) store.Set(scoreColumn, row, score);
     }
@@ -207,12 +219,12 @@ float History::Score(int64_t row, const std::string&) {
 }
 
 ScoreTerms History::Terms(int64_t row) {
-    return RowTerms(RequireData(), LessonScorer(Parameters()), row);
+    return RowTerms(RequireData(), LessonScorer(Parameters(), Content()), row);
 }
 
 float History::Rarity(int64_t row) {
     HistoryData& data = RequireData();
-    return LessonScorer(Parameters()).Rarity(data.GetLastUsedCount(row), data.GetTimesUsed(row));
+    return LessonScorer(Parameters(), Content()).Rarity(data.GetLastUsedCount(row), data.GetTimesUsed(row));
 }
 
 float History::Length(std::int64_t phonemes) {

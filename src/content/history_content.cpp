@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/globals.h"
@@ -52,7 +53,7 @@ HistoryContent HistoryContent::FromSheets() {
     for (const std::string& id : content.lessonList) {
         const std::string row = "sheet.lessons." + id;
         content.lessons.push_back({id, globals.Get<std::string>(row + ".text"), globals.Get<TextList>(row + ".tags"),
-                                   globals.Get<std::int32_t>(row + ".level"), globals.Get<bool>(row + ".locked")});
+                                   globals.Get<std::int32_t>(row + ".level"), globals.Get<bool>(row + ".locked"), {}});
     }
     content.tags = globals.Get<TextList>("sheet.tags");
     content.accents = globals.Get<TextList>("sheet.accents");
@@ -62,7 +63,21 @@ HistoryContent HistoryContent::FromSheets() {
     content.version = Digest(accentWords);
     for (const std::string& key : globals.Get<TextList>("sheet.replacements"))
         content.replacements.emplace(key, globals.Get<std::string>("sheet.replacements." + key));
+    content.Index();
     return content;
+}
+
+void HistoryContent::Index() {
+    accentIndex_.clear();
+    for (size_t i = 0; i < accents.size(); ++i)
+        accentIndex_.emplace(accents[i], static_cast<int>(i));
+    for (HistoryLesson& lesson : lessons) {
+        lesson.tagIndex.clear();
+        for (const std::string& tag : lesson.tags) {
+            auto found = std::find(tags.begin(), tags.end(), tag);
+            if (found != tags.end()) lesson.tagIndex.push_back(static_cast<int>(found - tags.begin()));
+        }
+    }
 }
 
 std::vector<std::string> HistoryContent::Keys(std::string_view text) const {

@@ -15,6 +15,7 @@ struct HistoryLesson {
     std::vector<std::string> tags;
     std::int32_t level = 0;
     bool locked = false;
+    std::vector<int> tagIndex; // the positions of its tags in HistoryContent::tags (unknown tags left out)
 };
 
 // The content the phrase history is built and scored from: the lessons, the industry tags and
@@ -29,6 +30,14 @@ struct HistoryContent {
     std::unordered_map<std::string, std::string> replacements; // "sheet.replacements": key -> key
     std::string version;                                       // Digest of the accents content
 
+    // The position of an accent id in `accents`, or -1.
+    int AccentIndex(std::string_view accent) const {
+        auto found = accentIndex_.find(accent);
+        return found == accentIndex_.end() ? -1 : found->second;
+    }
+    // Fills every lesson's tagIndex and the accent index from `tags` and `accents`.
+    void Index();
+
     // Reads the sheets of the app's variable store. Main thread only.
     static HistoryContent FromSheets();
 
@@ -40,6 +49,13 @@ struct HistoryContent {
     // written as 32 upper-case hexadecimal digits.
     static std::string Digest(const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>>&
                                   accentWords);
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> accentIndex_;
 };
 
 } // namespace MERAK::LQ::Content

@@ -16,12 +16,15 @@ float ScoreTerms::Total() const {
     return total;
 }
 
-LessonScorer::LessonScorer(LearnerParameters learner) : learner_(std::move(learner)) {
+LessonScorer::LessonScorer(LearnerParameters learner, const HistoryContent& content)
+    : learner_(std::move(learner)), facts_(content.accents.size()) {
     for (const AccentData::AccentRecord& record : AccentData::Records()) {
+        const int at = content.AccentIndex(record.id);
+        if (at < 0) continue;
         const bool lowCoverage = record.coverage <= 9;
-        facts_.emplace(record.id,
-                       AccentFacts{lowCoverage, !learner_.language.empty() && record.dialects.contains(learner_.language),
-                                   record.coverage >= 6 && lowCoverage && record.percent > 0.5f});
+        facts_[static_cast<size_t>(at)] = {lowCoverage,
+                                           !learner_.language.empty() && record.dialects.contains(learner_.language),
+                                           record.coverage >= 6 && lowCoverage && record.percent > 0.5f};
     }
 }
 

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <span>
+#include <vector>
 
 #include "content/history_content.h"
 
@@ -38,7 +39,8 @@ struct LearnerParameters {
 // them. Made on the scorer's thread (AccentData's reads are safe there).
 class LessonScorer {
 public:
-    explicit LessonScorer(LearnerParameters learner);
+    // The accent statistics of the content's accents.
+    LessonScorer(LearnerParameters learner, const HistoryContent& content);
 
     static float Length(std::int64_t phonemes) {
         const float off = 0.1f * static_cast<float>(phonemes - 15);
@@ -53,10 +55,10 @@ public:
         return 2.0f - 1.0f / static_cast<float>(d - 1000) + novelty;
     }
 
-    // The terms of a valid phrase with its counters, phoneme count and accents (texts or views).
-    template <typename Accents>
+    // The terms of a valid phrase with its counters, phoneme count and accents (as positions in the
+    // content's accents; -1 for one it does not have).
     ScoreTerms Terms(const HistoryLesson& lesson, std::int32_t lastUsedCount, std::int32_t timesUsed,
-                     std::int64_t phonemes, const Accents& accents) const {
+                     std::int64_t phonemes, std::span<const int> accents) const {
         ScoreTerms terms;
         const bool ofIndustry = !learner_.tag.empty() &&
                                 std::find(lesson.tags.begin(), lesson.tags.end(), learner_.tag) != lesson.tags.end();
@@ -66,12 +68,12 @@ public:
         terms.length = Length(phonemes);
         terms.industry = ofIndustry ? 4.0f : 0.0f;
         if (learner_.rating < 50) terms.level = 10.0f * static_cast<float>(2 - std::abs(learner_.level - lesson.level));
-        for (const auto& accent : accents) {
-            auto found = facts_.find(std::string_view(accent));
-            if (found == facts_.end()) continue;
-            terms.coverage = found->second.lowCoverage ? 1.0f : terms.coverage;
-            terms.language = found->second.ofLanguage ? 1.0f : terms.language;
-            terms.weak = found->second.weak ? 1.0f : terms.weak;
+        for (int accent : accents) {
+            if (accent < 0 || static_cast<size_t>(accent) >= facts_.size()) continue;
+            const AccentFacts& facts = facts_[static_cast<size_t>(accent)];
+            terms.coverage = facts.lowCoverage ? 1.0f : terms.coverage;
+            terms.language = facts.ofLanguage ? 1.0f : terms.language;
+            terms.weak = facts.weak ? 1.0f : terms.weak;
         }
         return terms;
     }
@@ -83,13 +85,8 @@ private:
         bool ofLanguage = false;  // typical of the learner's first language
         bool weak = false;        // coverage 6 to 9 and above half accented
     };
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-
     LearnerParameters learner_;
-    std::unordered_map<std::string, AccentFacts, TextHash, std::equal_to<>> facts_;
+    std::vector<AccentFacts> facts_; // by position in the content's accents
 };
 
 } // namespace MERAK::LQ::Content
