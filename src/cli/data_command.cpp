@@ -1,5 +1,6 @@
 #include "cli/data_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -221,6 +222,15 @@ void CheckGraphRoot(const GraphFile& file, const nrbf::Value& root) {
     }
 }
 
+// A bare name of a learner file that is not in the working folder names the one in the data folder.
+std::filesystem::path LearnerFile(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    if (file.has_parent_path() || std::filesystem::exists(file)) return file;
+    const bool learner = file == kHistory || file == kPreferences ||
+                         std::any_of(std::begin(kGraphFiles), std::end(kGraphFiles),
+                                     [&file](const GraphFile& graph) { return file == graph.name; });
+    return learner ? folder / file : file;
+}
+
 int RunDump(const std::filesystem::path& file) {
     std::cout << DumpDataFile(file).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     return 0;
@@ -361,7 +371,9 @@ void AddDataCommand(CLI::App& app, const CommonOptions& common, int& exit_code) 
     auto file = std::make_shared<std::string>();
     CLI::App* dump = data->add_subcommand("dump", "any object-graph or column-store file as JSON");
     dump->add_option("FILE", *file, "the file")->required();
-    dump->callback([=] { run([=] { return RunDump(*file); }); });
+    dump->callback([=, &common] {
+        run([=, &common] { return RunDump(LearnerFile(*file, engine::ResolveDataFolder(common.data_dir))); });
+    });
 
     auto out = std::make_shared<std::string>();
     CLI::App* exporter = data->add_subcommand("export", "all learner files to one JSON document");

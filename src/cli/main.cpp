@@ -6,6 +6,7 @@
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
+#include "cli/next_command.h"
 #include "cli/practise_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
@@ -19,6 +20,7 @@ const SubcommandAdder kSubcommands[] = {
     AddConsoleCommand,
     AddContentCommand,
     AddDataCommand,
+    AddNextCommand,
     AddPractiseCommand,
     AddStatsCommand,
     AddTranslateServerCommand,
