@@ -10,6 +10,7 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 
 namespace MERAK::LQ::Content {
 namespace {
@@ -148,17 +149,18 @@ void CachedLessons::Init(const std::vector<std::string>& lessons, const std::vec
 void CachedLessons::Load() {
     Cache& cache = TheCache();
     std::string error;
+    if (!std::filesystem::exists(FileName())) return;
     std::optional<std::string> bytes = tavimo::engine::ReadWholeFile(FileName(), CachedLessonsFile::kMaxFileBytes, &error);
-    if (!bytes) {
-        if (std::filesystem::exists(FileName())) tavimo::engine::LogWarning("CachedLessons: " + error);
-        return;
-    }
     CachedLessonsFile::Contents contents;
     try {
-        contents = CachedLessonsFile::Read(*bytes);
+        if (bytes) contents = CachedLessonsFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        tavimo::engine::LogWarning(std::string("CachedLessons: the lesson cache is unreadable and starts empty: ") +
-                                   failure.what());
+        bytes.reset();
+        error = failure.what();
+    }
+    if (!bytes) {
+        // Kept beside the next save, never overwritten by it.
+        tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", error, "the lesson cache starts empty");
         return;
     }
     std::lock_guard lock(cache.mainLock);

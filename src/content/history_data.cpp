@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "accents/accents.h"
+#include "engine/unreadable_file.h"
 #include "voice/lexicon.h"
 
 namespace MERAK::LQ::Content {
@@ -140,7 +141,9 @@ void HistoryData::Migrate() {
         SyncFile(temp);
         std::filesystem::rename(temp, file_);
     } else {
-        std::filesystem::remove(file_);
+        // The old file is the learner's record: kept beside the fresh one, never deleted.
+        tavimo::engine::SetAsideUnreadableFile(file_, "History", "its rows could not be copied",
+                                               "the phrase history starts fresh");
         std::filesystem::remove(temp);
     }
     Open();
