@@ -6,6 +6,8 @@
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
+#include "cli/install_desktop_entry_command.h"
+#include "cli/open_link_command.h"
 #include "cli/practise_command.h"
 #include "cli/stats_command.h"
 #include "engine/log.h"
@@ -18,6 +20,8 @@ const SubcommandAdder kSubcommands[] = {
     AddConsoleCommand,
     AddContentCommand,
     AddDataCommand,
+    AddInstallDesktopEntryCommand,
+    AddOpenLinkCommand,
     AddPractiseCommand,
     AddStatsCommand,
     AddVoiceServerCommand,
