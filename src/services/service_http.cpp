@@ -6,6 +6,7 @@
 
 #include "app/frame_callbacks.h"
 #include "engine/frame_loop.h"
+#include "model/globals.h"
 
 namespace MERAK::LQ {
 
@@ -15,7 +16,8 @@ engine::HttpRequest ServiceHttp::Request(std::string method, std::string url) {
     engine::HttpRequest request;
     request.method = std::move(method);
     request.url = std::move(url);
-    request.timeout_seconds = kTimeoutSeconds;
+    double configured = Common::Model::Globals::Instance().Get<double>(TIMEOUT_SETTING);
+    request.timeout_seconds = configured > 0 ? configured : kTimeoutSeconds;
     request.max_reply_bytes = kMaxReplyBytes;
     return request;
 }

@@ -14,6 +14,8 @@ struct ServiceHttp {
     // Replies of the account, analytics and report endpoints are small JSON documents or nothing.
     static constexpr std::size_t kMaxReplyBytes = 256u * 1024u;
     static constexpr double kTimeoutSeconds = 10.0;
+    // A positive number of seconds here replaces kTimeoutSeconds (slow links, tests).
+    static constexpr const char* TIMEOUT_SETTING = "env.service_timeout_seconds";
 
     // A request to `url` with the services' bounds.
     static tavimo::engine::HttpRequest Request(std::string method, std::string url);

@@ -30,7 +30,6 @@ std::optional<std::string> Download(const std::string& address, const PlonketFil
         return std::nullopt;
     }
     engine::HttpRequest request = ServiceHttp::Request("GET", address);
-    request.timeout_seconds = PlonketFiles::kDownloadTimeoutSeconds;
     request.max_reply_bytes = TsvSections::kMaxFileBytes;
     request.follow_redirects = false; // a redirect could lead off https
     engine::HttpReply reply = ServiceHttp::FetchNow(std::move(request));

@@ -20,7 +20,6 @@ public:
     using Check = std::function<bool(std::string_view text, std::string* error)>;
 
     static constexpr const char* STORE_URL = "env.plonket_url";
-    static constexpr double kDownloadTimeoutSeconds = 10.0;
 
     // `remoteName` is the file's name in the store and the cache ("x_patch.tsv"), `shippedName` its
     // resource name inside PathForLocalFiles ("x_patch"). `logPrefix` and `failureMessage` give the
