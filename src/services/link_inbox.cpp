@@ -14,7 +14,6 @@
 
 #include "app/frame_callbacks.h"
 #include "engine/data_folder.h"
-#include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
 #include "services/deep_link_receiver.h"
@@ -53,18 +52,7 @@ int& LockDescriptor() {
     return descriptor;
 }
 
-double& LastPoll() {
-    static double last = -1.0;
-    return last;
-}
-
-void PollWhenDue() {
-    engine::FrameLoop* loop = engine::FrameLoop::Active();
-    if (loop == nullptr) return;
-    if (LastPoll() >= 0 && loop->Time() - LastPoll() < LinkInbox::kPollSeconds) return;
-    LastPoll() = loop->Time();
-    LinkInbox::Poll();
-}
+void PollEveryFrame() { LinkInbox::Poll(); }
 
 } // namespace
 
@@ -123,7 +111,7 @@ void LinkInbox::Init() {
         return;
     }
     Common::Utils::FrameCallbacks::Instance().AddEveryFrame(
-        Common::Utils::FrameCallbacks::Callback::Free(&PollWhenDue));
+        Common::Utils::FrameCallbacks::Callback::Free(&PollEveryFrame));
 }
 
 void LinkInbox::Poll() {
