@@ -52,7 +52,9 @@ int& LockDescriptor() {
     return descriptor;
 }
 
-void PollEveryFrame() { LinkInbox::Poll(); }
+void PollEveryFrame() {
+    LinkInbox::Poll();
+}
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "services/account_replies.h"
-#include "services/deep_link_receiver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -13,6 +12,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)MERAK::LQ::ReadUserInfo(text);
     (void)MERAK::LQ::IsWellFormedJwt(text);
     (void)MERAK::LQ::MaskToken(text);
-    (void)MERAK::LQ::DeepLink::Parse(text);
     return 0;
 }

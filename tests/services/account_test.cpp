@@ -4,6 +4,9 @@
 
 #include "engine/base64.h"
 #include "model/globals.h"
+#include "model/persistence.h"
+#include "model/persistence_catalogues.h"
+#include "model/persistence_storage.h"
 #include "services/deep_link_receiver.h"
 #include "services/loopback_server.h"
 #include "services/service_fixture.h"
@@ -21,11 +24,13 @@ std::string Base64Url(const std::string& bytes) {
         if (c == '+') c = '-';
         if (c == '/') c = '_';
     }
-    while (!text.empty() && text.back() == '=') text.pop_back();
+    while (!text.empty() && text.back() == '=')
+        text.pop_back();
     return text;
 }
 
-const std::string kJwt = Base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64Url(R"({"sub":"42"})") + ".c2lnbmF0dXJl";
+const std::string kJwt =
+    Base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64Url(R"({"sub":"42"})") + ".c2lnbmF0dXJl";
 
 class AccountTest : public tavimo::test::ServiceTest {
 protected:
@@ -63,7 +68,8 @@ protected:
 };
 
 TEST_F(AccountTest, CredentialSignInStoresTheSessionAndSendsTheFormInOrder) {
-    server.On("/auth", LoopbackServer::Reply{200, R"({"status":"success","session":"sess-123","message":"ok"})"});
+    server.On("/auth",
+              LoopbackServer::Reply{200, R"({"status":"success","session":"sess-123","message":"ok"})"});
     Globals::Instance().Set("runtime.sign_in", true);
     SignInAs("ana", "p&ss word");
     EXPECT_EQ(UI(), Account::UIState::CHECKING);
@@ -77,11 +83,40 @@ TEST_F(AccountTest, CredentialSignInStoresTheSessionAndSendsTheFormInOrder) {
     auto requests = server.Requests("/auth");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].body.rfind("partner=partner-7&username=ana&password=p%26ss+word&app=tavimo-desktop&device_id=", 0),
+    EXPECT_EQ(requests[0].body.rfind(
+                  "partner=partner-7&username=ana&password=p%26ss+word&app=tavimo-desktop&device_id=", 0),
               0u)
         << requests[0].body;
     EXPECT_TRUE(LogLinesWith("sess-123").empty());
     EXPECT_TRUE(LogLinesWith("p&ss").empty());
+}
+
+TEST_F(AccountTest, ASponsoredSignInIsReportedAndTheTokenIsKeptOnlyInTheSecretStore) {
+    auto& globals = Globals::Instance();
+    globals.Set("env.direct_sales_enabled", "True");
+    globals.Set("env.direct_sales_report_url", server.Url("/sales"));
+    globals.Set("persist.deeplinks.direct_sales_sponsor", "aff-9");
+    globals.Set("runtime.store.platform", "desktop");
+    Common::Model::Persistence::Instance().PersistAll(Common::Model::Persist::Params());
+    server.On("/auth", LoopbackServer::Reply{200, R"({"status":"success","session":"sess-secret-77"})"});
+    server.On("/sales", LoopbackServer::Reply{200, "ignored", "text/plain"});
+    SignInAs("ana", "pw");
+    ASSERT_TRUE(RunUntil([&] { return !server.Requests("/sales").empty(); }));
+    std::string report = server.Requests("/sales")[0].body;
+    EXPECT_EQ(report.rfind("device=", 0), 0u) << report;
+    EXPECT_NE(
+        report.find(
+            "&sponsor=aff-9&platform=desktop&partner=partner-7&app=tavimo-desktop&event=login&user=ana"),
+        std::string::npos)
+        << report;
+
+    Common::Model::PersistenceStorage::Instance().Commit();
+    EXPECT_EQ(tavimo::test::ReadFile(folder / "preferences").find("sess-secret-77"), std::string::npos);
+    EXPECT_NE(tavimo::test::ReadFile(folder / "secrets").find("sess-secret-77"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(folder / "secrets").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(LogLinesWith("sess-secret-77").empty());
+    globals.Set("env.direct_sales_enabled", "");
 }
 
 TEST_F(AccountTest, RejectedCredentialsAnswerOnceAndForgetTheStoredSignIn) {
@@ -105,7 +140,9 @@ struct NoReplyCase {
     LoopbackServer::Reply reply;
 };
 
-void PrintTo(const NoReplyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NoReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AccountNoReplyTest : public AccountTest, public ::testing::WithParamInterface<NoReplyCase> {};
 
@@ -117,7 +154,8 @@ TEST_P(AccountNoReplyTest, RetriesThreeTimesThenRefusesKeepingTheOldSignIn) {
     std::vector<double> sentAt;
     SignInAs("ana", "secret");
     ASSERT_TRUE(RunUntil([&] {
-        while (sentAt.size() < server.Requests("/auth").size()) sentAt.push_back(loop.Time());
+        while (sentAt.size() < server.Requests("/auth").size())
+            sentAt.push_back(loop.Time());
         return Settled();
     }));
     EXPECT_EQ(State(), Account::State::CREDENTIALS_REJECTED);
@@ -132,13 +170,15 @@ TEST_P(AccountNoReplyTest, RetriesThreeTimesThenRefusesKeepingTheOldSignIn) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostileReplies, AccountNoReplyTest,
-    ::testing::Values(NoReplyCase{"ServerError", {500, "<html>oops</html>", "text/html"}},
-                      NoReplyCase{"BadJson", {200, R"({"status":"success","session":)"}},
-                      NoReplyCase{"WrongTypes", {200, R"({"status":true,"session":["a"]})"}},
-                      NoReplyCase{"NotAnObject", {200, R"(["success"])"}},
-                      NoReplyCase{"HugeBody", {200, std::string(300 * 1024, ' ') + "{}"}},
-                      NoReplyCase{"RedirectToOtherScheme", {302, "", "text/plain", {{"Location", "ftp://127.0.0.1/x"}}}},
-                      NoReplyCase{"TimesOut", {200, R"({"status":"success","session":"late"})", "application/json", {}, 1.5}}),
+    ::testing::Values(
+        NoReplyCase{"ServerError", {500, "<html>oops</html>", "text/html"}},
+        NoReplyCase{"BadJson", {200, R"({"status":"success","session":)"}},
+        NoReplyCase{"WrongTypes", {200, R"({"status":true,"session":["a"]})"}},
+        NoReplyCase{"NotAnObject", {200, R"(["success"])"}},
+        NoReplyCase{"HugeBody", {200, std::string(300 * 1024, ' ') + "{}"}},
+        NoReplyCase{"RedirectToOtherScheme", {302, "", "text/plain", {{"Location", "ftp://127.0.0.1/x"}}}},
+        NoReplyCase{"TimesOut",
+                    {200, R"({"status":"success","session":"late"})", "application/json", {}, 1.5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AccountTest, ASessionTokenThatCannotBeSentInAHeaderIsNotStored) {
@@ -163,7 +203,8 @@ TEST_F(AccountTest, WithoutAnAuthenticationAddressNothingIsSent) {
 
 TEST_F(AccountTest, ALinkWithAValidTokenSignsInAndTakesTheNickname) {
     server.On("/graphql", LoopbackServer::Reply{200, R"({"data":{"viewer":{"id":"42"}}})"});
-    server.On("/userinfo", LoopbackServer::Reply{200, R"({"email":"ana@example.org","nickname":"ana_b","name":"Ana B"})"});
+    server.On("/userinfo",
+              LoopbackServer::Reply{200, R"({"email":"ana@example.org","nickname":"ana_b","name":"Ana B"})"});
     DeepLinkReceiver::Deliver("tavimo://signin?token=" + kJwt + "&from=web");
     EXPECT_EQ(State(), Account::State::TRYING_TOKEN);
     ASSERT_TRUE(RunUntil([&] { return State() == Account::State::AUTHENTICATED && User() == "ana_b"; }));
@@ -226,9 +267,11 @@ TEST_F(AccountTest, SignOutForgetsTheTokenAndTheSiteActionFollowsAnExistingQuery
     EXPECT_EQ(User(), "");
     EXPECT_EQ(UI(), Account::UIState::SIGN_IN_REQUIRED);
     Globals::Instance().Set("env.site_action_url", "https://example.org/account?lang=en");
-    EXPECT_EQ(SiteAction::Address("login"), "https://example.org/account?lang=en&app=tavimo&platform=&action=login");
+    EXPECT_EQ(SiteAction::Address("login"),
+              "https://example.org/account?lang=en&app=tavimo&platform=&action=login");
     Globals::Instance().Set("env.site_action_url", "https://example.org/account");
-    EXPECT_EQ(SiteAction::Address("logout"), "https://example.org/account?app=tavimo&platform=&action=logout");
+    EXPECT_EQ(SiteAction::Address("logout"),
+              "https://example.org/account?app=tavimo&platform=&action=logout");
 }
 
 } // namespace

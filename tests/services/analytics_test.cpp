@@ -19,16 +19,18 @@ class AnalyticsTest : public tavimo::test::ServiceTest {
 protected:
     AnalyticsTest() {
         AnalyticsSink::Instance().Reset();
-        for (const char* key : {"persist.privacy.disable_analytics", "persist.privacy.disable_device_stats",
-                                "persist.privacy.disable_tracking", "persist.privacy.disable_performance_reporting"}) {
+        for (const char* key :
+             {"persist.privacy.disable_analytics", "persist.privacy.disable_device_stats",
+              "persist.privacy.disable_tracking", "persist.privacy.disable_performance_reporting"}) {
             Globals::Instance().Set(key, false);
         }
         Globals::Instance().Set(AnalyticsController::ANALYTICS_URL, "");
     }
     std::string Written() {
         std::error_code missing;
-        return std::filesystem::exists(folder / "analytics.jsonl") ? tavimo::test::ReadFile(folder / "analytics.jsonl")
-                                                                   : "";
+        return std::filesystem::exists(folder / "analytics.jsonl")
+                   ? tavimo::test::ReadFile(folder / "analytics.jsonl")
+                   : "";
     }
 };
 
@@ -71,7 +73,8 @@ TEST_F(AnalyticsTest, DeviceStatisticsAndTrackingSwitchesTrimWhatIsWritten) {
 TEST_F(AnalyticsTest, TheFileRotatesAtOneMegabyte) {
     AnalyticsController::Init();
     std::string padding(1000, 'x');
-    for (int i = 0; i < 1200; ++i) AnalyticsSink::Instance().LogEvent("pad", {{"text", padding}});
+    for (int i = 0; i < 1200; ++i)
+        AnalyticsSink::Instance().LogEvent("pad", {{"text", padding}});
     auto size = std::filesystem::file_size(folder / "analytics.jsonl");
     auto rotated = std::filesystem::file_size(folder / "analytics.jsonl.1");
     EXPECT_LE(size, AnalyticsSink::kRotateBytes);
@@ -85,7 +88,8 @@ TEST_F(AnalyticsTest, EventsArePostedInBatchesWhenAnAddressIsSetAndNotWhenSwitch
     Globals::Instance().Set(AnalyticsController::ANALYTICS_URL, server.Url("/events"));
     AnalyticsController::Init();
     AnalyticsController::AppStart();
-    for (int i = 0; i < 19; ++i) AnalyticsSink::Instance().LogEvent("practised");
+    for (int i = 0; i < 19; ++i)
+        AnalyticsSink::Instance().LogEvent("practised");
     ASSERT_TRUE(RunUntil([&] { return server.Requests("/events").size() == 1; }));
     auto batch = nlohmann::json::parse(server.Requests("/events")[0].body);
     EXPECT_EQ(batch["events"].size(), 20u);

@@ -28,7 +28,8 @@ protected:
 
 TEST_F(DeepLinksTest, ParametersBetweenTheSchemeAndTheQuestionMarkArePublished) {
     DeepLinks::Init();
-    DeepLinks::OnFacebookDeepLinkAdded("scheme://a=1&b&a=3?x=y", Facebook::ParameterText("scheme://a=1&b&a=3?x=y"));
+    DeepLinks::OnFacebookDeepLinkAdded("scheme://a=1&b&a=3?x=y",
+                                       Facebook::ParameterText("scheme://a=1&b&a=3?x=y"));
     auto& globals = Globals::Instance();
     EXPECT_EQ(globals.Get<std::string>("deeplinks.transient.a"), "3");
     EXPECT_EQ(globals.Get<std::string>("deeplinks.transient.b"), "true");
@@ -77,7 +78,8 @@ TEST_F(DeepLinksTest, OpenLinkDeliversIntoTheRunningAppsVariables) {
     struct stat info {};
     ASSERT_EQ(stat((folder / "links").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    ASSERT_TRUE(RunUntil([] { return Globals::Instance().Get<std::string>("deeplinks.transient.lesson") == "7"; }));
+    ASSERT_TRUE(
+        RunUntil([] { return Globals::Instance().Get<std::string>("deeplinks.transient.lesson") == "7"; }));
     EXPECT_EQ(Globals::Instance().Get<std::string>("deeplinks.transient.mode"), "fast");
     EXPECT_TRUE(std::filesystem::is_empty(folder / "links") ||
                 !std::filesystem::exists(folder / "links" / "x.link"));
@@ -101,11 +103,14 @@ TEST_F(DeepLinksTest, AchievementsReachTheAnalyticsFile) {
     Facebook::LogAchievement("Completed 100 phrases");
     Facebook::LogCompletedTutorial();
     std::string written = tavimo::test::ReadFile(folder / "analytics.jsonl");
-    EXPECT_NE(written.find(R"("event":"fb_mobile_achievement_unlocked","params":{"value":0.0,"fb_description":"Completed 100 phrases"})"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find(
+            R"("event":"fb_mobile_achievement_unlocked","params":{"value":0.0,"fb_description":"Completed 100 phrases"})"),
+        std::string::npos)
         << written;
-    EXPECT_NE(written.find(R"("event":"fb_mobile_tutorial_completion","params":{"value":0.0,"fb_success":"1"})"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find(R"("event":"fb_mobile_tutorial_completion","params":{"value":0.0,"fb_success":"1"})"),
+        std::string::npos)
         << written;
 }
 

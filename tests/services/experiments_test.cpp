@@ -28,13 +28,15 @@ constexpr const char* kTwoExperiments =
 class ExperimentsTest : public tavimo::test::ServiceTest {
 protected:
     ExperimentsTest() {
-        WriteFile(assets / "PlonketSettings.json", R"({"CustomerID":"cust","AppID":"desk","PathForLocalFiles":"Plonket"})");
+        WriteFile(assets / "PlonketSettings.json",
+                  R"({"CustomerID":"cust","AppID":"desk","PathForLocalFiles":"Plonket"})");
         WriteFile(assets / "Plonket" / "deployed.tsv", kTwoExperiments);
         WriteFile(assets / "Plonket" / "base_static_data.tsv", "[configs]\nid\tvalue\nsearch_phrases\t20\n");
         WriteFile(assets / "Plonket" / "colour_blue_patch.tsv",
                   "[configs]\nsearch_phrases\tvalue\t30\nnew_row\tvalue\tadded\n");
         WriteFile(assets / "Plonket" / "colour_red_patch.tsv", "[configs]\nsearch_phrases\tvalue\t31\n");
-        WriteFile(assets / "Plonket" / "speed_fast_patch.tsv", "[configs]\nsearch_phrases\tvalue\t40\nspeed\tvalue\tfast\n");
+        WriteFile(assets / "Plonket" / "speed_fast_patch.tsv",
+                  "[configs]\nsearch_phrases\tvalue\t40\nspeed\tvalue\tfast\n");
         WriteFile(assets / "Plonket" / "english_language_patch.tsv", "[strings]\nhello\ten\tHello!\n");
         tavimo::engine::Resources::Instance().SetRoot(assets.path());
         auto& globals = Globals::Instance();
@@ -60,9 +62,9 @@ TEST_F(ExperimentsTest, TheHashOfTheKeyChoosesByWeight) {
 }
 
 TEST_F(ExperimentsTest, TheParserBuildsVariantListsAndSkipsContentErrors) {
-    auto model = Plonket::TSVParser::parse(
-        "[experiments]\nid\tcanUpdate\ne1\tTrue\ne2\tmaybe\ne3\tfalse\n[variants]\nid\tid@[experiments]\tweight\tvalue\n"
-        "a\te1\t1\tx\nb\te9\t1\ty\nc\te3\tzero\tz\nd\te3\t0\tw\n");
+    auto model = Plonket::TSVParser::parse("[experiments]\nid\tcanUpdate\ne1\tTrue\ne2\tmaybe\ne3\tfalse\n["
+                                           "variants]\nid\tid@[experiments]\tweight\tvalue\n"
+                                           "a\te1\t1\tx\nb\te9\t1\ty\nc\te3\tzero\tz\nd\te3\t0\tw\n");
     ASSERT_TRUE(model);
     ASSERT_EQ(model->idString.size(), 2u);
     EXPECT_EQ(model->Test("e1").variants.size(), 1u);
@@ -123,12 +125,15 @@ class ExperimentDownloadTest : public ExperimentsTest {
 protected:
     void Serve(LoopbackServer& store) {
         store.On("/cust/desk/remote.tsv",
-                 LoopbackServer::Reply{200,
-                                       "[experiments]\nid\tcanUpdate\ncolour\tTrue\n[variants]\nid\tid@[experiments]\t"
-                                       "weight\tvalue\nblue\tcolour\t1\tb\n",
-                                       "text/tab-separated-values"});
-        store.On("/cust/desk/base_static_data.tsv", LoopbackServer::Reply{200, "[configs]\nid\tvalue\nsearch_phrases\t21\n"});
-        store.On("/cust/desk/colour_blue_patch.tsv", LoopbackServer::Reply{200, "[configs]\nsearch_phrases\tvalue\t50\n"});
+                 LoopbackServer::Reply{
+                     200,
+                     "[experiments]\nid\tcanUpdate\ncolour\tTrue\n[variants]\nid\tid@[experiments]\t"
+                     "weight\tvalue\nblue\tcolour\t1\tb\n",
+                     "text/tab-separated-values"});
+        store.On("/cust/desk/base_static_data.tsv",
+                 LoopbackServer::Reply{200, "[configs]\nid\tvalue\nsearch_phrases\t21\n"});
+        store.On("/cust/desk/colour_blue_patch.tsv",
+                 LoopbackServer::Reply{200, "[configs]\nsearch_phrases\tvalue\t50\n"});
         Globals::Instance().Set("env.plonket_url", store.Url("/"));
         Globals::Instance().Set("env.plonketDefFile", "remote");
     }
@@ -152,9 +157,12 @@ struct HostileDownload {
     const char* name;
     LoopbackServer::Reply reply;
 };
-void PrintTo(const HostileDownload& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HostileDownload& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class HostileDownloadTest : public ExperimentDownloadTest, public ::testing::WithParamInterface<HostileDownload> {};
+class HostileDownloadTest : public ExperimentDownloadTest,
+                            public ::testing::WithParamInterface<HostileDownload> {};
 
 TEST_P(HostileDownloadTest, AFileThatFailsItsCheckIsNotAppliedAndTheShippedOneIs) {
     LoopbackServer store;
@@ -164,17 +172,19 @@ TEST_P(HostileDownloadTest, AFileThatFailsItsCheckIsNotAppliedAndTheShippedOneIs
     ABTesting::Refresh();
     // The shipped experiments chose colour and speed; the shipped patches then applied.
     EXPECT_EQ(ExperimentHelper::ActiveABTests().size(), 2u);
-    EXPECT_FALSE(LogLinesWith("Could't load the file: " + store.Url("/cust/desk/remote.tsv")).empty()) << AllLog();
+    EXPECT_FALSE(LogLinesWith("Could't load the file: " + store.Url("/cust/desk/remote.tsv")).empty())
+        << AllLog();
     EXPECT_FALSE(std::filesystem::exists(folder / "plonket" / "remote.tsv"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HostileDownloadTest,
-    ::testing::Values(HostileDownload{"NotSections", {200, "garbage before any section\n"}},
-                      HostileDownload{"NotText", {200, std::string("[experiments]\n\xff\xfe\x00", 17)}},
-                      HostileDownload{"TooLarge", {200, "[experiments]\n" + std::string(5 * 1024 * 1024, 'a')}},
-                      HostileDownload{"Missing", {404, "no"}},
-                      HostileDownload{"Redirected", {302, "", "text/plain", {{"Location", "ftp://127.0.0.1/x.tsv"}}}}),
+    ::testing::Values(
+        HostileDownload{"NotSections", {200, "garbage before any section\n"}},
+        HostileDownload{"NotText", {200, std::string("[experiments]\n\xff\xfe\x00", 17)}},
+        HostileDownload{"TooLarge", {200, "[experiments]\n" + std::string(5 * 1024 * 1024, 'a')}},
+        HostileDownload{"Missing", {404, "no"}},
+        HostileDownload{"Redirected", {302, "", "text/plain", {{"Location", "ftp://127.0.0.1/x.tsv"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExperimentDownloadTest, ASelfSignedStoreIsNotTrustedAndPlainHttpOnlyReachesLoopback) {
@@ -182,7 +192,8 @@ TEST_F(ExperimentDownloadTest, ASelfSignedStoreIsNotTrustedAndPlainHttpOnlyReach
     Serve(store);
     ABTesting::Refresh();
     EXPECT_EQ(ExperimentHelper::ActiveABTests().size(), 2u); // the shipped experiments
-    EXPECT_FALSE(LogLinesWith("Could't load the file: " + store.Url("/cust/desk/remote.tsv") + " due to").empty())
+    EXPECT_FALSE(
+        LogLinesWith("Could't load the file: " + store.Url("/cust/desk/remote.tsv") + " due to").empty())
         << AllLog();
 
     Globals::Instance().Set("env.plonket_url", "http://files.example.org/");

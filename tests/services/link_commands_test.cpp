@@ -27,13 +27,16 @@ std::string Command(const TempFolder& folder, const std::string& arguments) {
            tavimo::test::BuiltAssets().string() + "' " + arguments;
 }
 
-ProgramRun Tavimo(const TempFolder& folder, const std::string& arguments, const std::string& environment = "") {
+ProgramRun Tavimo(const TempFolder& folder, const std::string& arguments,
+                  const std::string& environment = "") {
     std::string errFile = (folder / "stderr.txt").string();
     ProgramRun run;
-    FILE* pipe = popen((environment + " " + Command(folder, arguments) + " 2>'" + errFile + "'").c_str(), "r");
+    FILE* pipe =
+        popen((environment + " " + Command(folder, arguments) + " 2>'" + errFile + "'").c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, n);
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = tavimo::test::ReadFile(errFile);
@@ -48,7 +51,8 @@ TEST(OpenLink, DeliversALinksParametersIntoARunningConsole) {
     std::fputs("frames 2\n", console);
     std::fflush(console);
     auto lock = folder / "data" / "links" / "app.lock";
-    for (int i = 0; i < 400 && !std::filesystem::exists(lock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 400 && !std::filesystem::exists(lock); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ProgramRun posted = Tavimo(folder, "open-link 'tavimo://lesson=7&mode=fast?from=mail'");
     EXPECT_EQ(posted.status, 0) << posted.err;
     EXPECT_EQ(posted.err.find("not running"), std::string::npos) << posted.err;
@@ -71,13 +75,14 @@ TEST(OpenLink, RefusesWhatIsNotATavimoLinkAndKeepsALinkForTheNextStart) {
 
 TEST(InstallDesktopEntry, WritesTheEntryWithThisProgramAndTheLinkScheme) {
     TempFolder folder;
-    ProgramRun run = Tavimo(folder, "install-desktop-entry", "XDG_DATA_HOME='" + (folder / "xdg").string() + "'");
+    ProgramRun run =
+        Tavimo(folder, "install-desktop-entry", "XDG_DATA_HOME='" + (folder / "xdg").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string entry = tavimo::test::ReadFile(folder / "xdg" / "applications" / "tavimo.desktop");
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/tavimo;"), std::string::npos) << entry;
     std::string program = std::filesystem::canonical(TAVIMO_BINARY).string();
-    EXPECT_NE(entry.find("Exec=\"" + program + "\" --data-dir \"" + std::filesystem::absolute(folder / "data").string() +
-                         "\" open-link %u\n"),
+    EXPECT_NE(entry.find("Exec=\"" + program + "\" --data-dir \"" +
+                         std::filesystem::absolute(folder / "data").string() + "\" open-link %u\n"),
               std::string::npos)
         << entry;
 }
@@ -85,7 +90,7 @@ TEST(InstallDesktopEntry, WritesTheEntryWithThisProgramAndTheLinkScheme) {
 TEST(QAConsole, TheEnvironmentSwitchOpensTheQAPagesAndTheirLog) {
     TempFolder folder;
     ProgramRun run = Tavimo(folder, "--env qa=True console -e 'show_qa True' -e 'change_qa_page log' "
-                                 "-e '? #[env.qa]# #[runtime.show_qa]# #[runtime.qa.page]#'");
+                                    "-e '? #[env.qa]# #[runtime.show_qa]# #[runtime.qa.page]#'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "True True log\n") << run.err;
 }

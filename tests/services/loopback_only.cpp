@@ -33,7 +33,9 @@ bool Allowed(const sockaddr* address) {
 
 } // namespace
 
-int OutsideConnectionAttempts() { return attempts.load(); }
+int OutsideConnectionAttempts() {
+    return attempts.load();
+}
 
 } // namespace tavimo::test
 

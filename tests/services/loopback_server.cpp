@@ -20,8 +20,8 @@ std::pair<X509*, EVP_PKEY*> MakeSelfSigned() {
     X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(certificate, name);
     X509_sign(certificate, key, EVP_sha256());
     return {certificate, key};
@@ -57,9 +57,11 @@ LoopbackServer::LoopbackServer(bool selfSigned) : https_(selfSigned) {
             if (found != handlers_.end()) handler = found->second;
         }
         Reply reply = handler ? handler(request) : Reply{404, "not here", "text/plain"};
-        if (reply.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
+        if (reply.delaySeconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(reply.delaySeconds));
         out.status = reply.status;
-        for (const auto& [name, value] : reply.headers) out.set_header(name, value);
+        for (const auto& [name, value] : reply.headers)
+            out.set_header(name, value);
         out.set_content(reply.body, reply.contentType);
     };
     // One request per connection, so that stopping never waits for an idle client's connection.
@@ -69,7 +71,8 @@ LoopbackServer::LoopbackServer(bool selfSigned) : https_(selfSigned) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("LoopbackServer: cannot listen on 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::yield();
+    while (!server_->is_running())
+        std::this_thread::yield();
 }
 
 LoopbackServer::~LoopbackServer() {

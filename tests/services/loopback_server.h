@@ -28,6 +28,11 @@ public:
         std::optional<std::string> Header(const std::string& name) const;
     };
     struct Reply {
+        Reply(int status = 200, std::string body = "", std::string contentType = "application/json",
+              std::vector<std::pair<std::string, std::string>> headers = {}, double delaySeconds = 0)
+            : status(status), body(std::move(body)), contentType(std::move(contentType)),
+              headers(std::move(headers)), delaySeconds(delaySeconds) {}
+
         int status = 200;
         std::string body;
         std::string contentType = "application/json";

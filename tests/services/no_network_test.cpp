@@ -63,11 +63,14 @@ TEST(NoAddressesConfigured, AScriptedSessionOfEveryServiceStaysOnThisMachine) {
         "frames 30",
     };
     int number = 0;
-    for (const char* line : lines) console.RunLine(line, ++number);
+    for (const char* line : lines)
+        console.RunLine(line, ++number);
     std::string error;
-    ASSERT_TRUE(LinkInbox::Post(data.path(), "tavimo://absg=custom_input_demo%20%3A%20directions?token=a.b.c", &error));
+    ASSERT_TRUE(LinkInbox::Post(data.path(), "tavimo://absg=custom_input_demo%20%3A%20directions?token=a.b.c",
+                                &error));
     console.RunLine("frames 30", ++number);
-    EXPECT_EQ(Globals::Instance().Get<std::string>("deeplinks.transient.absg"), "custom_input_demo%20%3A%20directions");
+    EXPECT_EQ(Globals::Instance().Get<std::string>("deeplinks.transient.absg"),
+              "custom_input_demo%20%3A%20directions");
     EXPECT_EQ(Globals::Instance().Get<std::string>(Account::TOKEN), "");
     app.Quit();
     EXPECT_EQ(tavimo::test::OutsideConnectionAttempts(), 0);

@@ -41,7 +41,8 @@ TEST_F(QALogTest, EmptyThenNewestFirst) {
 }
 
 TEST_F(QALogTest, HoldsAtMost999AndDropsTheOldestFirst) {
-    for (int i = 0; i < 999; ++i) QALog::HandleLog(std::to_string(i), "", LogType::Log);
+    for (int i = 0; i < 999; ++i)
+        QALog::HandleLog(std::to_string(i), "", LogType::Log);
     EXPECT_EQ(QALog::Count(), 999);
     QALog::HandleLog("999", "", LogType::Log);
     EXPECT_EQ(QALog::Count(), 999);
@@ -80,7 +81,9 @@ protected:
         globals.Set(QATools::REPORT_URL_SETTING, server.Url("/report"));
         QATools::Init();
     }
-    QATools::Report_State ReportState() { return Globals::Instance().Get<QATools::Report_State>(QATools::REPORT_STATE); }
+    QATools::Report_State ReportState() {
+        return Globals::Instance().Get<QATools::Report_State>(QATools::REPORT_STATE);
+    }
 
     LoopbackServer server;
 };
@@ -88,14 +91,15 @@ protected:
 TEST_F(QAToolsTest, TheIteratedDigestMatchesItsDefinition) {
     EXPECT_EQ(QATools::CalculateMD5Hash(""), "D41D8CD98F00B204E9800998ECF8427E");
     std::string h;
-    for (int i = 0; i < 3; ++i) h = QATools::CalculateMD5Hash("xy" + h);
+    for (int i = 0; i < 3; ++i)
+        h = QATools::CalculateMD5Hash("xy" + h);
     EXPECT_EQ(QATools::GetMD5("xy", 3), h);
 }
 
 TEST_F(QAToolsTest, OnlyTheRightPasswordUnlocksAndTheFieldIsClearedEitherWay) {
     int resets = 0;
-    auto counter = Globals::BlindOnChange(Common::Model::ListenerOwner::Plain(this), Common::Model::ListenerKey(1),
-                                          [&] { ++resets; });
+    auto counter = Globals::BlindOnChange(Common::Model::ListenerOwner::Plain(this),
+                                          Common::Model::ListenerKey(1), [&] { ++resets; });
     Common::Model::Dispatcher::Instance().AddListener(QATools::UNLOCK_PASSWORD, counter);
     Globals::Instance().Set(QATools::UNLOCK_PASSWORD, "open sesame");
     QATools::TryUnlock();
@@ -149,7 +153,8 @@ TEST_F(QAToolsTest, TheCornerSequenceOnTheAccountScreenOpensTheUnlockInput) {
 
     Globals::Instance().Set(QATools::UNLOCK_INPUT, false);
     Globals::Instance().Set("runtime.screen", "ADAPTIVE");
-    for (int zone : QADebugMonitor::sequence) tap(zone);
+    for (int zone : QADebugMonitor::sequence)
+        tap(zone);
     EXPECT_FALSE(Globals::Instance().Get<bool>(QATools::UNLOCK_INPUT)); // not on the account screen
 
     Globals::Instance().Set("runtime.screen", "ACCOUNT");
@@ -161,7 +166,8 @@ TEST_F(QAToolsTest, TheCornerSequenceOnTheAccountScreenOpensTheUnlockInput) {
     Globals::Instance().Set("runtime.screen", "ADAPTIVE");
     Globals::Instance().Set("runtime.screen", "ACCOUNT"); // leaving and coming back restarts it too
     EXPECT_EQ(monitor->current(), 0);
-    for (int zone : QADebugMonitor::sequence) tap(zone);
+    for (int zone : QADebugMonitor::sequence)
+        tap(zone);
     EXPECT_TRUE(Globals::Instance().Get<bool>(QATools::UNLOCK_INPUT));
     EXPECT_EQ(monitor->current(), 0);
     object.Destroy();

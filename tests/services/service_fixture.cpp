@@ -22,7 +22,9 @@ ServiceTest::ServiceTest() : loop(engine::ObjectTree::Instance(), clock) {
     });
 }
 
-ServiceTest::~ServiceTest() { engine::RemoveLogReceiver(receiver_); }
+ServiceTest::~ServiceTest() {
+    engine::RemoveLogReceiver(receiver_);
+}
 
 bool ServiceTest::RunUntil(const std::function<bool()>& done, int max_frames) {
     for (int frame = 0; frame < max_frames; ++frame) {
@@ -50,7 +52,8 @@ std::vector<std::string> ServiceTest::LogLinesWith(const std::string& text) cons
 std::string ServiceTest::AllLog() const {
     std::lock_guard guard(*linesLock_);
     std::string all;
-    for (const std::string& line : *lines_) all += line + "\n";
+    for (const std::string& line : *lines_)
+        all += line + "\n";
     return all;
 }
 

@@ -19,8 +19,8 @@ TEST(UrlOpener, OnlyAbsoluteWebAddressesCount) {
         EXPECT_TRUE(tavimo::engine::IsWebAddress(good)) << good;
     }
     for (const char* bad : {"", "example.org", "file:///etc/passwd", "javascript:alert(1)", "https://",
-                            "https:///path", "https://a b.org/", "https://example.org/\n--help", "ftp://example.org/",
-                            "-https://example.org", "tavimo://x"}) {
+                            "https:///path", "https://a b.org/", "https://example.org/\n--help",
+                            "ftp://example.org/", "-https://example.org", "tavimo://x"}) {
         EXPECT_FALSE(tavimo::engine::IsWebAddress(bad)) << bad;
     }
 }
@@ -29,8 +29,8 @@ TEST(UrlOpener, RunsTheOpenerWithTheAddressAsItsOnlyArgumentAndRefusesOtherSchem
     tavimo::test::TempFolder folder;
     auto script = folder / "opener.sh";
     auto record = folder / "argv.txt";
-    tavimo::test::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + record.string() +
-                                        "'\n");
+    tavimo::test::WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" +
+                                        record.string() + "'\n");
     chmod(script.c_str(), 0700);
     tavimo::engine::UrlOpener::Instance().SetProgram(script.string());
     const std::string address = "https://example.org/a?x=$(touch%20pwned)&y=`id`;z";
