@@ -1,6 +1,7 @@
 #include "app/command_list.h"
 
 #include "accents/commands/accent_commands.h"
+#include "content/commands/industry_commands.h"
 #include "services/commands/service_commands.h"
 
 namespace MERAK::LQ::Commands {
@@ -22,6 +23,8 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<ShowDialect>("show_dialect"),
         CommandEntry::Of<ChangeQAPage>("change_qa_page"),
         CommandEntry::Of<GetCoverage>("get_coverage"),
+        CommandEntry::Of<SelectIndustry>("select_industry"),
+        CommandEntry::Of<ClearIndustry>("clear_industry"),
     };
 }
 

@@ -11,6 +11,7 @@
 #include "app/env.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
+#include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -121,6 +122,7 @@ bool Init::Initialize() {
         model::Persistence::Instance().PersistAll(model::TutorialPersisted::Params());
         // Custom input starts here.
         VoicePrint::Init();
+        Content::Brain::Init();
         InstallRecordingHooks();
         // Audio: the microphone service exists from here on and the recorder starts enabled. (On a
         // phone the prompt player would also route playback to the loudspeaker here; the desktop has

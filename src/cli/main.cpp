@@ -7,6 +7,7 @@
 #include "cli/content_command.h"
 #include "cli/data_command.h"
 #include "cli/install_desktop_entry_command.h"
+#include "cli/next_command.h"
 #include "cli/open_link_command.h"
 #include "cli/practise_command.h"
 #include "cli/stats_command.h"
@@ -21,6 +22,7 @@ const SubcommandAdder kSubcommands[] = {
     AddContentCommand,
     AddDataCommand,
     AddInstallDesktopEntryCommand,
+    AddNextCommand,
     AddOpenLinkCommand,
     AddPractiseCommand,
     AddStatsCommand,
