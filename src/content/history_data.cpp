@@ -87,9 +87,9 @@ void SyncFile(const std::filesystem::path& file) {
 
 const std::vector<FastDB::Column>& HistoryData::Columns() {
     static const std::vector<FastDB::Column> columns{
-        {kId, DataType::HEAP},        {kScore, DataType::FLOAT},   {kRow, DataType::INT},
+        {kId, DataType::HEAP},           {kScore, DataType::FLOAT},   {kRow, DataType::INT},
         {kLastUsedCount, DataType::INT}, {kTimesUsed, DataType::INT}, {kKey, DataType::HEAP},
-        {kValid, DataType::INT},      {kPhonemes, DataType::HEAP}, {kAccents, DataType::HEAP},
+        {kValid, DataType::INT},         {kPhonemes, DataType::HEAP}, {kAccents, DataType::HEAP},
     };
     return columns;
 }
@@ -166,14 +166,16 @@ void HistoryData::InitDB(FastDB& store, const HistoryContent& content, FastDBRep
     reporter.Report("bg_status", "INIT SORTED");
 }
 
-bool HistoryData::Verify(FastDB& store, const std::vector<std::string>& lessonIds, const std::string& version) {
+bool HistoryData::Verify(FastDB& store, const std::vector<std::string>& lessonIds,
+                         const std::string& version) {
     try {
         const std::vector<FastDB::Column> columns = store.Columns();
         if (columns.size() != Columns().size()) return false;
         for (const FastDB::Column& expected : Columns()) {
             if (std::find(columns.begin(), columns.end(), expected) == columns.end()) return false;
         }
-        if (store.Count() != static_cast<int64_t>(lessonIds.size()) || store.Version() != version) return false;
+        if (store.Count() != static_cast<int64_t>(lessonIds.size()) || store.Version() != version)
+            return false;
         for (size_t row = 0; row < lessonIds.size(); ++row) {
             if (store.GetString(kId, static_cast<int64_t>(row)) != lessonIds[row]) return false;
         }
@@ -188,7 +190,8 @@ void HistoryData::Copy(FastDB& from, FastDBIndexer& fromIndex, FastDB& to, FastD
     reporter.Report("bg_status", "COPY");
     int64_t mark = 0;
     for (int64_t row = 0; row < from.Count(); ++row) {
-        if (std::optional<std::string> id = from.GetString(kId, row)) CopyElement(from, fromIndex, to, toIndex, *id);
+        if (std::optional<std::string> id = from.GetString(kId, row))
+            CopyElement(from, fromIndex, to, toIndex, *id);
         if (row > mark) {
             reporter.Report("bg_status", "COPY " + Percent(row, from.Count() + 1));
             mark = row + 100;
