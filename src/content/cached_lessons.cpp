@@ -10,6 +10,7 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 
 namespace MERAK::LQ::Content {
 namespace {
@@ -151,15 +152,17 @@ void CachedLessons::Load() {
     std::optional<std::string> bytes =
         tavimo::engine::ReadWholeFile(FileName(), CachedLessonsFile::kMaxFileBytes, &error);
     if (!bytes) {
-        if (std::filesystem::exists(FileName())) tavimo::engine::LogWarning("CachedLessons: " + error);
+        if (std::filesystem::exists(FileName()))
+            tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", error,
+                                                   "the lesson cache starts empty");
         return;
     }
     CachedLessonsFile::Contents contents;
     try {
         contents = CachedLessonsFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        tavimo::engine::LogWarning(
-            std::string("CachedLessons: the lesson cache is unreadable and starts empty: ") + failure.what());
+        tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", failure.what(),
+                                               "the lesson cache starts empty");
         return;
     }
     std::lock_guard lock(cache.mainLock);

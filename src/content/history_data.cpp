@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "accents/accents.h"
+#include "engine/unreadable_file.h"
 #include "voice/lexicon.h"
 
 namespace MERAK::LQ::Content {
@@ -105,6 +106,7 @@ HistoryData::HistoryData(const HistoryContent& content, std::filesystem::path fi
 
 void HistoryData::Open() {
     reporter_.Report("bg_status", "OPENING");
+    SetAsideIfNoStore();
     store_ = std::make_unique<FastDB>(file_, Columns(), static_cast<int64_t>(content_.lessonList.size()),
                                       content_.version);
     index_ = std::make_unique<FastDBIndexer>(*store_, kId);
@@ -113,6 +115,19 @@ void HistoryData::Open() {
         reporter_.Report("bg_status", "INITIALIZING");
         InitDB(*store_, content_, reporter_);
     }
+}
+
+void HistoryData::SetAsideIfNoStore() {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error)) return;
+    {
+        // A store whose filling was interrupted is ours to rebuild; bytes that are no store at all
+        // may be the learner's, and are kept.
+        const FastDBStreamWriter existing(file_);
+        if (existing.Ready() || existing.TotalColumns() > 0) return;
+    }
+    tavimo::engine::SetAsideUnreadableFile(file_, "History", "it is no phrase-history file",
+                                           "the phrase history starts fresh");
 }
 
 void HistoryData::Migrate() {

@@ -86,6 +86,7 @@ public:
 
 private:
     void Open();
+    void SetAsideIfNoStore();
     void Migrate();
 
     const HistoryContent& content_;

@@ -214,6 +214,11 @@ TEST_F(HistoryTest, AFileThatIsNoStoreIsRebuilt) {
         EXPECT_EQ(Data().Count(), 4);
         CloseHistory();
     }
+    // Each was kept beside the new file, never overwritten.
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_->path()))
+        kept += entry.path().filename().string().starts_with("history.unreadable-");
+    EXPECT_EQ(kept, 3);
 }
 
 TEST_F(HistoryTest, TheLessonOfATypedTextIsFoundByItsWords) {
