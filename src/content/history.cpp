@@ -107,9 +107,11 @@ void History::MainThreadInit(HistoryContent content) {
         if (!content.lessons[i].locked) state.unlocked.push_back(i);
     }
     state.content = std::make_shared<const HistoryContent>(std::move(content));
-    // Both load their data on first use; the scorer's thread must find it loaded.
-    SRQ::VoiceRecognition::Corvane::GetKey("", true);
+    // The key normaliser, the lexicon and its phoneme table load their data on first use; the
+    // scorer's thread must find it loaded. (A word, not an empty text, so that the normaliser runs.)
+    SRQ::VoiceRecognition::Corvane::GetKey("a", true);
     Lexicon::Instance().Verify(std::vector<std::string>{});
+    Lexicon::Instance().GetIpaPhones("A");
     state.dbFileName = tavimo::engine::DataFolder::File("history");
     tavimo::engine::PreferenceStore& preferences = tavimo::engine::PreferenceStore::Instance();
     state.number = preferences.GetInt(kNumberKey, kFirstNumber);
