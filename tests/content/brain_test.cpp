@@ -110,9 +110,14 @@ TEST_F(BrainTest, APractisedPhraseGoesToTheBackAndItsUseSurvivesQuitting) {
 
 TEST_F(BrainTest, WakeUpsDuringAPassCollapseIntoOne) {
     StartBrain();
+    ASSERT_TRUE(Brain::Settle(kSettle));
     Brain::GetGlobalVars();
-    for (int i = 0; i < 50; ++i)
-        Brain::Update();
+    // Holding the main lock keeps the worker out of its pass, however the threads are scheduled, so
+    // every wake-up lands while a pass is waiting to run.
+    Brain::WithMainLock([] {
+        for (int i = 0; i < 50; ++i)
+            Brain::Update();
+    });
     ASSERT_TRUE(Brain::Settle(kSettle));
     const int passes = Published("update_time");
     EXPECT_GE(passes, 1);
