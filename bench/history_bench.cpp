@@ -87,7 +87,7 @@ HistoryContent Generated(int64_t rows) {
     content.lessons.clear();
     const auto& shipped = Shipped().lessons;
     for (int64_t i = 0; i < rows; ++i) {
-        char id[16];
+        char id[24];
         std::snprintf(id, sizeof id, "g_%06lld", static_cast<long long>(i));
         HistoryLesson lesson = shipped[static_cast<size_t>(i) % shipped.size()];
         lesson.id = id;
