@@ -106,8 +106,8 @@ void Hint(Cache& cache, const CachedLessonSubjects& subjects, std::string_view n
     cache.dirty = true;
 }
 
-std::optional<std::vector<CachedLessonQueue::Lesson>> Lessons(Cache& cache, const CachedLessonSubjects& subjects,
-                                                              std::string_view name) {
+std::optional<std::vector<CachedLessonQueue::Lesson>>
+Lessons(Cache& cache, const CachedLessonSubjects& subjects, std::string_view name) {
     std::lock_guard lock(cache.mainLock);
     const CachedLessonQueue* queue = subjects.Find(name);
     if (!queue) return std::nullopt;
@@ -149,18 +149,20 @@ void CachedLessons::Init(const std::vector<std::string>& lessons, const std::vec
 void CachedLessons::Load() {
     Cache& cache = TheCache();
     std::string error;
-    if (!std::filesystem::exists(FileName())) return;
-    std::optional<std::string> bytes = tavimo::engine::ReadWholeFile(FileName(), CachedLessonsFile::kMaxFileBytes, &error);
+    std::optional<std::string> bytes =
+        tavimo::engine::ReadWholeFile(FileName(), CachedLessonsFile::kMaxFileBytes, &error);
+    if (!bytes) {
+        if (std::filesystem::exists(FileName()))
+            tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", error,
+                                                   "the lesson cache starts empty");
+        return;
+    }
     CachedLessonsFile::Contents contents;
     try {
-        if (bytes) contents = CachedLessonsFile::Read(*bytes);
+        contents = CachedLessonsFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        bytes.reset();
-        error = failure.what();
-    }
-    if (!bytes) {
-        // Kept beside the next save, never overwritten by it.
-        tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", error, "the lesson cache starts empty");
+        tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", failure.what(),
+                                               "the lesson cache starts empty");
         return;
     }
     std::lock_guard lock(cache.mainLock);
@@ -214,7 +216,8 @@ void CachedLessons::SetAccentScore(std::string_view id, float score, std::string
     OfferTo(cache, cache.data.accents.Find(accent), id, CachedLessonQueue::HashOf(id), score);
 }
 
-void CachedLessons::Offer(std::string_view id, float score, std::span<const int> tags, std::span<const int> accents) {
+void CachedLessons::Offer(std::string_view id, float score, std::span<const int> tags,
+                          std::span<const int> accents) {
     Cache& cache = TheCache();
     const size_t hash = CachedLessonQueue::HashOf(id);
     {
