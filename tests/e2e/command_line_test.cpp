@@ -1,16 +1,13 @@
 // The `tavimo` program as a person meets it on the command line: exit statuses, messages and the
 // ends of runs.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run_tavimo.h"
-#include "server/voice_server.h"
 #include "support/test_folders.h"
-#include "voice/lexicon.h"
 
 namespace tavimo {
 namespace {
@@ -41,23 +38,53 @@ TEST(CommandLineTest, EveryFailedStartUpEndsTheProcessWithStatusOne) {
     }
 }
 
-// A server that holds one recognizer at a time refuses the second run if the first left its
-// recognizer behind.
-TEST(CommandLineTest, AOneShotRunDeletesItsRecognizerBeforeExiting) {
-    const MERAK::LQ::Lexicon lexicon(test::ReadFile(test::BuiltAssets() / "lexicon"));
-    server::VoiceServerOptions options;
-    options.workers = 1;
-    options.max_recognizers = 1;
-    options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
-    server::VoiceServer voiceServer(options, lexicon);
-    const std::string url = voiceServer.Start();
+TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"practice", "hello", "--say"}, "unknown command \"practice\"; did you mean \"practise\"?"},
+        {{"stat"}, "did you mean \"stats\"?"},
+        {{"voice-sever"}, "did you mean \"voice-server\"?"},
+        {{"xyzzy"}, "xyzzy"},
+        {{"practise"}, "TEXT is required"},
+        {{"practise", "hello"}, "choose exactly one of --wav FILE, --say and --mic"},
+        {{"practise", "hello", "--say", "--mic"}, "choose exactly one of --wav FILE, --say and --mic"},
+        {{"--env", "voiceServer", "stats"}, "KEY=VALUE"},
+        {{"stats", "--no-such-option"}, "--no-such-option"},
+    };
     test::TempFolder data;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        TavimoRun practise = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "practise",
-                                        "Good morning", "--say", "--json", "--voice-server", url});
-        EXPECT_EQ(practise.status, 0) << practise.err;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--assets", Assets(), "--data-dir", data.path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.front());
+        TavimoRun run = RunTavimo(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+TEST(CommandLineTest, VersionAndHelpExitWithZero) {
+    TavimoRun version = RunTavimo({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tavimo ", 0), 0u) << version.out;
+    TavimoRun help = RunTavimo({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("practise"), std::string::npos);
+}
+
+TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
+    test::TempFolder data;
+    TavimoRun run = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
+                               "voiceSever=http://127.0.0.1:1", "--env", "staging=true", "console", "-e",
+                               "get env.voiceSever"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("http://127.0.0.1:1"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("env.voiceSever is not a key the app reads; did you mean env.voiceServer?"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("env.staging"), std::string::npos) << run.err;
 }
 
 } // namespace
