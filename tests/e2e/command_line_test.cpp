@@ -38,6 +38,30 @@ TEST(CommandLineTest, EveryFailedStartUpEndsTheProcessWithStatusOne) {
     }
 }
 
+// Progress that cannot be saved must not be reported as a success: the run stops before recording.
+TEST(CommandLineTest, ADataFolderThatCannotHoldFilesIsAnErrorBeforeRecording) {
+    test::TempFolder scratch;
+    test::WriteFile(scratch / "a-file", "not a folder");
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {(scratch / "a-file").string(), "cannot be created"},
+        {(scratch / "a-file" / "below").string(), "cannot be created"},
+        {"/proc", "is not writable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TavimoRun run =
+            RunTavimo({"--assets", Assets(), "--data-dir", c.folder, "practise", "hello", "--say"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("the data folder " + c.folder + " " + c.message), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
 TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
     struct Case {
         std::vector<std::string> args;
