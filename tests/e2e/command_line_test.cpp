@@ -2,6 +2,7 @@
 // ends of runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,22 @@ TEST(CommandLineTest, ADataFolderThatCannotHoldFilesIsAnErrorBeforeRecording) {
             << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+}
+
+// Standard error is a pipe here: no bar frames, one closing line, and nothing for nothing to do.
+TEST(CommandLineTest, ProgressOffATerminalIsOneLineAtTheEnd) {
+    test::TempFolder data;
+    const std::vector<std::string> args = {"--assets",           Assets(),  "--data-dir",
+                                           data.path().string(), "content", "audio"};
+    TavimoRun first = RunTavimo(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
+    EXPECT_NE(first.err.find(" done in "), std::string::npos) << first.err;
+    TavimoRun again = RunTavimo(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_NE(again.out.find("0 sounds to make"), std::string::npos) << again.out;
 }
 
 TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
