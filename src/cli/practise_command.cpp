@@ -269,6 +269,22 @@ int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
     return kExitOk;
 }
 
+// Where an ordered word is in the report: the index of its displayed word and its own key.
+std::optional<std::pair<std::size_t, std::string>> OrderedWordPlace(const RecordingResult& result,
+                                                                    std::size_t ordered) {
+    std::size_t first = 0;
+    for (std::size_t word = 0; word < result.words.size(); ++word) {
+        const std::size_t parts = result.words[word]->subWords.size();
+        if (ordered < first + parts) {
+            std::vector<std::string> keys = SplitAtSpaces(word < result.key.size() ? result.key[word] : "");
+            const std::size_t part = ordered - first;
+            return std::make_pair(word, part < keys.size() ? keys[part] : std::string());
+        }
+        first += parts;
+    }
+    return std::nullopt;
+}
+
 const char* RatingColour(float rating) {
     if (rating >= 1.0f) return "\x1b[32m";
     if (rating > 0.0f) return "\x1b[33m";
@@ -338,7 +354,8 @@ ordered_json PractiseReportJson(const std::string& text, const RecordingResult& 
                         {"slow", Alerts(result.GetSlowSpeechAlerts())},
                         {"accent", Alerts(result.GetAccentAlerts())}};
     ordered_json accents = ordered_json::array();
-    for (const auto& perWord : result.accents) {
+    for (std::size_t k = 0; k < result.accents.size(); ++k) {
+        const auto& perWord = result.accents[k];
         ordered_json list = ordered_json::array();
         for (const auto& found : perWord) {
             list.push_back({{"id", found.id},
@@ -347,8 +364,17 @@ ordered_json PractiseReportJson(const std::string& text, const RecordingResult& 
                             {"correct_score", Number(found.correctScore)},
                             {"accented_score", Number(found.accentedScore)}});
         }
-        accents.push_back(list);
+        ordered_json entry;
+        if (k < result.accentWords.size()) {
+            if (auto place = OrderedWordPlace(result, result.accentWords[k])) {
+                entry["word"] = place->first;
+                entry["key"] = place->second;
+            }
+        }
+        entry["results"] = list;
+        accents.push_back(entry);
     }
+    // One entry per judged word, which skipped words do not have: each names its word.
     report["accent_results"] = accents;
     return report;
 }

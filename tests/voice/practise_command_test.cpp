@@ -90,6 +90,38 @@ TEST(Practise, JudgesSynthesisedSpeechThroughTheVoiceServerAndPrintsTheReport) {
     EXPECT_NE(text.out.find("75%"), std::string::npos) << text.out;
 }
 
+// "hello" ends with a rejected phoneme (score 0), so "house" after it is not judged for accents.
+constexpr const char* kHelloHouseHome = R"({"results": [{"corvane_object": "speech_verification_results",
+    "token_correctness": [{"token": "<s>"},
+    {"token": "HH", "score": 0.9, "candidates": [{"token": "HH", "score": 900}]},
+    {"token": "AH0", "score": 0.8}, {"token": "L", "score": 0.8}, {"token": "OW1", "score": 0},
+    {"token": "</s>"}, {"token": "<s>"},
+    {"token": "HH", "score": 0.9, "candidates": [{"token": "HH", "score": 900}]},
+    {"token": "AW1", "score": 0.8}, {"token": "S", "score": 0.8}, {"token": "</s>"}, {"token": "<s>"},
+    {"token": "HH", "score": 0.9, "candidates": [{"token": "HH", "score": 900}]},
+    {"token": "OW1", "score": 0.8}, {"token": "M", "score": 0.8}, {"token": "</s>"}]}]})";
+
+TEST(Practise, EachAccentResultNamesTheWordItJudges) {
+    FakeVoiceServer server;
+    server.SetResult(kHelloHouseHome);
+    TempFolder folder;
+    ProgramRun run =
+        Tavimo(folder, "practise 'Hello, house home' --say --json --voice-server " + server.BaseUrl());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["words"].size(), 3u);
+    const auto& accents = report["accent_results"];
+    ASSERT_EQ(accents.size(), 2u) << accents;
+    EXPECT_EQ(accents[0]["word"], 0);
+    EXPECT_EQ(accents[0]["key"], "HELLO");
+    EXPECT_EQ(accents[1]["word"], 2);
+    EXPECT_EQ(accents[1]["key"], "HOME");
+    for (const auto& entry : accents) {
+        ASSERT_FALSE(entry["results"].empty()) << entry;
+        EXPECT_EQ(entry["results"][0]["id"], "es_silent_h") << entry;
+    }
+}
+
 // Each failure is said once, in words, on standard error; with --json it is an error object on
 // standard output instead.
 TEST(Practise, AFailureIsReportedOnceInWordsAndAsAJsonErrorObject) {
