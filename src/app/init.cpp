@@ -14,6 +14,7 @@
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "lessons/lesson_state.h"
 #include "model/global_polling.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -123,6 +124,7 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        LessonState::Init();
         return true;
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: start-up stopped: ") + failure.what());
