@@ -1,6 +1,7 @@
 #include "app/command_list.h"
 
 #include "accents/commands/accent_commands.h"
+#include "content/commands/industry_commands.h"
 
 namespace MERAK::LQ::Commands {
 
@@ -12,6 +13,8 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<RemoveAccent>("remove_accent"),
         CommandEntry::Of<ShowDialect>("show_dialect"),
         CommandEntry::Of<GetCoverage>("get_coverage"),
+        CommandEntry::Of<SelectIndustry>("select_industry"),
+        CommandEntry::Of<ClearIndustry>("clear_industry"),
     };
 }
 

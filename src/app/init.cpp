@@ -11,6 +11,7 @@
 #include "app/env.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
+#include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -118,6 +119,7 @@ bool Init::Initialize() {
         Dialects::Init();
         // The services between the dialects and the voice print (deep links to custom input) start here.
         VoicePrint::Init();
+        Content::Brain::Init();
         InstallRecordingHooks();
         // Audio: the microphone service exists from here on and the recorder starts enabled. (On a
         // phone the prompt player would also route playback to the loudspeaker here; the desktop has

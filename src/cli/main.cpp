@@ -3,14 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
+#include "cli/voice_eval_command.h"
+#include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
 #include "cli/exit_status.h"
+#include "cli/next_command.h"
 #include "cli/practise_command.h"
 #include "cli/stats_command.h"
-#include "cli/voice_eval_command.h"
-#include "cli/voice_server_command.h"
 #include "engine/log.h"
 #include "voice/nearest_name.h"
 
@@ -19,8 +20,14 @@ namespace {
 
 // Each subcommand lives in its own file and registers itself here.
 const SubcommandAdder kSubcommands[] = {
-    AddConsoleCommand, AddContentCommand,     AddDataCommand,      AddPractiseCommand,
-    AddStatsCommand,   AddVoiceServerCommand, AddVoiceEvalCommand,
+    AddConsoleCommand,
+    AddContentCommand,
+    AddDataCommand,
+    AddNextCommand,
+    AddPractiseCommand,
+    AddStatsCommand,
+    AddVoiceServerCommand,
+    AddVoiceEvalCommand,
 };
 
 // "tavimo: unknown command "practice"; did you mean "practise"?" when the first word left over after
@@ -28,8 +35,7 @@ const SubcommandAdder kSubcommands[] = {
 bool SuggestCommand(const CLI::App& app) {
     if (!app.get_subcommands().empty()) return false;
     std::vector<std::string> names;
-    for (const CLI::App* subcommand : app.get_subcommands({}))
-        names.push_back(subcommand->get_name());
+    for (const CLI::App* subcommand : app.get_subcommands({})) names.push_back(subcommand->get_name());
     for (const std::string& word : app.remaining()) {
         if (word.empty() || word.front() == '-') continue;
         std::optional<std::string> nearest = MERAK::LQ::NearestName(word, names);
@@ -41,8 +47,8 @@ bool SuggestCommand(const CLI::App& app) {
     return false;
 }
 
-} // namespace
-} // namespace tavimo::cli
+}  // namespace
+}  // namespace tavimo::cli
 
 int main(int argc, char** argv) {
     using namespace tavimo::cli;
@@ -63,8 +69,7 @@ int main(int argc, char** argv) {
             "KEY=VALUE"));
     app.add_flag("--verbose", common.verbose, "show every log line on standard error");
     int exit_code = kExitOk;
-    for (SubcommandAdder add : kSubcommands)
-        add(app, common, exit_code);
+    for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
     app.parse_complete_callback([&] {
         tavimo::engine::SetStderrThreshold(common.verbose ? tavimo::engine::LogType::Log
                                                           : tavimo::engine::LogType::Warning);
