@@ -35,7 +35,8 @@ const SubcommandAdder kSubcommands[] = {
 bool SuggestCommand(const CLI::App& app) {
     if (!app.get_subcommands().empty()) return false;
     std::vector<std::string> names;
-    for (const CLI::App* subcommand : app.get_subcommands({})) names.push_back(subcommand->get_name());
+    for (const CLI::App* subcommand : app.get_subcommands({}))
+        names.push_back(subcommand->get_name());
     for (const std::string& word : app.remaining()) {
         if (word.empty() || word.front() == '-') continue;
         std::optional<std::string> nearest = MERAK::LQ::NearestName(word, names);

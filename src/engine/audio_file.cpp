@@ -8,9 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <samplerate.h>
 #include <sndfile.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,7 +142,8 @@ AudioSamples ReadAudioFile(const std::filesystem::path& path, double max_seconds
     const int fd = opened.fd;
     if (fd < 0) throw std::runtime_error(name + ": cannot read audio: " + std::strerror(errno));
     struct stat status {};
-    if (::fstat(fd, &status) != 0) throw std::runtime_error(name + ": cannot read audio: " + std::strerror(errno));
+    if (::fstat(fd, &status) != 0)
+        throw std::runtime_error(name + ": cannot read audio: " + std::strerror(errno));
     if (!S_ISREG(status.st_mode)) {
         throw std::runtime_error(name + ": not a regular file but " + FileKind(status.st_mode) +
                                  "; only a recording stored in a file can be read");
