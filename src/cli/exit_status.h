@@ -10,7 +10,7 @@ inline constexpr int kExitFailed = 1;
 // The command line itself is wrong: an unknown command or option, a missing or malformed value.
 inline constexpr int kExitUsage = 2;
 // `practise`: the voice session ran and did not give a judgement (the server failed or could not be
-// reached, the recording was too long).
+// reached, the recording was too long, no speech was heard).
 inline constexpr int kExitSessionFailed = 2;
 
 } // namespace tavimo::cli

@@ -261,6 +261,8 @@ int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
     }
     if (!job->Done) return Report(args, {kExitFailed, "interrupted", "interrupted"});
     if (job->Error) return Report(args, SessionFailure(job->ErrorMessage));
+    // Silence, noise or a recording too short to hold a word: nothing to rate or to learn from.
+    if (job->Result->unrecognized) return Report(args, {kExitSessionFailed, "no_speech", "no speech heard"});
     job->Result->CommitResults();
     // A lesson phrase practised here counts as used, as it would in a lesson.
     if (auto lesson = MERAK::LQ::Content::History::LessonOfText(args.text))

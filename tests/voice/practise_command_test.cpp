@@ -127,8 +127,10 @@ TEST(Practise, EachAccentResultNamesTheWordItJudges) {
 TEST(Practise, AFailureIsReportedOnceInWordsAndAsAJsonErrorObject) {
     FakeVoiceServer server;
     server.FailEvent("get-result", 500);
+    FakeVoiceServer hearsNothing; // its result holds no token stream
     TempFolder folder;
     test::WriteFile(folder / "long.wav", EncodeWav(std::vector<float>(17 * 16000, 0.1f)));
+    test::WriteFile(folder / "silence.wav", EncodeWav(std::vector<float>(3 * 16000, 0.0f)));
     struct Case {
         std::string arguments;
         int status;
@@ -142,6 +144,9 @@ TEST(Practise, AFailureIsReportedOnceInWordsAndAsAJsonErrorObject) {
          "cannot reach the voice server at http://127.0.0.1:1 (Couldn't connect to server)"},
         {"practise 'Hello' --wav '" + (folder / "long.wav").string() + "' --voice-server " + server.BaseUrl(),
          2, "too_long", "the recording is longer than 15 s"},
+        {"practise 'Hello' --wav '" + (folder / "silence.wav").string() + "' --voice-server " +
+             hearsNothing.BaseUrl(),
+         2, "no_speech", "no speech heard"},
         {"practise '?!' --say --voice-server " + server.BaseUrl(), 1, "no_words", "the text has no words"},
         {"practise '... -- !' --say --voice-server " + server.BaseUrl(), 1, "no_words",
          "the text has no words"},
