@@ -92,5 +92,6 @@ int main(int argc, char** argv) {
     return tavimo::bench::RunWithRatios(
         argc, argv,
         {{"PractiseWithEmbeddedServer/iterations:5", "PractiseWithSeparateServer/iterations:5",
-          "a run against a server already up; goal: within 1.5x, no wait on the way out"}});
+          "a run against a server already up; the difference is the embedded server's start and model load, "
+          "with no wait on the way out (it was 5 s)"}});
 }
