@@ -156,14 +156,16 @@ std::unique_ptr<engine::audio::CaptureBackend> MakeBackend(const PractiseArgs& a
     return std::make_unique<engine::audio::FileFeeder>(std::move(samples));
 }
 
-// Without --verbose the log stays off the terminal: the run says itself, once, what went wrong. The
-// errors logged meanwhile are kept for a start-up that fails.
+// Without --verbose the log's errors stay off the terminal: the run says itself, once, what went
+// wrong. Warnings (a mistyped --env key, say) still show; the errors logged meanwhile are kept for a
+// start-up that fails.
 class QuietLog {
 public:
     explicit QuietLog(bool verbose) {
         if (verbose) return;
         engine::SetStderrThreshold(std::nullopt);
         handle_ = engine::AddLogReceiver([this](engine::LogType type, const std::string& line) {
+            if (type == engine::LogType::Warning) std::fprintf(stderr, "%s\n", line.c_str());
             if (type != engine::LogType::Log && type != engine::LogType::Warning) errors_.push_back(line);
         });
     }

@@ -126,6 +126,12 @@ TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("env.staging"), std::string::npos) << run.err;
+
+    TavimoRun practise = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
+                                    "voiceSever=x", "practise", "?!", "--say"});
+    EXPECT_EQ(practise.status, 1);
+    EXPECT_NE(practise.err.find("env.voiceSever is not a key the app reads"), std::string::npos)
+        << practise.err;
 }
 
 } // namespace
