@@ -7,6 +7,7 @@
 #include "cli/content_command.h"
 #include "cli/data_command.h"
 #include "cli/practise_command.h"
+#include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
 #include "engine/log.h"
 
@@ -19,6 +20,7 @@ const SubcommandAdder kSubcommands[] = {
     AddContentCommand,
     AddDataCommand,
     AddPractiseCommand,
+    AddScreenshotCommand,
     AddStatsCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/ui/ui_event.h"
+
+namespace tavimo::engine::ui {
+
+class Label;
+
+// An editable line of text shown by the label on the same object; the placeholder shows while the
+// value is empty. One field at a time has the focus. Typing goes to the focused field; Submit is the
+// enter key. Main thread only.
+class InputField : public Component {
+public:
+    ~InputField() override;
+
+    const std::string& Value() const { return value_; }
+    // Replaces the text; fires OnChange when it differs.
+    void SetValue(std::string value);
+    // Appends typed text at the end, one character at a time as a keyboard would (OnChange for each).
+    void Type(std::string_view text);
+    void SetPlaceholder(std::string text);
+    void SetCharacterLimit(int limit) { limit_ = limit; }
+
+    void Focus();
+    void Unfocus();
+    bool Focused() const { return focused_ == this; }
+    static InputField* FocusedField() { return focused_; }
+    void Submit();
+    // The tab key while focused.
+    void Tab();
+
+    UiEvent<const std::string&>& OnChange() { return onChange_; }
+    UiEvent<>& OnSubmit() { return onSubmit_; }
+    UiEvent<>& OnTab() { return onTab_; }
+
+protected:
+    void OnStart() override;
+    void OnDisable() override;
+
+private:
+    void Show();
+
+    std::string value_;
+    std::string placeholder_;
+    int limit_ = 0; // 0: none
+    UiEvent<const std::string&> onChange_;
+    UiEvent<> onSubmit_;
+    UiEvent<> onTab_;
+    static InputField* focused_;
+};
+
+} // namespace tavimo::engine::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "views/data_listener.h"
+
+namespace MERAK::Common::Views {
+
+// Shows a variable's text in the label on its object. A `variable` without "." names a row of the
+// strings sheet: the current language's text of "sheet.strings." + variable. Texts pass through the
+// text layout (TextLayout) before the label gets them.
+class StringView : public DataView {
+public:
+    // Prepares a text for display: right-to-left shaping, reordering and line breaking at
+    // `maxCharactersInLine` (0: none). Installed by the localisation service; unchanged text until then.
+    using TextLayout = std::function<std::string(const std::string& text, int maxCharactersInLine)>;
+    static void SetTextLayout(TextLayout layout);
+    static std::string LayOut(const std::string& text, int maxCharactersInLine);
+
+    std::string variable;
+    int maxCharactersInLine = 0;
+
+protected:
+    void OnBound() override;
+    void OnDestroy() override;
+
+private:
+    void OnText(const std::string& text);
+    bool direct_ = false;
+};
+
+} // namespace MERAK::Common::Views
