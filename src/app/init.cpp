@@ -8,6 +8,7 @@
 #include "accents/recording_hooks.h"
 #include "accents/voice_print.h"
 #include "app/command_list.h"
+#include "app/controller.h"
 #include "app/env.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
@@ -110,6 +111,7 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        Controller::Start();
         return true;
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: start-up stopped: ") + failure.what());
