@@ -23,6 +23,7 @@
 #include "model/tsv.h"
 #include "model/vars.h"
 #include "server/embedded_server.h"
+#include "services/localization.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -100,6 +101,7 @@ bool Init::Initialize() {
         StartEmbeddedVoiceServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
+        Localization::Initialize();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();
         Dialects::Init();
