@@ -14,12 +14,27 @@ int Channel(float value) {
     return static_cast<int>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
-// The start of the last UTF-8 character of a non-empty text.
-std::size_t LastCharacterStart(std::string_view text) {
-    std::size_t position = text.size() - 1;
-    while (position > 0 && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80)
-        --position;
-    return position;
+bool IsContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Positions count characters (code points), as the label's laid-out text does.
+int CountCharacters(std::string_view text) {
+    return static_cast<int>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
+}
+
+std::vector<std::string_view> Characters(std::string_view text) {
+    std::vector<std::string_view> characters;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start + 1;
+        while (end < text.size() && IsContinuation(text[end]))
+            ++end;
+        characters.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return characters;
 }
 
 std::string Lower(std::string_view text) {
@@ -62,9 +77,10 @@ LabelUtils::Markup LabelUtils::SetWordColor(std::string_view text, std::string_v
         markup.text +=
             "[url=" + std::to_string(i) + "]" + ColorTag(i < colours.size() ? colours[i] : defaultColour);
         if (underlined) markup.text += "[u]";
-        const int first = static_cast<int>(markup.text.size());
-        markup.text += text.substr(found, piece.size());
-        const int last = static_cast<int>(LastCharacterStart(markup.text));
+        const int first = CountCharacters(markup.text);
+        const std::string_view word = text.substr(found, piece.size());
+        markup.text += word;
+        const int last = first + CountCharacters(word) - 1;
         markup.indices.push_back({first, last});
         markup.lastCharIndex = last;
         if (underlined) markup.text += "[/u]";
@@ -73,16 +89,18 @@ LabelUtils::Markup LabelUtils::SetWordColor(std::string_view text, std::string_v
     }
     const std::string_view rest = cursor < search.size() ? search.substr(cursor) : std::string_view();
     markup.text += plain + std::string(rest) + "[-]";
-    if (!rest.empty()) markup.lastCharIndex = static_cast<int>(markup.text.size()) - 4;
+    if (!rest.empty()) markup.lastCharIndex = CountCharacters(markup.text) - 4;
     return markup;
 }
 
 void LabelUtils::AdjustIndicies(std::string_view laidOut, std::string_view markup,
                                 std::vector<Indices>& indices, int& lastCharIndex) {
-    if (laidOut.size() == markup.size() || laidOut.empty() || markup.empty()) return;
+    const std::vector<std::string_view> laid = Characters(laidOut);
+    const std::vector<std::string_view> source = Characters(markup);
+    if (laid.size() == source.size() || laid.empty() || source.empty()) return;
     std::size_t next = 0; // the next mark-up character to match
-    for (std::size_t i = 0; i < laidOut.size(); ++i) {
-        if (next < markup.size() && laidOut[i] == markup[next]) {
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+        if (next < source.size() && laid[i] == source[next]) {
             ++next;
             continue;
         }
@@ -138,12 +156,12 @@ std::vector<LabelUtils::Point> LabelUtils::IntraWordPositions(const std::vector<
     return positions;
 }
 
-LabelUtils::Box LabelUtils::EndMarker(const Box& lastCharacter, float labelWidth) {
+LabelUtils::Box LabelUtils::EndMarker(const Box& lastCharacter, float rightLimit) {
     const float half = lastCharacter.height / 2;
     const float size = lastCharacter.height;
     float centerX = lastCharacter.Right() + half;
     float centerY = lastCharacter.CenterY();
-    if (centerX + half > labelWidth / 2) {
+    if (centerX + half > rightLimit) {
         centerX = lastCharacter.Right() - half;
         centerY = lastCharacter.CenterY() + 2 * half;
     }

@@ -12,9 +12,8 @@
 namespace MERAK::LQ::views {
 
 // The mark-up of a prompt label and where its words and markers go. Everything here works on texts
-// and on the character boxes a label reports, so it holds no widget; positions are byte offsets into
-// the label's text with its mark-up tags counted (the prompt texts are ASCII; any other character
-// counts from its first byte).
+// and on the character boxes a label reports, so it holds no widget; positions count characters
+// (code points) of the label's text with its mark-up tags counted.
 //
 // Mark-up: "[RRGGBB]" starts a colour, "[-]" ends it, "[u]"/"[/u]" underline, "[url=N]" and "[/url]"
 // make a link whose value is N.
@@ -85,11 +84,11 @@ struct LabelUtils {
     static std::vector<Point> IntraWordPositions(const std::vector<bool>& alerts,
                                                  const std::vector<Indices>& words, const Layout& layout);
 
-    // Where the end-of-text marker goes, given the last visible character's box and the label's width
-    // (boxes relative to the label's centre): a square as high as the character, centred half its
-    // height beyond the character's right edge at its vertical centre; when its right edge would pass
-    // half the label's width, centred half a height left of that edge and a full height lower.
-    static Box EndMarker(const Box& lastCharacter, float labelWidth);
+    // Where the end-of-text marker goes, given the last visible character's box and the label's right
+    // edge: a square as high as the character, centred half its height beyond the character's right
+    // edge at its vertical centre; when its right edge would pass the label's, centred half a height
+    // left of the character's right edge and a full height lower.
+    static Box EndMarker(const Box& lastCharacter, float rightLimit);
 
     // A word's colour from its rating: exactly 0 the worst colour, exactly 1 the correct one, any
     // other value the incorrect one.

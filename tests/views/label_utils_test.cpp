@@ -141,6 +141,21 @@ TEST(LabelUtilsTest, IndicesFollowTheLineBreaksTheLabelInserted) {
     }
 }
 
+TEST(LabelUtilsTest, PositionsCountCharactersNotBytes) {
+    // IPA symbols take two bytes each; the label counts them as one character.
+    const std::string text = "\\h\\ \\\u0259\\";
+    LabelUtils::Markup markup =
+        LabelUtils::SetWordColor(text, text, {"\\h\\", "\\\u0259\\"}, {kGreen, kRed}, kText, {});
+    EXPECT_EQ(markup.indices, (std::vector<Indices>{{29, 31}, {68, 70}}));
+    std::string laidOut = markup.text;
+    laidOut.insert(laidOut.find("[url=1]"), "\n");
+    std::vector<Indices> indices = markup.indices;
+    int lastChar = markup.lastCharIndex;
+    LabelUtils::AdjustIndicies(laidOut, markup.text, indices, lastChar);
+    EXPECT_EQ(indices, (std::vector<Indices>{{29, 31}, {69, 71}}));
+    EXPECT_EQ(lastChar, 71);
+}
+
 // A monospaced label: every character 10 wide and 20 high; a line feed starts the next line.
 LabelUtils::Layout GridLayout(const std::string& laidOut) {
     auto position = [laidOut](int index) {
@@ -201,9 +216,9 @@ TEST(LabelUtilsTest, MarkersBetweenWordsSitInTheGapsAndAtLineEnds) {
 }
 
 TEST(LabelUtilsTest, TheEndMarkerGoesRightOfTheTextOrUnderIt) {
-    EXPECT_EQ(LabelUtils::EndMarker(Box{0, -10, 8, 20}, 200), (Box{8, -10, 20, 20}));
-    // Passing half the label's width moves it under the last character.
-    EXPECT_EQ(LabelUtils::EndMarker(Box{80, -10, 8, 20}, 200), (Box{68, 10, 20, 20}));
+    EXPECT_EQ(LabelUtils::EndMarker(Box{0, -10, 8, 20}, 100), (Box{8, -10, 20, 20}));
+    // Passing the label's right edge moves it under the last character.
+    EXPECT_EQ(LabelUtils::EndMarker(Box{80, -10, 8, 20}, 100), (Box{68, 10, 20, 20}));
 }
 
 TEST(LabelUtilsTest, WordBoxesLightDuringTheirTiming) {
