@@ -8,6 +8,7 @@
 #include "accents/recording_hooks.h"
 #include "accents/voice_print.h"
 #include "app/command_list.h"
+#include "app/controller.h"
 #include "app/env.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
@@ -22,6 +23,7 @@
 #include "model/tsv.h"
 #include "model/vars.h"
 #include "server/embedded_server.h"
+#include "services/localization.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -99,6 +101,7 @@ bool Init::Initialize() {
         StartEmbeddedVoiceServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
+        Localization::Initialize();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();
         Dialects::Init();
@@ -110,6 +113,7 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        Controller::Start();
         return true;
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: start-up stopped: ") + failure.what());

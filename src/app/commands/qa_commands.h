@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/commands/command_templates.h"
+#include "app/hooks.h"
+#include "model/persistence_catalogues.h"
+#include "model/vars.h"
+
+// The commands of the QA mode, and the names of the content-authoring tools.
+namespace MERAK::LQ::Commands {
+
+using HideQAUnlock = HookCommand<Hooks::QA::HideQAUnlock>;
+
+// report_content: reports the current prompt (the last "."-separated piece of
+// "runtime.lesson.prompt") as faulty.
+class ReportContent : public Common::Shells::ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
+// try_qa_unlock: checks the typed unlock code, then hides the unlock input.
+class TryQAUnlock : public Common::Shells::ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
+// disable_qa: leaves the QA mode for this run ("env.qa" = false).
+class DisableQA : public Common::Shells::ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
+// change_qa_page PAGE: "runtime.qa.page" = PAGE.
+class ChangeQAPage : public Common::Shells::ShellCommand {
+public:
+    struct Args {
+        std::string page;
+        static std::vector<Common::Shells::ShellArg<Args>> ShellArgs();
+    };
+
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
+class ShowQA : public SetBoolCommand {
+public:
+    ShowQA() : SetBoolCommand(Common::Model::Vars::SHOW_QA) {}
+};
+class ShowAccentedPrompt : public SetBoolCommand {
+public:
+    ShowAccentedPrompt() : SetBoolCommand(Common::Model::Persist::QA_SHOW_ACCENTED_PROMPT) {}
+};
+
+// The content-authoring tools keep their names so that scripts written for them still parse; in the
+// app they do nothing but say so in the log.
+class AuthoringTool : public Common::Shells::ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+using FindAccentStats = AuthoringTool;
+using AbortAccentStats = AuthoringTool;
+using RefindAccentStats = AuthoringTool;
+using TestAccentAlgorithm = AuthoringTool;
+using RateFirstPhonemes = AuthoringTool;
+using RateWordPositions = AuthoringTool;
+using ExportWordList = AuthoringTool;
+using VerifyAccents = AuthoringTool;
+using FindLessons = AuthoringTool;
+using VerifyRecordings = AuthoringTool;
+using VerifyLessons = AuthoringTool;
+using StartTranslationCapture = AuthoringTool;
+using StopTranslationCapture = AuthoringTool;
+
+} // namespace MERAK::LQ::Commands
