@@ -39,6 +39,11 @@ struct Hooks {
         static inline Hook<void()> StopPompt{"LessonState.StopPompt"};
         static inline Hook<void()> StopPlayback{"LessonState.StopPlayback"};
         static inline Hook<void()> ShowInputDemo{"LessonState.ShowInputDemo"};
+        // The record button: held down, released.
+        static inline Hook<void()> StartRecording{"LessonState.StartRecording"};
+        static inline Hook<void()> StopRecording{"LessonState.StopRecording"};
+        // A tapped word of the prompt, by its position among the prompt's words.
+        static inline Hook<void(int word)> FocusWord{"LessonState.FocusWord"};
     };
     struct CustomInput {
         static inline Hook<void()> SelectInputAutomatically{"CustomInputState.SelectInputAutomatically"};

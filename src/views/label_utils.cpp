@@ -37,14 +37,6 @@ std::vector<std::string_view> Characters(std::string_view text) {
     return characters;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 bool Placed(const LabelUtils::Indices& word) {
     return word.first >= 0 && word.last >= 0;
 }
@@ -181,11 +173,19 @@ Colour LabelUtils::Blend(const Colour& from, const Colour& to, float amount) {
     return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
 }
 
+std::string LabelUtils::Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 std::vector<bool> LabelUtils::Underlines(const std::vector<std::string>& pieces,
                                          const std::set<std::string>& words) {
     std::vector<bool> flags;
     for (const std::string& piece : pieces)
-        flags.push_back(words.contains(Lower(piece)));
+        flags.push_back(words.contains(LabelUtils::Lower(piece)));
     return flags;
 }
 

@@ -100,6 +100,9 @@ struct LabelUtils {
     static Common::Model::Colour Blend(const Common::Model::Colour& from, const Common::Model::Colour& to,
                                        float amount);
 
+    // ASCII letters in lower case (word keys and prompt searches are ASCII).
+    static std::string Lower(std::string_view text);
+
     // Per piece, whether its lower-case form is in `words` (lower-case words).
     static std::vector<bool> Underlines(const std::vector<std::string>& pieces,
                                         const std::set<std::string>& words);

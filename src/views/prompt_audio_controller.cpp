@@ -7,6 +7,7 @@
 #include "engine/audio_file.h"
 #include "engine/log.h"
 #include "model/globals.h"
+#include "model/sheet.h"
 #include "model/vars.h"
 #include "views/model_audio_source.h"
 
@@ -65,7 +66,9 @@ std::shared_ptr<tavimo::engine::audio::AudioClip> PromptAudioController::LoadCli
 }
 
 bool PromptAudioController::HasModelAudio(const std::string& id) {
-    return views::ModelAudioSource::Instance().Find("Generated/" + id).has_value();
+    // Asking must stay cheap (views ask on every prompt): a lesson's audio is made when it first plays.
+    return views::ModelAudioSource::Instance().Has("Generated/" + id) ||
+           Common::Model::Sheet::Lessons::Exists(id);
 }
 
 void PromptAudioController::Play(const std::string& id) {

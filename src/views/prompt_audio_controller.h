@@ -24,7 +24,8 @@ public:
     static void PlayRecording(const AudioClipContainer& container);
     static void StopRecording();
 
-    // Whether prompt `id` has model audio (shipped, cached, or one its text can make).
+    // Whether prompt `id` has model audio: shipped or cached, or a lesson whose text makes it on first
+    // play. Never synthesises.
     static bool HasModelAudio(const std::string& id);
 
     // Reads an audio file into a clip named `name`; none (and a log line) when it cannot be read.

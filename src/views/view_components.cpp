@@ -4,6 +4,7 @@
 #include "engine/ui/ui_components.h"
 #include "views/command_views.h"
 #include "views/input_view.h"
+#include "views/prompt_view_components.h"
 #include "views/state_view.h"
 #include "views/string_view.h"
 #include "views/ui_data_provider_parent.h"
@@ -66,6 +67,7 @@ void RegisterViewComponents() {
     tavimo::engine::ui::RegisterUiComponents();
     ComponentRegistry& registry = ComponentRegistry::Instance();
     RegisterBindingViews(registry);
+    RegisterPromptViews(registry);
 }
 
 } // namespace MERAK::LQ::views
