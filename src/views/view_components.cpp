@@ -2,13 +2,22 @@
 
 #include "engine/scene/component_registry.h"
 #include "engine/ui/ui_components.h"
+#include "views/circle_progress.h"
 #include "views/command_views.h"
+#include "views/demo_custom_input_view.h"
+#include "views/industry_view.h"
 #include "views/input_view.h"
+#include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
+#include "views/qa_tables.h"
+#include "views/screen_dimensions_view.h"
 #include "views/state_view.h"
+#include "views/still_backgrounds.h"
 #include "views/string_view.h"
 #include "views/ui_data_provider_parent.h"
 #include "views/visible_view.h"
+#include "views/voice_print_elements.h"
+#include "views/voice_print_view.h"
 
 namespace MERAK::LQ::views {
 namespace {
@@ -17,6 +26,7 @@ using Json = nlohmann::json;
 using tavimo::engine::ComponentRegistry;
 namespace v = tavimo::engine::scene_values;
 using namespace Common::Views;
+using namespace MERAK::LQ;
 
 UICompositeDataProvider::Map MapValue(const Json& j) {
     if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: root texts");
@@ -61,12 +71,80 @@ void RegisterBindingViews(ComponentRegistry& registry) {
     RegisterCommandView<ButtonReleaseView>(registry, "ButtonReleaseView");
 }
 
+tavimo::engine::ui::Point PointValue(const Json& j) {
+    std::vector<float> xy = v::Numbers(j, 2);
+    return {xy[0], xy[1]};
+}
+
+void RegisterScreenViews(ComponentRegistry& registry) {
+    registry.Register<ScreenDimensionsView>("ScreenDimensionsView");
+    registry.Register<CameraOrientationSource>("CameraOrientationSource");
+    registry.Register<OrientationSwitch>("OrientationSwitch")
+        .Field("portrait", [](OrientationSwitch& s, const Json& j) { s.portrait = v::Text(j); })
+        .Field("landscape", [](OrientationSwitch& s, const Json& j) { s.landscape = v::Text(j); });
+    registry.Register<AspectSwitch>("AspectSwitch")
+        .Field("Aspect", [](AspectSwitch& s, const Json& j) { s.Aspect = v::Number(j); })
+        .Field("Higher", [](AspectSwitch& s, const Json& j) { s.Higher = v::Text(j); })
+        .Field("Lower", [](AspectSwitch& s, const Json& j) { s.Lower = v::Text(j); });
+    registry.Register<CircleProgress>("CircleProgress")
+        .Field("variable", [](CircleProgress& s, const Json& j) { s.variable = v::Text(j); })
+        .Field("foreground", [](CircleProgress& s, const Json& j) { s.foreground = v::Text(j); })
+        .Field("background", [](CircleProgress& s, const Json& j) { s.background = v::Text(j); });
+    registry.Register<ContentProvider>("ContentProvider")
+        .Field("dataId", [](ContentProvider& s, const Json& j) { s.dataId = v::Text(j); })
+        .Field("resultId", [](ContentProvider& s, const Json& j) { s.resultId = v::Text(j); });
+    registry.Register<IndustryView>("IndustryView")
+        .Field("buttonTemplate", [](IndustryView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
+        .Field("labelPath", [](IndustryView& s, const Json& j) { s.labelPath = v::Text(j); });
+    registry.Register<IndustryButton>("IndustryButton")
+        .Field("Generic", [](IndustryButton& s, const Json& j) { s.Generic = v::Text(j); })
+        .Field("Selected", [](IndustryButton& s, const Json& j) { s.Selected = v::Text(j); })
+        .Field("label", [](IndustryButton& s, const Json& j) { s.label = v::Text(j); });
+    registry.Register<DemoCustomInputView>("DemoCustomInputView")
+        .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
+        .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
+    registry.Register<StillBackgrounds>("StillBackgrounds")
+        .Field("front", [](StillBackgrounds& s, const Json& j) { s.front = v::Text(j); })
+        .Field("back", [](StillBackgrounds& s, const Json& j) { s.back = v::Text(j); })
+        .Field("crossfade", [](StillBackgrounds& s, const Json& j) { s.crossfade = v::Number(j); })
+        .Field("clips", [](StillBackgrounds& s, const Json& j) {
+            if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: image texts");
+            for (const auto& [name, image] : j.items())
+                s.clips.emplace_back(name, v::Text(image));
+        });
+    registry.Register<StillBackgroundsSwitching>("StillBackgroundsSwitching")
+        .Field("holdTime", [](StillBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+}
+
+void RegisterVoicePrintViews(ComponentRegistry& registry) {
+    registry.Register<VoicePrintView>("VoicePrintView")
+        .Field("dotTemplate", [](VoicePrintView& s, const Json& j) { s.dotTemplate = v::Text(j); })
+        .Field("smallestSize", [](VoicePrintView& s, const Json& j) { s.smallestSize = v::Number(j); });
+    registry.Register<VoiceSphere>("VoiceSphere");
+    registry.Register<VoiceBillboard>("VoiceBillboard");
+    registry.Register<VoiceSpheresView>("VoiceSpheresView")
+        .Field("center", [](VoiceSpheresView& s, const Json& j) { s.center = PointValue(j); });
+    registry.Register<VoiceBillboardsView>("VoiceBillboardsView")
+        .Field("_range", [](VoiceBillboardsView& s, const Json& j) { s._range = v::Number(j); })
+        .Field("_center", [](VoiceBillboardsView& s, const Json& j) { s._center = PointValue(j); });
+    registry.Register<VoicePrintCamera>("VoicePrintCamera");
+    registry.Register<VoicePrintDisplay>("VoicePrintDisplay");
+    registry.Register<VoiceSphereLocation>("VoiceSphereLocation")
+        .Field("element", [](VoiceSphereLocation& s, const Json& j) { s.element = v::Text(j); });
+    registry.Register<QAAccentsView>("QAAccentsView")
+        .Field("rowTemplate", [](QAAccentsView& s, const Json& j) { s.rowTemplate = v::Text(j); });
+    registry.Register<QADialectsView>("QADialectsView")
+        .Field("rowTemplate", [](QADialectsView& s, const Json& j) { s.rowTemplate = v::Text(j); });
+}
+
 } // namespace
 
 void RegisterViewComponents() {
     tavimo::engine::ui::RegisterUiComponents();
     ComponentRegistry& registry = ComponentRegistry::Instance();
     RegisterBindingViews(registry);
+    RegisterScreenViews(registry);
+    RegisterVoicePrintViews(registry);
     RegisterPromptViews(registry);
 }
 

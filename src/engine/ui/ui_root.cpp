@@ -33,8 +33,9 @@ void LayOut(GameObject& object) {
 void DrawTree(GameObject& object, UiRenderer& renderer) {
     if (!object.ActiveSelf()) return;
     Widget* widget = WidgetOf(object);
+    if (widget != nullptr && !widget->Enabled()) return;
     bool clip = false;
-    if (widget != nullptr && widget->Enabled()) {
+    if (widget != nullptr) {
         Rect world = widget->WorldRect();
         widget->Draw(renderer, world);
         if (widget->ClipsChildren()) {
@@ -51,7 +52,8 @@ void DrawTree(GameObject& object, UiRenderer& renderer) {
 void HitTree(GameObject& object, Point world, Rect clip, Button*& hit) {
     if (!object.ActiveSelf()) return;
     Widget* widget = WidgetOf(object);
-    if (widget != nullptr && widget->Enabled()) {
+    if (widget != nullptr && !widget->Enabled()) return;
+    if (widget != nullptr) {
         Rect box = widget->WorldRect();
         auto button = object.GetComponent<Button>();
         if (button && button->Enabled() && box.Contains(world) && clip.Contains(world)) hit = button.get();

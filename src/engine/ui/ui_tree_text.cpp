@@ -10,10 +10,10 @@ namespace {
 void Describe(const GameObject& object, int depth, std::string& out) {
     if (!object.ActiveSelf()) return;
     Widget* widget = WidgetOf(object);
-    if (widget != nullptr && widget->Enabled() && widget->Alpha() <= 0) return;
+    if (widget != nullptr && (!widget->Enabled() || widget->Alpha() <= 0)) return;
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += object.Name();
-    if (widget != nullptr && widget->Enabled()) out += " [" + widget->Describe() + "]";
+    if (widget != nullptr) out += " [" + widget->Describe() + "]";
     if (auto button = object.GetComponent<Button>(); button && button->Enabled()) {
         out += button->Pressed() ? " [button, pressed]" : " [button]";
     }

@@ -12,7 +12,8 @@ class UiRenderer;
 // Something with a box on screen: the base of every drawn widget. The box is in layout units
 // relative to the top-left corner of the nearest widget above it (a panel's clip offset shifts its
 // children), y down. Drawing order is tree order; `depth` orders siblings (lower first). A widget
-// draws only while its object is active in the hierarchy and the component enabled. Main thread only.
+// draws only while its object is active in the hierarchy and the component enabled; a disabled widget
+// also hides (and keeps the pointer from) everything below it. Main thread only.
 class Widget : public Component {
 public:
     const Rect& LocalRect() const { return rect_; }
