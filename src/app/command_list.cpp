@@ -79,6 +79,7 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<DisableQA>("disable_qa"),
         CommandEntry::Of<TryQAUnlock>("try_qa_unlock"),
         CommandEntry::Of<HideQAUnlock>("hide_qa_unlock"),
+        CommandEntry::Of<SortAccents>("sort_Accents"),
         CommandEntry::Of<ChangeQAPage>("change_qa_page"),
         CommandEntry::Of<ShowAccentedPrompt>("show_accented_prompt"),
         // The authoring tools' names.

@@ -241,6 +241,17 @@ TEST_F(ControllerTest, CustomPracticeShowsTheDemoPhraseAndClearsTheTypingField) 
     Hooks::Lesson::SetLesson.Install(nullptr);
 }
 
+TEST_F(ControllerTest, QACommandsSetTheirPagesAndOrders) {
+    Run("sort_Accents PROGRESS");
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.qa.accents.sort_order"), "PROGRESS");
+    Run("sort_Accents 2");
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.qa.accents.sort_order"), "NEXT");
+    Run("sort_Accents progress"); // member names keep their letter case
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.qa.accents.sort_order"), "NEXT");
+    Run("change_qa_page dialects");
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.qa.page"), "dialects");
+}
+
 TEST_F(ControllerTest, ArgumentErrorsChangeNothing) {
     Globals::Instance().Set(Vars::SCREEN, Screens::STATS);
     Run("select_language");
@@ -317,6 +328,7 @@ TEST_F(ControllerTest, EveryCommandOfTheScreensIsRegistered) {
                              "disable_qa",
                              "try_qa_unlock",
                              "hide_qa_unlock",
+                             "sort_Accents",
                              "change_qa_page",
                              "show_accented_prompt",
                              "find_accent_stats",

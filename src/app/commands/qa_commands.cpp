@@ -36,6 +36,17 @@ void ChangeQAPage::Exec(const std::vector<std::string>& args) {
     Globals::Instance().Set(Common::Model::Vars::QA::PAGE, ArgParse<Args>(args).page);
 }
 
+std::vector<ShellArg<SortAccents::Args>> SortAccents::Args::ShellArgs() {
+    std::vector<Common::Shells::EnumMember> members;
+    for (const auto& member : DescribeEnum(QAAccentsView::SortOrder{}).Members())
+        members.push_back({member.name, member.number});
+    return {Common::Shells::EnumArg(&Args::order, "order", 0, "SortOrder", members)};
+}
+
+void SortAccents::Exec(const std::vector<std::string>& args) {
+    Globals::Instance().Set(Common::Model::Vars::QA::ACCENTS_SORT_ORDER, ArgParse<Args>(args).order);
+}
+
 void AuthoringTool::Exec(const std::vector<std::string>& args) {
     tavimo::engine::Log("SHELL: " + args.at(0) + " is an authoring tool and does nothing in the app");
 }

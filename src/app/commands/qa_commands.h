@@ -7,6 +7,7 @@
 #include "app/hooks.h"
 #include "model/persistence_catalogues.h"
 #include "model/vars.h"
+#include "views/qa_tables.h"
 
 // The commands of the QA mode, and the names of the content-authoring tools.
 namespace MERAK::LQ::Commands {
@@ -37,6 +38,18 @@ class ChangeQAPage : public Common::Shells::ShellCommand {
 public:
     struct Args {
         std::string page;
+        static std::vector<Common::Shells::ShellArg<Args>> ShellArgs();
+    };
+
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
+// sort_Accents ORDER: the sort order of the QA accent table (ID, PROGRESS or NEXT).
+class SortAccents : public Common::Shells::ShellCommand {
+public:
+    struct Args {
+        QAAccentsView::SortOrder order = QAAccentsView::SortOrder::ID;
         static std::vector<Common::Shells::ShellArg<Args>> ShellArgs();
     };
 
