@@ -7,6 +7,8 @@
 #include "model/redirect.h"
 #include "model/sheet.h"
 #include "model/vars.h"
+#include "services/label_line_probe.h"
+#include "views/string_view.h"
 
 namespace MERAK::LQ {
 namespace {
@@ -27,6 +29,7 @@ std::string Lower(std::string text) {
 
 void Localization::Initialize() {
     Hooks::Localization::SetLanguage.Install(&Localization::SetLanguage);
+    Common::Views::StringView::SetTextLayout(&PrepareLabelText);
     std::string code = "en";
     if (Globals::Instance().Get<bool>(Env::KANVO)) {
         code = "ja";

@@ -17,8 +17,9 @@ void StringView::SetTextLayout(TextLayout layout) {
     Layout() = std::move(layout);
 }
 
-std::string StringView::LayOut(const std::string& text, int maxCharactersInLine) {
-    return Layout() ? Layout()(text, maxCharactersInLine) : text;
+std::string StringView::LayOut(const std::string& text, tavimo::engine::ui::Label* label,
+                               int maxCharactersInLine) {
+    return Layout() ? Layout()(text, label, maxCharactersInLine) : text;
 }
 
 void StringView::OnBound() {
@@ -41,7 +42,7 @@ void StringView::OnDestroy() {
 
 void StringView::OnText(const std::string& text) {
     if (auto label = Object()->GetComponent<tavimo::engine::ui::Label>()) {
-        label->SetText(LayOut(text, maxCharactersInLine));
+        label->SetText(LayOut(text, label.get(), maxCharactersInLine));
     }
 }
 

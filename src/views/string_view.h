@@ -5,6 +5,10 @@
 
 #include "views/data_listener.h"
 
+namespace tavimo::engine::ui {
+class Label;
+}
+
 namespace MERAK::Common::Views {
 
 // Shows a variable's text in the label on its object. A `variable` without "." names a row of the
@@ -12,11 +16,14 @@ namespace MERAK::Common::Views {
 // text layout (TextLayout) before the label gets them.
 class StringView : public DataView {
 public:
-    // Prepares a text for display: right-to-left shaping, reordering and line breaking at
-    // `maxCharactersInLine` (0: none). Installed by the localisation service; unchanged text until then.
-    using TextLayout = std::function<std::string(const std::string& text, int maxCharactersInLine)>;
+    // Prepares a text for display in `label`: right-to-left shaping, reordering and line breaking at
+    // `maxCharactersInLine` (0: none; negative: as many as the label's line holds). Installed by the
+    // localisation service; unchanged text until then.
+    using TextLayout = std::function<std::string(const std::string& text, tavimo::engine::ui::Label* label,
+                                                 int maxCharactersInLine)>;
     static void SetTextLayout(TextLayout layout);
-    static std::string LayOut(const std::string& text, int maxCharactersInLine);
+    static std::string LayOut(const std::string& text, tavimo::engine::ui::Label* label,
+                              int maxCharactersInLine);
 
     std::string variable;
     int maxCharactersInLine = 0;

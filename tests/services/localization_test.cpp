@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "app/hooks.h"
+#include "engine/object_tree.h"
+#include "engine/ui/label.h"
 #include "model/globals.h"
 #include "model/tsv.h"
+#include "services/label_line_probe.h"
 #include "services/localization_text.h"
 
 namespace MERAK::LQ {
@@ -192,6 +195,40 @@ TEST(LocalizationTextTest, TheLineLengthIsMeasuredOnTheLabel) {
     FixedWidthLabel narrow(11, 1.0f); // 5 units: lines of 5 characters
     EXPECT_EQ(LocalizationText::HandleText(word + " " + word, &narrow, -1),
               LocalizationText::Shape(word + " ") + "\n" + LocalizationText::Shape(word));
+}
+
+} // namespace
+} // namespace MERAK::LQ
+
+namespace MERAK::LQ {
+namespace {
+
+// Arabic text measured on a real label comes back in lines the label keeps as they are: it never
+// wraps the display-ordered text a second time.
+TEST(LabelLineProbeTest, MeasuredRightToLeftLinesFitTheLabel) {
+    tavimo::engine::ObjectTree tree;
+    auto label = tree.CreateObject("label").AddComponent<tavimo::engine::ui::Label>();
+    label->SetFontSize(40);
+    label->SetSize(420, 600);
+    const std::string word = U({0x0643, 0x062A, 0x0627, 0x0628}); // "book"
+    std::string sentence = word;
+    for (int i = 0; i < 11; ++i)
+        sentence += " " + word;
+
+    const std::string prepared = PrepareLabelText(sentence, label.get(), -1);
+    ASSERT_NE(prepared.find('\n'), std::string::npos);
+    label->SetText(prepared);
+    EXPECT_EQ(label->ProcessedText(), prepared);
+    // Every word is still there, shaped.
+    std::size_t shapedWords = 0;
+    for (std::size_t at = prepared.find(LocalizationText::Shape(word)); at != std::string::npos;
+         at = prepared.find(LocalizationText::Shape(word), at + 1))
+        ++shapedWords;
+    EXPECT_EQ(shapedWords, 12u);
+
+    // English passes through untouched, with or without a label.
+    EXPECT_EQ(PrepareLabelText("Close", label.get(), -1), "Close");
+    EXPECT_EQ(PrepareLabelText("Close", nullptr, 0), "Close");
 }
 
 } // namespace
