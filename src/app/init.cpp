@@ -24,6 +24,7 @@
 #include "model/vars.h"
 #include "server/embedded_server.h"
 #include "services/localization.h"
+#include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -113,6 +114,7 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        PromptAudioController::InstallLessonSteps();
         Controller::Start();
         return true;
     } catch (const std::exception& failure) {

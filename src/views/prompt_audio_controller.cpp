@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/frame_callbacks.h"
+#include "app/hooks.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio_file.h"
 #include "engine/log.h"
@@ -97,6 +98,12 @@ void PromptAudioController::StopRecording() {
     Players& players = ThePlayers();
     Globals::Instance().Set(Vars::Audio::RECORDING_PLAYING, false);
     players.recording->Clear();
+}
+
+void PromptAudioController::InstallLessonSteps() {
+    Hooks::Lesson::Play.Install(&PromptAudioController::Play);
+    Hooks::Lesson::StopPompt.Install(&PromptAudioController::Stop);
+    Hooks::Lesson::StopPlayback.Install(&PromptAudioController::StopRecording);
 }
 
 void PromptAudioController::Update() {

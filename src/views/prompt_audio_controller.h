@@ -31,6 +31,10 @@ public:
     // Reads an audio file into a clip named `name`; none (and a log line) when it cannot be read.
     static std::shared_ptr<tavimo::engine::audio::AudioClip> LoadClip(const std::string& name);
 
+    // The lesson steps that are playback alone (LessonState.Play, StopPompt, StopPlayback) play
+    // through this controller; the lessons may install their own.
+    static void InstallLessonSteps();
+
     // The per-frame step (run by the frame callbacks; tests call it after moving the clock).
     static void Update();
 };
