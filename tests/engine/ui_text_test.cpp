@@ -15,7 +15,7 @@ namespace tavimo::engine::ui {
 namespace {
 
 // Every character 10 units wide, lines 20 high: layouts that can be checked by hand.
-GlyphMetrics Fixed(char32_t, char32_t) {
+GlyphMetrics Fixed(char32_t) {
     return {10, 16, 4};
 }
 

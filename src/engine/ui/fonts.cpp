@@ -104,7 +104,7 @@ TTF_Font* FontLibrary::FontFor(char32_t codepoint, int pixelSize, FontWeight wei
     return fallback;
 }
 
-GlyphMetrics FontLibrary::Measure(char32_t previous, char32_t codepoint, int size, FontWeight weight) {
+GlyphMetrics FontLibrary::Measure(char32_t codepoint, int size, FontWeight weight) {
     size = std::max(1, size);
     auto key = std::make_tuple(codepoint, size, weight);
     auto found = glyphs_.find(key);
@@ -116,21 +116,11 @@ GlyphMetrics FontLibrary::Measure(char32_t previous, char32_t codepoint, int siz
                              static_cast<float>(-TTF_FontDescent(font))};
         found = glyphs_.emplace(key, std::make_pair(font, metrics)).first;
     }
-    GlyphMetrics metrics = found->second.second;
-    if (previous != 0) {
-        auto before = glyphs_.find(std::make_tuple(previous, size, weight));
-        if (before != glyphs_.end() && before->second.first == found->second.first) {
-            metrics.advance +=
-                static_cast<float>(TTF_GetFontKerningSizeGlyphs32(found->second.first, previous, codepoint));
-        }
-    }
-    return metrics;
+    return found->second.second;
 }
 
 MeasureGlyph FontLibrary::Measurer(int size, FontWeight weight) {
-    return [this, size, weight](char32_t previous, char32_t codepoint) {
-        return Measure(previous, codepoint, size, weight);
-    };
+    return [this, size, weight](char32_t codepoint) { return Measure(codepoint, size, weight); };
 }
 
 } // namespace tavimo::engine::ui

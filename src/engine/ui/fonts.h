@@ -29,8 +29,10 @@ public:
     // the missing font packages when no face can be opened at all.
     TTF_Font* FontFor(char32_t codepoint, int pixelSize, FontWeight weight);
 
-    // Layout metrics at `size` (layout units = pixels at scale 1).
-    GlyphMetrics Measure(char32_t previous, char32_t codepoint, int size, FontWeight weight);
+    // Layout metrics at `size` (layout units = pixels at scale 1). Without kerning: glyphs are drawn
+    // one by one from their own bitmaps, whose pixel sizes round differently from the layout's, and
+    // plain advances keep the letters evenly spaced at every scale.
+    GlyphMetrics Measure(char32_t codepoint, int size, FontWeight weight);
     MeasureGlyph Measurer(int size, FontWeight weight);
 
 private:

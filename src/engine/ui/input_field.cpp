@@ -1,6 +1,8 @@
 #include "engine/ui/input_field.h"
 
 #include "engine/game_object.h"
+#include "engine/scene/object_path.h"
+#include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/utf8.h"
 
@@ -13,6 +15,12 @@ InputField::~InputField() {
 }
 
 void InputField::OnStart() {
+    if (auto button = Object()->GetComponent<Button>()) {
+        std::weak_ptr<Component> self = Weak();
+        button->OnClick().Add([this, self] {
+            if (IsAlive(self)) Focus();
+        });
+    }
     Show();
 }
 
@@ -22,6 +30,7 @@ void InputField::OnDisable() {
 
 void InputField::Show() {
     if (Object() == nullptr) return;
+    if (GameObject* hint = ResolveObjectPath(*Object(), placeholderObject_)) hint->SetActive(value_.empty());
     auto label = Object()->GetComponent<Label>();
     if (!label) return;
     // Typed text is shown as typed: a zero-width space after each bracket keeps it from forming a tag.
@@ -54,6 +63,11 @@ void InputField::Type(std::string_view text) {
 
 void InputField::SetPlaceholder(std::string text) {
     placeholder_ = std::move(text);
+    Show();
+}
+
+void InputField::SetPlaceholderObject(std::string path) {
+    placeholderObject_ = std::move(path);
     Show();
 }
 

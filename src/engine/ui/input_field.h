@@ -9,8 +9,9 @@ namespace tavimo::engine::ui {
 
 class Label;
 
-// An editable line of text shown by the label on the same object; the placeholder shows while the
-// value is empty. One field at a time has the focus. Typing goes to the focused field; Submit is the
+// An editable line of text shown by the label on the same object; the placeholder text, or the
+// placeholder object (a path from this object, e.g. "../Hint"), shows while the value is empty. A
+// click on a Button of the same object focuses the field. One field at a time has the focus. Typing goes to the focused field; Submit is the
 // enter key. Main thread only.
 class InputField : public Component {
 public:
@@ -22,6 +23,7 @@ public:
     // Appends typed text at the end, one character at a time as a keyboard would (OnChange for each).
     void Type(std::string_view text);
     void SetPlaceholder(std::string text);
+    void SetPlaceholderObject(std::string path);
     void SetCharacterLimit(int limit) { limit_ = limit; }
 
     void Focus();
@@ -45,6 +47,7 @@ private:
 
     std::string value_;
     std::string placeholder_;
+    std::string placeholderObject_;
     int limit_ = 0; // 0: none
     UiEvent<const std::string&> onChange_;
     UiEvent<> onSubmit_;

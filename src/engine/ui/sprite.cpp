@@ -27,13 +27,20 @@ void Sprite::Draw(UiRenderer& renderer, const Rect& world) {
     if (fillAmount_ <= 0) return;
     bool partial = fillAmount_ < 1;
     if (partial) renderer.PushClip({world.x, world.y, world.width * fillAmount_, world.height});
-    if (gradient_ && cornerRadius_ <= 0) {
-        renderer.FillGradient(world, color, Faded(*gradient_));
-    } else {
-        renderer.FillRoundedRect(world, cornerRadius_, color);
+    Rect inner = world;
+    float radius = cornerRadius_;
+    if (outlineWidth_ > 0) {
+        // The outline is the shape in the outline colour with the fill drawn over it, inset.
+        renderer.FillRoundedRect(world, cornerRadius_, Faded(outlineColor_));
+        inner = {world.x + outlineWidth_, world.y + outlineWidth_, world.width - 2 * outlineWidth_,
+                 world.height - 2 * outlineWidth_};
+        radius = std::max(0.0f, cornerRadius_ - outlineWidth_);
     }
-    if (outlineWidth_ > 0)
-        renderer.StrokeRoundedRect(world, cornerRadius_, outlineWidth_, Faded(outlineColor_));
+    if (gradient_ && radius <= 0) {
+        renderer.FillGradient(inner, color, Faded(*gradient_));
+    } else {
+        renderer.FillRoundedRect(inner, radius, color);
+    }
     if (partial) renderer.PopClip();
 }
 

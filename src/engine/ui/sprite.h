@@ -6,8 +6,9 @@
 
 namespace tavimo::engine::ui {
 
-// A flat shape filling its box: a rectangle with optional rounded corners, or an ellipse-free disc
-// (the box's smaller side), with an optional vertical gradient, outline and glow. `FillAmount`
+// A flat shape filling its box: a rectangle with optional rounded corners, or a disc (the box's
+// smaller side), with an optional vertical gradient, an outline (for opaque fills: the fill is drawn
+// inset over the outline colour) and, for discs, a glow. `FillAmount`
 // (0..1) shows only the left part of the shape, as progress bars do.
 class Sprite : public Widget {
 public:

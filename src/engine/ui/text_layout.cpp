@@ -63,12 +63,10 @@ const PlacedGlyph* TextBlock::GlyphAt(int index) const {
 TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings,
                      const MeasureGlyph& measure) {
     std::vector<Measured> chars;
-    char32_t previous = 0;
     for (const StyledChar& c : Markup::Parse(markup)) {
         Measured m{c, {}, false, c.codepoint == U'\n'};
-        m.metrics = m.hardBreak ? measure(0, U' ') : measure(previous, c.codepoint);
+        m.metrics = measure(m.hardBreak ? U' ' : c.codepoint);
         if (m.hardBreak) m.metrics.advance = 0;
-        previous = m.hardBreak ? 0 : c.codepoint;
         chars.push_back(std::move(m));
     }
     BreakLines(chars, settings.maxWidth);
@@ -118,7 +116,7 @@ TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings,
     float top = 0;
     for (TextLine& l : block.lines) {
         if (l.height <= 0) {
-            GlyphMetrics blank = measure(0, U' ');
+            GlyphMetrics blank = measure(U' ');
             l.baseline = blank.ascent;
             l.height = blank.ascent + blank.descent;
         }

@@ -14,13 +14,12 @@ enum class VerticalAlign { Top, Middle, Bottom };
 
 // The size of one character in the font that draws it, in layout units.
 struct GlyphMetrics {
-    float advance = 0; // pen movement, kerning against the previous character included
+    float advance = 0; // pen movement
     float ascent = 0;  // of the face, above the baseline
     float descent = 0; // of the face, below the baseline (positive)
 };
 
-// Measures `codepoint` following `previous` (0 at the start of a line).
-using MeasureGlyph = std::function<GlyphMetrics(char32_t previous, char32_t codepoint)>;
+using MeasureGlyph = std::function<GlyphMetrics(char32_t codepoint)>;
 
 struct LayoutSettings {
     float maxWidth = 0;       // 0: no wrapping

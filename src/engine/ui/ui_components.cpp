@@ -134,6 +134,7 @@ void RegisterBehaviours(ComponentRegistry& registry) {
     registry.Register<InputField>("InputField")
         .Field("value", [](InputField& f, const Json& j) { f.SetValue(v::Text(j)); })
         .Field("placeholder", [](InputField& f, const Json& j) { f.SetPlaceholder(v::Text(j)); })
+        .Field("placeholderObject", [](InputField& f, const Json& j) { f.SetPlaceholderObject(v::Text(j)); })
         .Field("characterLimit", [](InputField& f, const Json& j) { f.SetCharacterLimit(v::Integer(j)); });
     registry.Register<ScrollView>("ScrollView");
     registry.Register<Grid>("Grid")

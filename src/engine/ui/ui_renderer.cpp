@@ -146,48 +146,6 @@ void UiRenderer::FillRoundedRect(const Rect& box, float radius, const Color& col
     SDL_RenderFillRectsF(renderer_, bands, 3);
 }
 
-void UiRenderer::StrokeRoundedRect(const Rect& box, float radius, float width, const Color& color) {
-    if (box.Empty() || width <= 0) return;
-    // Outline = outer shape minus inner shape; drawn as four bands and four arcs of thin discs is
-    // costly, so draw the outer shape into the clip of the ring's four sides.
-    float w = std::min(width, std::min(box.width, box.height) / 2);
-    Rect sides[4] = {{box.x, box.y, box.width, w},
-                     {box.x, box.Bottom() - w, box.width, w},
-                     {box.x, box.y + w, w, box.height - 2 * w},
-                     {box.Right() - w, box.y + w, w, box.height - 2 * w}};
-    if (radius <= w) {
-        for (const Rect& side : sides)
-            FillRect(side, color);
-        return;
-    }
-    for (const Rect& side : sides) {
-        Rect straight = side;
-        if (side.height == w) {
-            straight.x += radius;
-            straight.width -= 2 * radius;
-        } else {
-            straight.y += radius - w;
-            straight.height -= 2 * (radius - w);
-        }
-        FillRect(straight, color);
-    }
-    // Corners: arcs as a stack of discs along each quarter.
-    constexpr int kSteps = 24;
-    Point centres[4] = {{box.x + radius, box.y + radius},
-                        {box.Right() - radius, box.y + radius},
-                        {box.x + radius, box.Bottom() - radius},
-                        {box.Right() - radius, box.Bottom() - radius}};
-    float starts[4] = {3.14159265f, 4.71238898f, 1.57079633f, 0};
-    for (int corner = 0; corner < 4; ++corner) {
-        for (int step = 0; step <= kSteps; ++step) {
-            float angle = starts[corner] + 1.57079633f * step / kSteps;
-            float rr = radius - w / 2;
-            FillDisc({centres[corner].x + std::cos(angle) * rr, centres[corner].y + std::sin(angle) * rr}, w,
-                     color);
-        }
-    }
-}
-
 bool UiRenderer::DrawImage(const std::string& name, const Rect& box, const Color& tint) {
     auto found = images_.find(name);
     if (found == images_.end()) {

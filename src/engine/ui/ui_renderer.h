@@ -33,8 +33,6 @@ public:
     void FillGradient(const Rect& box, const Color& top, const Color& bottom);
     // A box with quarter-circle corners of `radius` units, edges anti-aliased.
     void FillRoundedRect(const Rect& box, float radius, const Color& color);
-    // The outline of a rounded box, `width` units thick, drawn inside the box.
-    void StrokeRoundedRect(const Rect& box, float radius, float width, const Color& color);
     void FillDisc(Point centre, float diameter, const Color& color);
     // A soft halo fading out from the centre to `diameter`.
     void FillGlow(Point centre, float diameter, const Color& color);
