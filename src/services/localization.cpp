@@ -2,12 +2,14 @@
 
 #include "app/env.h"
 #include "app/hooks.h"
+#include "engine/scene/component_registry.h"
 #include "model/globals.h"
 #include "model/persistence_catalogues.h"
 #include "model/redirect.h"
 #include "model/sheet.h"
 #include "model/vars.h"
 #include "services/label_line_probe.h"
+#include "services/language_views.h"
 #include "views/string_view.h"
 
 namespace MERAK::LQ {
@@ -30,6 +32,7 @@ std::string Lower(std::string text) {
 void Localization::Initialize() {
     Hooks::Localization::SetLanguage.Install(&Localization::SetLanguage);
     Common::Views::StringView::SetTextLayout(&PrepareLabelText);
+    RegisterLanguageViews(tavimo::engine::ComponentRegistry::Instance());
     std::string code = "en";
     if (Globals::Instance().Get<bool>(Env::KANVO)) {
         code = "ja";

@@ -13,7 +13,7 @@ public:
     // "ja"; otherwise the interface is English and the setting is left as it is. "env.interface_language",
     // when set, picks the interface language instead (for screenshots and translators' checks).
     // Installs the language-setting step of the screen controller and the text views' preparation of
-    // right-to-left and Devanagari texts.
+    // right-to-left and Devanagari texts, and registers the language menu's views for the scenes.
     static void Initialize();
 
     // Makes `code` the interface language: "runtime.language.is_rtl" and "runtime.language.direction"
