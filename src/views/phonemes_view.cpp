@@ -51,9 +51,10 @@ void Phonemes::Rebuild(Label& label) {
             PhonemeConverter::Instance().Arp2Ipa(token).value_or(PhonemeConverter::RawArp(token)));
     }
     std::vector<Common::Model::Colour> colours;
-    for (float score :
-         dataProvider->Get<std::shared_ptr<Common::Model::FloatArray>>(Vars::Results::PHONEME_SCORES)
-             ->values) {
+    // Held while the loop reads it: a missing variable reads as a fresh array only this pointer owns.
+    const auto scores =
+        dataProvider->Get<std::shared_ptr<Common::Model::FloatArray>>(Vars::Results::PHONEME_SCORES);
+    for (float score : scores->values) {
         colours.push_back(LabelUtils::Blend(ToColour(incorrect), ToColour(correct), score));
     }
     const LabelUtils::Strip strip = LabelUtils::PhonemeStrip(symbols);
