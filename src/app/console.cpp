@@ -128,7 +128,10 @@ bool Console::RunLine(const std::string& rawLine, int lineNumber) {
 
 tavimo::engine::ui::UiRoot& Console::Screens() {
     if (auto* root = engine::ui::UiRoot::Find(engine::ObjectTree::Instance())) return *root;
-    return views::BuildAppScreens(engine::ObjectTree::Instance(), 720, 1280);
+    engine::ui::UiRoot& root = views::BuildAppScreens(engine::ObjectTree::Instance(), 720, 1280);
+    // Frames for the screens to start and show the current state.
+    app_.RunFrames(kSettleFrames);
+    return root;
 }
 
 bool Console::RunScreenLine(const std::string& word, const std::string& rest, std::string& why) {

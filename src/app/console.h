@@ -37,6 +37,8 @@ public:
 
     // A command still unfinished after this many frames fails its line (it keeps running).
     static constexpr long kMaxCommandFrames = 60 * 60;
+    // Frames run after the screens are built, for them to start and show the current state.
+    static constexpr long kSettleFrames = 3;
 
 private:
     bool RunShellLine(const std::string& line);

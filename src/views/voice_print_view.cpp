@@ -29,7 +29,10 @@ int VoicePrintView::DotSize(float coverage) const {
 }
 
 void VoicePrintView::OnBound() {
-    std::shared_ptr<VoicePrintData> current = VoicePrint::GetVoicePrint();
+    // The published snapshot when there is one (it is what the listener below gets at once), else
+    // the store's.
+    auto current = Globals::Instance().Get<std::shared_ptr<VoicePrintData>>("runtime.progress.voice_print");
+    if (!current) current = VoicePrint::GetVoicePrint();
     int n = current ? static_cast<int>(current->phonemes.size()) : 0;
     for (int i = 0; i < n; ++i)
         prints_.push_back(&views::Instantiate(*Object(), dotTemplate, "dot" + std::to_string(i)));

@@ -64,7 +64,7 @@ void UiRenderer::FillGradient(const Rect& box, const Color& top, const Color& bo
 }
 
 SDL_Texture* UiRenderer::Disc(int radius, bool glow) {
-    radius = std::clamp(radius, 1, 2048);
+    radius = std::clamp(radius, 1, 1024);
     auto key = std::make_pair(radius, glow);
     if (auto found = discs_.find(key); found != discs_.end()) return found->second;
     int size = radius * 2;

@@ -30,21 +30,24 @@ void LayOut(GameObject& object) {
         LayOut(*child);
 }
 
+int DepthOf(GameObject& object) {
+    Widget* widget = WidgetOf(object);
+    return widget != nullptr ? widget->Depth() : 0;
+}
+
 void DrawTree(GameObject& object, UiRenderer& renderer) {
     if (!object.ActiveSelf()) return;
     Widget* widget = WidgetOf(object);
     if (widget != nullptr && !widget->Enabled()) return;
-    bool clip = false;
-    if (widget != nullptr) {
-        Rect world = widget->WorldRect();
-        widget->Draw(renderer, world);
-        if (widget->ClipsChildren()) {
-            renderer.PushClip(world);
-            clip = true;
-        }
-    }
-    for (GameObject* child : DrawOrder(object))
-        DrawTree(*child, renderer);
+    Rect world = widget != nullptr ? widget->WorldRect() : Rect{};
+    bool clip = widget != nullptr && widget->ClipsChildren();
+    if (clip) renderer.PushClip(world);
+    std::vector<GameObject*> children = DrawOrder(object);
+    // Children with a negative depth draw behind their parent (the boxes behind a label's words).
+    auto front = std::find_if(children.begin(), children.end(), [](GameObject* c) { return DepthOf(*c) >= 0; });
+    for (auto it = children.begin(); it != front; ++it) DrawTree(**it, renderer);
+    if (widget != nullptr) widget->Draw(renderer, world);
+    for (auto it = front; it != children.end(); ++it) DrawTree(**it, renderer);
     if (clip) renderer.PopClip();
 }
 

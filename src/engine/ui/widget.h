@@ -11,7 +11,8 @@ class UiRenderer;
 
 // Something with a box on screen: the base of every drawn widget. The box is in layout units
 // relative to the top-left corner of the nearest widget above it (a panel's clip offset shifts its
-// children), y down. Drawing order is tree order; `depth` orders siblings (lower first). A widget
+// children), y down. Drawing order is tree order; `depth` orders siblings (lower first), and a child
+// with a negative depth draws behind its parent. A widget
 // draws only while its object is active in the hierarchy and the component enabled; a disabled widget
 // also hides (and keeps the pointer from) everything below it. Main thread only.
 class Widget : public Component {
