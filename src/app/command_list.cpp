@@ -5,6 +5,8 @@
 #include "app/commands/lesson_commands.h"
 #include "app/commands/qa_commands.h"
 #include "app/commands/screen_commands.h"
+#include "content/commands/industry_commands.h"
+#include "services/commands/service_commands.h"
 
 namespace MERAK::LQ::Commands {
 
@@ -63,25 +65,31 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<DisableLiveBackgrounds>("disable_live_backgrounds"),
         CommandEntry::Of<GoToAccountPage>("go_to_account_page"),
         CommandEntry::Of<CloseAccountPage>("close_account_page"),
-        CommandEntry::Of<ShowSignIn>("show_sign_in"),
         CommandEntry::Of<HideSignIn>("hide_sign_in"),
-        CommandEntry::Of<SignIn>("sign_in"),
-        CommandEntry::Of<SignOut>("sign_out"),
         CommandEntry::Of<CreateAccount>("create_account"),
         CommandEntry::Of<ManageAccount>("manage_account"),
         CommandEntry::Of<ForgotPassword>("forgot_password"),
         CommandEntry::Of<ShowPrivacyPolicy>("show_privacy_policy"),
         CommandEntry::Of<ShowTOS>("show_tos"),
         CommandEntry::Of<Reset>("reset"),
+        CommandEntry::Of<ShowSignIn>("show_sign_in"),
+        CommandEntry::Of<SignIn>("sign_in"),
+        CommandEntry::Of<SignOut>("sign_out"),
+        CommandEntry::Of<SelectIndustry>("select_industry"),
+        CommandEntry::Of<ClearIndustry>("clear_industry"),
         // QA.
         CommandEntry::Of<ReportContent>("report_content"),
         CommandEntry::Of<ShowQA>("show_qa"),
         CommandEntry::Of<DisableQA>("disable_qa"),
         CommandEntry::Of<TryQAUnlock>("try_qa_unlock"),
         CommandEntry::Of<HideQAUnlock>("hide_qa_unlock"),
+        CommandEntry::Of<GiveAccent>("give_accent"),
+        CommandEntry::Of<RemoveAccent>("remove_accent"),
+        CommandEntry::Of<ShowDialect>("show_dialect"),
         CommandEntry::Of<SortAccents>("sort_Accents"),
         CommandEntry::Of<ChangeQAPage>("change_qa_page"),
         CommandEntry::Of<ShowAccentedPrompt>("show_accented_prompt"),
+        CommandEntry::Of<GetCoverage>("get_coverage"),
         // The authoring tools' names.
         CommandEntry::Of<FindAccentStats>("find_accent_stats"),
         CommandEntry::Of<AbortAccentStats>("abort_accent_stats"),
@@ -96,11 +104,6 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<VerifyLessons>("verify_lessons"),
         CommandEntry::Of<StartTranslationCapture>("start_translation_capture"),
         CommandEntry::Of<StopTranslationCapture>("stop_translation_capture"),
-
-        CommandEntry::Of<GiveAccent>("give_accent"),
-        CommandEntry::Of<RemoveAccent>("remove_accent"),
-        CommandEntry::Of<ShowDialect>("show_dialect"),
-        CommandEntry::Of<GetCoverage>("get_coverage"),
     };
 }
 

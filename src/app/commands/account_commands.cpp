@@ -5,6 +5,7 @@
 #include "app/env.h"
 #include "app/native_url_handler.h"
 #include "app/url_helpers.h"
+#include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/preference_store.h"
@@ -40,16 +41,12 @@ ForgotPassword::ForgotPassword() : OpenSettingAddress(Env::FORGOT_PASSWORD_URL) 
 ShowPrivacyPolicy::ShowPrivacyPolicy() : OpenSettingAddress(Env::PRIVACY_POLICY_URL) {}
 ShowTOS::ShowTOS() : OpenSettingAddress(Env::TERMS_OF_SERVICE_URL) {}
 
-void Reset::Exec(const std::vector<std::string>& args) {
+void Reset::Exec(const std::vector<std::string>&) {
     Common::Model::Persistence::Instance().Reset();
     // Deleting the files alone would let a pending change write them back on quit: reload as fresh.
     VoicePrint::Clear();
     VoicePrint::Load();
-    try {
-        Hooks::History::Reset();
-    } catch (const HookMissing& missing) {
-        tavimo::engine::LogWarning(args.at(0) + ": " + missing.what());
-    }
+    Content::Brain::Clear();
     AccentData::Clear();
     AccentData::Init();
     tavimo::engine::PreferenceStore::Instance().DeleteAll();
