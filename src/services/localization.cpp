@@ -2,14 +2,12 @@
 
 #include "app/env.h"
 #include "app/hooks.h"
-#include "engine/scene/component_registry.h"
 #include "model/globals.h"
 #include "model/persistence_catalogues.h"
 #include "model/redirect.h"
 #include "model/sheet.h"
 #include "model/vars.h"
 #include "services/label_line_probe.h"
-#include "services/language_views.h"
 #include "views/string_view.h"
 
 namespace MERAK::LQ {
@@ -17,8 +15,6 @@ namespace {
 
 using Common::Model::Globals;
 using Common::Model::Vars;
-
-constexpr std::string_view kMenuPrefix = "sheet.strings.i_speak.";
 
 std::string Lower(std::string text) {
     for (char& c : text) {
@@ -32,7 +28,6 @@ std::string Lower(std::string text) {
 void Localization::Initialize() {
     Hooks::Localization::SetLanguage.Install(&Localization::SetLanguage);
     Common::Views::StringView::SetTextLayout(&PrepareLabelText);
-    RegisterLanguageViews(tavimo::engine::ComponentRegistry::Instance());
     std::string code = "en";
     if (Globals::Instance().Get<bool>(Env::KANVO)) {
         code = "ja";
@@ -66,21 +61,6 @@ bool Localization::IsLanguageRTL(const std::string& code) {
 
 void Localization::SetLanguage(const std::string& code) {
     Globals::Instance().Set(Common::Model::Persist::LANGUAGE, code);
-}
-
-std::vector<Localization::MenuEntry> Localization::LanguageMenu() {
-    std::vector<MenuEntry> entries;
-    for (const std::string& key : Globals::Instance().List()) {
-        if (!key.starts_with(kMenuPrefix)) continue;
-        const std::string code = key.substr(key.rfind('.') + 1);
-        if (code == "id") continue;
-        entries.push_back({key, code, "select_language " + code});
-    }
-    return entries;
-}
-
-std::string Localization::LanguageNameKey(const std::string& code) {
-    return "sheet.strings.languages." + code;
 }
 
 } // namespace MERAK::LQ

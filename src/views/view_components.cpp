@@ -7,6 +7,7 @@
 #include "views/demo_custom_input_view.h"
 #include "views/industry_view.h"
 #include "views/input_view.h"
+#include "views/language_views.h"
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
@@ -146,6 +147,7 @@ void RegisterViewComponents() {
     RegisterScreenViews(registry);
     RegisterVoicePrintViews(registry);
     RegisterPromptViews(registry);
+    RegisterLanguageViews(registry);
 }
 
 } // namespace MERAK::LQ::views

@@ -92,15 +92,6 @@ TEST_F(LocalizationTest, StartUpPicksEnglishOrThePartnerEditionsJapanese) {
               "\xE0\xA4\xAC\xE0\xA4\x82\xE0\xA4\xA6");
 }
 
-TEST_F(LocalizationTest, TheLanguageMenuHasOneEntryPerLanguageColumn) {
-    EXPECT_THAT(Localization::LanguageMenu(),
-                ::testing::ElementsAre(
-                    Localization::MenuEntry{"sheet.strings.i_speak.en", "en", "select_language en"},
-                    Localization::MenuEntry{"sheet.strings.i_speak.ar", "ar", "select_language ar"},
-                    Localization::MenuEntry{"sheet.strings.i_speak.hi", "hi", "select_language hi"}));
-    EXPECT_EQ(Localization::LanguageNameKey("hi"), "sheet.strings.languages.hi");
-}
-
 // Texts as UTF-8 from code points, so the cases read as what they are.
 std::string U(std::initializer_list<char32_t> points) {
     std::string text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "views/data_listener.h"
 
@@ -11,7 +12,7 @@ class ComponentRegistry;
 namespace MERAK::LQ {
 
 // The language menu: when it starts, its children are replaced by one entry per language of the
-// strings sheet (Localization::LanguageMenu), each a copy of the scene `entryTemplate` named by its
+// strings sheet (LanguagesView::Menu), each a copy of the scene `entryTemplate` named by its
 // key, `cellHeight` below the previous one, its text view (at `labelPath`) showing the caption in
 // that language and its command view running "select_language " + the code. The grid on the menu
 // (if any) re-lays the entries and the scroll view above it returns to the top on the second
@@ -24,6 +25,17 @@ public:
     float cellHeight = 200;
     // Frames left before the scroll view resets; -1 when idle.
     int reposition = -1;
+
+    // One entry of the menu: the caption (in its own language) is the value of `key`.
+    struct MenuEntry {
+        std::string key;     // "sheet.strings.i_speak." + code
+        std::string code;    // the language code
+        std::string command; // "select_language " + code
+        friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+    };
+    // Every variable under "sheet.strings.i_speak." except its "id" cell, in the order the store
+    // lists its keys (the strings sheet's column order).
+    static std::vector<MenuEntry> Menu();
 
 protected:
     void OnBound() override;
@@ -38,6 +50,9 @@ private:
 // Shows the name of the learner's language ("sheet.strings.languages." + "persist.settings.language")
 // in the label on its object, at start and on every change of the setting.
 class LanguageButton : public Common::Views::DataView {
+public:
+    static std::string NameKey(const std::string& code) { return "sheet.strings.languages." + code; }
+
 protected:
     void OnBound() override;
 

@@ -1,4 +1,4 @@
-#include "services/language_views.h"
+#include "views/language_views.h"
 
 #include "app/events.h"
 #include "engine/game_object.h"
@@ -11,7 +11,6 @@
 #include "model/dispatcher.h"
 #include "model/globals.h"
 #include "model/persistence_catalogues.h"
-#include "services/localization.h"
 #include "views/command_views.h"
 #include "views/scene_template.h"
 #include "views/string_view.h"
@@ -25,8 +24,20 @@ using tavimo::engine::GameObject;
 
 // The reset waits for the entries' own start-up and the grid's layout.
 constexpr int kFramesBeforeReset = 2;
+constexpr std::string_view kMenuPrefix = "sheet.strings.i_speak.";
 
 } // namespace
+
+std::vector<LanguagesView::MenuEntry> LanguagesView::Menu() {
+    std::vector<MenuEntry> entries;
+    for (const std::string& key : Globals::Instance().List()) {
+        if (!key.starts_with(kMenuPrefix)) continue;
+        const std::string code = key.substr(key.rfind('.') + 1);
+        if (code == "id") continue;
+        entries.push_back({key, code, "select_language " + code});
+    }
+    return entries;
+}
 
 void LanguagesView::OnBound() {
     Build();
@@ -38,7 +49,7 @@ void LanguagesView::OnBound() {
 void LanguagesView::Build() {
     for (GameObject* child : Object()->Children())
         child->Destroy();
-    const std::vector<Localization::MenuEntry> entries = Localization::LanguageMenu();
+    const std::vector<MenuEntry> entries = Menu();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         GameObject& entry = views::Instantiate(*Object(), entryTemplate, entries[i].key);
         if (tavimo::engine::ui::Widget* widget = tavimo::engine::ui::WidgetOf(entry)) {
@@ -78,7 +89,7 @@ void LanguageButton::OnBound() {
 
 void LanguageButton::OnLanguage(const std::string& code) {
     if (auto label = Object()->GetComponent<tavimo::engine::ui::Label>()) {
-        label->SetText(Globals::Instance().Get<std::string>(Localization::LanguageNameKey(code)));
+        label->SetText(Globals::Instance().Get<std::string>(NameKey(code)));
     }
 }
 
