@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
 #include "engine/game_object.h"
@@ -171,6 +172,46 @@ TEST_F(PromptViewTest, ARecordingResultColoursEachWordAndPlacesItsMarkers) {
     EXPECT_TRUE(prompt.ShownMarkers("noise").empty());
     EXPECT_FALSE(noise[0]->ActiveSelf());
     EXPECT_THAT(LabelOf(prompt).Text(), ::testing::HasSubstr("[url=2][00FF00]world"));
+}
+
+// What a screenshot shows: each word's pixels in its rating's colour, where UILabelX says the word is.
+TEST_F(PromptViewTest, TheDrawnPromptShowsEachRatingsColourAtItsWord) {
+    Prompt& prompt = Build(1000);
+    Globals::Instance().Set("runtime.lesson.prompt.text", "Right partly wrong");
+    Globals::Instance().Set("runtime.lesson.prompt.results.recognizer",
+                            Judged({Said::Right, Said::Partly, Said::Wrong}, {}, {}));
+    Frame();
+    tavimo::engine::OffscreenCanvas canvas(1125, 2000);
+    canvas.Render(*root_);
+
+    struct Rgb {
+        int r, g, b;
+    };
+    const Rgb colours[] = {{0, 255, 0}, {255, 235, 4}, {255, 0, 0}};
+    auto near = [](std::uint32_t pixel, const Rgb& c) {
+        const int r = pixel >> 24, g = (pixel >> 16) & 0xFF, b = (pixel >> 8) & 0xFF;
+        return std::abs(r - c.r) < 40 && std::abs(g - c.g) < 40 && std::abs(b - c.b) < 40;
+    };
+    Label& label = LabelOf(prompt);
+    for (std::size_t word = 0; word < 3; ++word) {
+        const LabelUtils::Indices& at = prompt.Markup().indices[word];
+        const Rect box = UILabelX::GetCharacterWorldBoundsBetweenIndices(label, at.first, at.last);
+        ASSERT_FALSE(box.Empty());
+        int counts[3] = {0, 0, 0};
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.Bottom()); ++y) {
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.Right()); ++x) {
+                for (int c = 0; c < 3; ++c)
+                    counts[c] += near(canvas.Pixel(x, y), colours[c]);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            if (static_cast<std::size_t>(c) == word) {
+                EXPECT_GT(counts[c], 50) << "word " << word;
+            } else {
+                EXPECT_EQ(counts[c], 0) << "word " << word << " colour " << c;
+            }
+        }
+    }
 }
 
 TEST_F(PromptViewTest, RatingsWithoutAResultColourTheWordsToo) {
