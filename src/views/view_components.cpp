@@ -10,6 +10,7 @@
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
+#include "views/reading_direction_view.h"
 #include "views/screen_dimensions_view.h"
 #include "views/state_view.h"
 #include "views/still_backgrounds.h"
@@ -79,6 +80,7 @@ tavimo::engine::ui::Point PointValue(const Json& j) {
 void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<ScreenDimensionsView>("ScreenDimensionsView");
     registry.Register<CameraOrientationSource>("CameraOrientationSource");
+    registry.Register<ReadingDirectionView>("ReadingDirectionView");
     registry.Register<OrientationSwitch>("OrientationSwitch")
         .Field("portrait", [](OrientationSwitch& s, const Json& j) { s.portrait = v::Text(j); })
         .Field("landscape", [](OrientationSwitch& s, const Json& j) { s.landscape = v::Text(j); });

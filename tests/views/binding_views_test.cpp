@@ -14,9 +14,9 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/label.h"
 #include "engine/ui/markup.h"
-#include "engine/utf8.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_root.h"
+#include "engine/utf8.h"
 #include "model/dispatcher.h"
 #include "model/globals.h"
 #include "support/test_folders.h"
@@ -68,7 +68,8 @@ struct ViewsFixture : ::testing::Test {
 TEST_F(ViewsFixture, AParentPathMovesItsViewsListenersToTheNewRow) {
     auto& g = Globals::Instance();
     g.Set("sheet.lessons.a.data.text", "first lesson");
-    GameObject& card = Build(R"({"name": "Card", "components": [{"type": "UIDataProviderParent", "path": "sheet.lessons.a"}],
+    GameObject& card =
+        Build(R"({"name": "Card", "components": [{"type": "UIDataProviderParent", "path": "sheet.lessons.a"}],
         "children": [{"name": "Text", "components": [{"type": "Label"}, {"type": "StringView", "variable": "this.data.text"}]}]})");
     EXPECT_EQ(Text(card, "Text"), "first lesson");
     Common::Views::Util::SetDataProviderParent(card, "sheet.lessons.b");
@@ -105,7 +106,8 @@ TEST_F(ViewsFixture, KeysMapByPathAndByFirstMatchingName) {
         {"this.", "root.", "this."},
     };
     Common::Views::UIDataProvider byPath("root");
-    Common::Views::UICompositeDataProvider byMap({{"data", "lesson"}, {"results", "scores"}, {"data", "never"}});
+    Common::Views::UICompositeDataProvider byMap(
+        {{"data", "lesson"}, {"results", "scores"}, {"data", "never"}});
     for (const Case& c : cases) {
         EXPECT_EQ(byPath.Key(c.key), c.byPath) << c.key;
         EXPECT_EQ(byMap.Key(c.key), c.byMap) << c.key;
@@ -115,7 +117,8 @@ TEST_F(ViewsFixture, KeysMapByPathAndByFirstMatchingName) {
 
 TEST_F(ViewsFixture, StateViewShowsTheMatchingChildAfterItsOutClip) {
     Globals::Instance().Set("test.screen", "INTRO");
-    GameObject& screens = Build(R"({"name": "Screens", "components": [{"type": "StateView", "variable": "test.screen"}],
+    GameObject& screens =
+        Build(R"({"name": "Screens", "components": [{"type": "StateView", "variable": "test.screen"}],
         "children": [
           {"name": "INTRO", "components": [{"type": "Widget"}, {"type": "Animation", "clips": {"out": {"length": 0.5, "alphaTo": 0}}}]},
           {"name": "ADAPTIVE", "components": [{"type": "Widget"}]},
@@ -160,19 +163,23 @@ TEST_F(ViewsFixture, TypingUpdatesTheTargetAndTheResetEventEmptiesTheField) {
     EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.custom.raw_input"), "ship [u]");
     EXPECT_EQ(tavimo::engine::ui::Markup::Strip(tavimo::engine::DecodeUtf8(Text(form, "Field"))).size(), 9u)
         << "typed brackets show as typed";
-    Common::Model::Dispatcher::Instance().Dispatch("runtime.custom.raw_input", static_cast<std::int32_t>(Events::Input::RESET));
+    Common::Model::Dispatcher::Instance().Dispatch("runtime.custom.raw_input",
+                                                   static_cast<std::int32_t>(Events::Input::RESET));
     EXPECT_EQ(field->Value(), "");
     Frames(1);
     EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.custom.raw_input"), "");
-    Common::Model::Dispatcher::Instance().Dispatch("runtime.custom.raw_input", static_cast<std::int32_t>(Events::Input::SELECT));
+    Common::Model::Dispatcher::Instance().Dispatch("runtime.custom.raw_input",
+                                                   static_cast<std::int32_t>(Events::Input::SELECT));
     EXPECT_TRUE(field->Focused());
 }
 
 TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
     auto first = std::make_shared<VoicePrintData>();
     first->phonemes.assign(20, {0.0f, 0.5f});
-    Globals::Instance().Set("runtime.progress.voice_print", std::static_pointer_cast<Common::Model::Object>(first));
-    tavimo::test::WriteFile(assets / "scenes/dot.json", R"({"name": "Dot", "components": [{"type": "Sprite", "shape": "Disc"}]})");
+    Globals::Instance().Set("runtime.progress.voice_print",
+                            std::static_pointer_cast<Common::Model::Object>(first));
+    tavimo::test::WriteFile(assets / "scenes/dot.json",
+                            R"({"name": "Dot", "components": [{"type": "Sprite", "shape": "Disc"}]})");
     GameObject& ring = Build(R"({"name": "Ring", "components": [{"type": "Widget", "size": [700, 700]},
         {"type": "VoicePrintView", "dotTemplate": "dot"}]})");
     auto view = ring.GetComponent<VoicePrintView>();
@@ -182,18 +189,21 @@ TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
     auto centre = view->prints().front()->GetComponent<tavimo::engine::ui::Sprite>()->LocalRect().Centre();
     EXPECT_EQ(centre, (tavimo::engine::ui::Point{350, 350}));
     EXPECT_EQ(view->prints().front()->GetComponent<tavimo::engine::ui::Sprite>()->Width(),
-              static_cast<float>(view->DotSize(0))) << "no coverage: 40 % of the element size";
+              static_cast<float>(view->DotSize(0)))
+        << "no coverage: 40 % of the element size";
     auto publish = [](std::size_t count, float firstAccuracy) {
         auto snapshot = std::make_shared<VoicePrintData>();
         snapshot->phonemes.assign(count, {0.2f, 0.5f});
         snapshot->phonemes[0].accuracy = firstAccuracy;
-        Globals::Instance().Set("runtime.progress.voice_print", std::static_pointer_cast<Common::Model::Object>(snapshot));
+        Globals::Instance().Set("runtime.progress.voice_print",
+                                std::static_pointer_cast<Common::Model::Object>(snapshot));
     };
     auto dot = view->prints().front()->GetComponent<tavimo::engine::ui::Sprite>();
     publish(n, 0.5f);
     Frames(60);
     EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
-    EXPECT_EQ(dot->GetColor(), (tavimo::engine::ui::Color{0.6f, 0.6f, 0.4f, 1})) << "grey blended a fifth towards yellow";
+    EXPECT_EQ(dot->GetColor(), (tavimo::engine::ui::Color{0.6f, 0.6f, 0.4f, 1}))
+        << "grey blended a fifth towards yellow";
     publish(n, 0.6f);
     float widest = 0;
     for (int i = 0; i < 60; ++i) {
