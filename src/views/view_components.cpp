@@ -7,6 +7,7 @@
 #include "views/demo_custom_input_view.h"
 #include "views/industry_view.h"
 #include "views/input_view.h"
+#include "views/languages_view.h"
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
@@ -102,6 +103,10 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("Generic", [](IndustryButton& s, const Json& j) { s.Generic = v::Text(j); })
         .Field("Selected", [](IndustryButton& s, const Json& j) { s.Selected = v::Text(j); })
         .Field("label", [](IndustryButton& s, const Json& j) { s.label = v::Text(j); });
+    registry.Register<LanguagesView>("LanguagesView")
+        .Field("buttonTemplate", [](LanguagesView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
+        .Field("textPath", [](LanguagesView& s, const Json& j) { s.textPath = v::Text(j); })
+        .Field("cellHeight", [](LanguagesView& s, const Json& j) { s.cellHeight = v::Number(j); });
     registry.Register<DemoCustomInputView>("DemoCustomInputView")
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
