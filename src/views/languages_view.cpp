@@ -3,6 +3,7 @@
 #include "app/events.h"
 #include "engine/game_object.h"
 #include "engine/scene/object_path.h"
+#include "engine/ui/label.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/widget.h"
 #include "model/dispatcher.h"
@@ -46,6 +47,32 @@ void LanguagesView::OnAfterFrame() {
     if (resetIn_ == 0 || --resetIn_ > 0) return;
     if (auto scroll = Common::Views::Util::GetDataProvider<tavimo::engine::ui::ScrollView>(*Object())) {
         scroll->ResetPosition();
+    }
+}
+
+void LanguageButton::OnBound() {
+    dataProvider->AddListener<std::string>(
+        "persist.settings.language",
+        Globals::OnChangeOf<std::string>::Bind(Self<LanguageButton>(), &LanguageButton::OnLanguage), true);
+}
+
+void LanguageButton::OnLanguage(const std::string& code) {
+    auto onName = Globals::OnChangeOf<std::string>::Bind(Self<LanguageButton>(), &LanguageButton::OnName);
+    if (!nameKey_.empty()) Globals::Instance().RemoveListener<std::string>(nameKey_, onName);
+    nameKey_ = "sheet.strings.languages." + code;
+    Globals::Instance().AddListener<std::string>(nameKey_, onName, true);
+}
+
+void LanguageButton::OnDestroy() {
+    if (nameKey_.empty()) return;
+    Globals::Instance().RemoveListener<std::string>(
+        nameKey_, Globals::OnChangeOf<std::string>::Bind(Self<LanguageButton>(), &LanguageButton::OnName));
+}
+
+void LanguageButton::OnName(const std::string& name) {
+    // A language's name is written in that language: it is prepared for display like any text view's.
+    if (auto label = Object()->GetComponent<tavimo::engine::ui::Label>()) {
+        label->SetText(Common::Views::StringView::LayOut(name, label.get(), 0));
     }
 }
 

@@ -28,4 +28,17 @@ private:
     int resetIn_ = 0; // after-frame steps until the scroll position is reset; 0: none pending
 };
 
+// Shows the name of the learner's language ("sheet.strings.languages." + "persist.settings.language")
+// in the label on its object, following both.
+class LanguageButton : public Common::Views::DataView {
+protected:
+    void OnBound() override;
+    void OnDestroy() override;
+
+private:
+    void OnLanguage(const std::string& code);
+    void OnName(const std::string& name);
+    std::string nameKey_;
+};
+
 } // namespace MERAK::LQ::views

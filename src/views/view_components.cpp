@@ -107,6 +107,7 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("buttonTemplate", [](LanguagesView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
         .Field("textPath", [](LanguagesView& s, const Json& j) { s.textPath = v::Text(j); })
         .Field("cellHeight", [](LanguagesView& s, const Json& j) { s.cellHeight = v::Number(j); });
+    registry.Register<LanguageButton>("LanguageButton");
     registry.Register<DemoCustomInputView>("DemoCustomInputView")
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
