@@ -51,9 +51,10 @@ void Phonemes::Rebuild(Label& label) {
             PhonemeConverter::Instance().Arp2Ipa(token).value_or(PhonemeConverter::RawArp(token)));
     }
     std::vector<Common::Model::Colour> colours;
-    for (float score :
-         dataProvider->Get<std::shared_ptr<Common::Model::FloatArray>>(Vars::Results::PHONEME_SCORES)
-             ->values) {
+    // Held here: a range over a member of the temporary pointer would outlive the array.
+    const auto scores =
+        dataProvider->Get<std::shared_ptr<Common::Model::FloatArray>>(Vars::Results::PHONEME_SCORES);
+    for (float score : scores->values) {
         colours.push_back(LabelUtils::Blend(ToColour(incorrect), ToColour(correct), score));
     }
     const LabelUtils::Strip strip = LabelUtils::PhonemeStrip(symbols);
