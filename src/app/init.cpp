@@ -33,6 +33,7 @@
 #include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/translation_server/embedded_translation_server.h"
 #include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
@@ -79,6 +80,21 @@ void StartEmbeddedVoiceServer() {
     }
 }
 
+// The same for the translation service: with none named, or "embedded", the lesson translation
+// talks to the app's own, on loopback.
+void StartEmbeddedTranslationServer() {
+    const std::string configured = Globals::Instance().Get<std::string>(Env::TRANSLATION_API);
+    if (!configured.empty() && configured != "embedded") return;
+    try {
+        const std::string url = tavimo::services::EmbeddedTranslationServer::Start();
+        FrameCallbacks::Instance().AddOnQuit(
+            FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
+        Globals::Instance().Set(Env::TRANSLATION_API, url);
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
+    }
+}
+
 void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
 void PollGlobals() { model::GlobalPolling::Update(); }
 
@@ -113,6 +129,7 @@ bool Init::Initialize() {
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
         StartEmbeddedVoiceServer();
+        StartEmbeddedTranslationServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();
