@@ -5,6 +5,8 @@
 #include "app/commands/lesson_commands.h"
 #include "app/commands/qa_commands.h"
 #include "app/commands/screen_commands.h"
+#include "content/commands/industry_commands.h"
+#include "services/commands/service_commands.h"
 
 namespace MERAK::LQ::Commands {
 
@@ -96,11 +98,12 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<VerifyLessons>("verify_lessons"),
         CommandEntry::Of<StartTranslationCapture>("start_translation_capture"),
         CommandEntry::Of<StopTranslationCapture>("stop_translation_capture"),
-
         CommandEntry::Of<GiveAccent>("give_accent"),
         CommandEntry::Of<RemoveAccent>("remove_accent"),
         CommandEntry::Of<ShowDialect>("show_dialect"),
         CommandEntry::Of<GetCoverage>("get_coverage"),
+        CommandEntry::Of<SelectIndustry>("select_industry"),
+        CommandEntry::Of<ClearIndustry>("clear_industry"),
     };
 }
 

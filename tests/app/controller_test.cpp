@@ -187,10 +187,7 @@ TEST_F(ControllerTest, StepsNotBuiltYetAreLoggedNeverSkippedSilently) {
         {"adaptive_complete", "adaptive_complete: AdaptiveController.PromptComplete is not available yet"},
         {"prompt_abort", "prompt_abort: LessonState.PromptAbort is not available yet"},
         {"intro_start_recording", "intro_start_recording: IntroState.StartRecording is not available yet"},
-        {"sign_in", "sign_in: Account.SignIn is not available yet"},
         {"replay_teach", "replay_teach: TeachController.CurrentProvider is not available yet"},
-        {"try_qa_unlock", "try_qa_unlock: QATools.TryQAUnlock is not available yet"},
-        {"report_content", "report_content: QATools.ReportContent is not available yet"},
     };
     for (const Case& c : cases) {
         log_.clear();
@@ -199,7 +196,7 @@ TEST_F(ControllerTest, StepsNotBuiltYetAreLoggedNeverSkippedSilently) {
     }
 }
 
-TEST_F(ControllerTest, ReplayAndReportReadTheCurrentPrompt) {
+TEST_F(ControllerTest, ReplayReadsTheCurrentPrompt) {
     std::vector<std::string> played;
     Globals::Instance().Set("runtime.teach.prompt.data.id", "airport_0001");
     Hooks::TeachLesson::CurrentProvider.Install(
@@ -208,14 +205,8 @@ TEST_F(ControllerTest, ReplayAndReportReadTheCurrentPrompt) {
     Run("replay_teach");
     EXPECT_THAT(played, ::testing::ElementsAre("airport_0001"));
 
-    std::vector<std::string> reported;
-    Hooks::QA::ReportContent.Install([&](const std::string& id) { reported.push_back(id); });
-    Globals::Instance().Set(Vars::Lesson::PROMPT, "sheet.lessons.banking_0044");
-    Run("report_content");
-    EXPECT_THAT(reported, ::testing::ElementsAre("banking_0044"));
     Hooks::TeachLesson::CurrentProvider.Install(nullptr);
     Hooks::Lesson::Play.Install(nullptr);
-    Hooks::QA::ReportContent.Install(nullptr);
 }
 
 TEST_F(ControllerTest, CustomPracticeShowsTheDemoPhraseAndClearsTheTypingField) {

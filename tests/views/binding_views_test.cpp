@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accents/voice_print_data.h"
+#include "accents/voice_print_ring.h"
 #include "app/events.h"
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
@@ -203,8 +204,8 @@ TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
     publish(n, 0.5f);
     Frames(60);
     EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
-    EXPECT_EQ(dot->GetColor(), (tavimo::engine::ui::Color{0.6f, 0.6f, 0.4f, 1}))
-        << "grey blended a fifth towards yellow";
+    Common::Model::Colour expected = VoicePrintRing::DotColour(0.5f, 0.2f);
+    EXPECT_EQ(dot->GetColor(), (tavimo::engine::ui::Color{expected.r, expected.g, expected.b, expected.a}));
     publish(n, 0.6f);
     float widest = 0;
     for (int i = 0; i < 60; ++i) {

@@ -9,10 +9,6 @@
 // The commands of the account page: sign-in, the account service's web pages and erasing progress.
 namespace MERAK::LQ::Commands {
 
-using ShowSignIn = HookCommand<Hooks::Account::Login>;
-using SignIn = HookCommand<Hooks::Account::SignIn>;
-using SignOut = HookCommand<Hooks::Account::SignOut>;
-
 // create_account: the site's registration page ("env.site_action_url" with action=register).
 class CreateAccount : public Common::Shells::ShellCommand {
 protected:

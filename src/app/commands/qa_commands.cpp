@@ -13,29 +13,6 @@ using Common::Shells::ShellArg;
 
 } // namespace
 
-void ReportContent::Exec(const std::vector<std::string>& args) {
-    const std::string prompt = Globals::Instance().Get<std::string>(Common::Model::Vars::Lesson::PROMPT);
-    const std::size_t dot = prompt.rfind('.');
-    RunStep(args.at(0), Hooks::QA::ReportContent, dot == std::string::npos ? prompt : prompt.substr(dot + 1));
-}
-
-void TryQAUnlock::Exec(const std::vector<std::string>& args) {
-    RunStep(args.at(0), Hooks::QA::TryQAUnlock);
-    RunStep(args.at(0), Hooks::QA::HideQAUnlock);
-}
-
-void DisableQA::Exec(const std::vector<std::string>&) {
-    Globals::Instance().Set(Env::QA, false);
-}
-
-std::vector<ShellArg<ChangeQAPage::Args>> ChangeQAPage::Args::ShellArgs() {
-    return {Arg(&Args::page, "page", 0)};
-}
-
-void ChangeQAPage::Exec(const std::vector<std::string>& args) {
-    Globals::Instance().Set(Common::Model::Vars::QA::PAGE, ArgParse<Args>(args).page);
-}
-
 std::vector<ShellArg<SortAccents::Args>> SortAccents::Args::ShellArgs() {
     std::vector<Common::Shells::EnumMember> members;
     for (const auto& member : DescribeEnum(QAAccentsView::SortOrder{}).Members())

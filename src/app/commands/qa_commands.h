@@ -12,38 +12,8 @@
 // The commands of the QA mode, and the names of the content-authoring tools.
 namespace MERAK::LQ::Commands {
 
-using HideQAUnlock = HookCommand<Hooks::QA::HideQAUnlock>;
-
-// report_content: reports the current prompt (the last "."-separated piece of
-// "runtime.lesson.prompt") as faulty.
-class ReportContent : public Common::Shells::ShellCommand {
-protected:
-    void Exec(const std::vector<std::string>& args) override;
-};
-
-// try_qa_unlock: checks the typed unlock code, then hides the unlock input.
-class TryQAUnlock : public Common::Shells::ShellCommand {
-protected:
-    void Exec(const std::vector<std::string>& args) override;
-};
-
-// disable_qa: leaves the QA mode for this run ("env.qa" = false).
-class DisableQA : public Common::Shells::ShellCommand {
-protected:
-    void Exec(const std::vector<std::string>& args) override;
-};
-
-// change_qa_page PAGE: "runtime.qa.page" = PAGE.
-class ChangeQAPage : public Common::Shells::ShellCommand {
-public:
-    struct Args {
-        std::string page;
-        static std::vector<Common::Shells::ShellArg<Args>> ShellArgs();
-    };
-
-protected:
-    void Exec(const std::vector<std::string>& args) override;
-};
+// The QA mode's other commands (report_content, show_qa, disable_qa, try_qa_unlock, hide_qa_unlock,
+// change_qa_page) belong to the QA tools, in services/commands.
 
 // sort_Accents ORDER: the sort order of the QA accent table (ID, PROGRESS or NEXT).
 class SortAccents : public Common::Shells::ShellCommand {
@@ -57,10 +27,6 @@ protected:
     void Exec(const std::vector<std::string>& args) override;
 };
 
-class ShowQA : public SetBoolCommand {
-public:
-    ShowQA() : SetBoolCommand(Common::Model::Vars::SHOW_QA) {}
-};
 class ShowAccentedPrompt : public SetBoolCommand {
 public:
     ShowAccentedPrompt() : SetBoolCommand(Common::Model::Persist::QA_SHOW_ACCENTED_PROMPT) {}
