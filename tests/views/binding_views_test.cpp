@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accents/voice_print_data.h"
+#include "accents/voice_print_ring.h"
 #include "app/events.h"
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
@@ -203,10 +204,8 @@ TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
     publish(n, 0.5f);
     Frames(60);
     EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
-    // Grey blended a fifth towards the platform's yellow (1, 0.92, 0.016).
-    EXPECT_NEAR(dot->GetColor().r, 0.6f, 1e-5);
-    EXPECT_NEAR(dot->GetColor().g, 0.584f, 1e-5);
-    EXPECT_NEAR(dot->GetColor().b, 0.4032f, 1e-5);
+    Common::Model::Colour expected = VoicePrintRing::DotColour(0.5f, 0.2f);
+    EXPECT_EQ(dot->GetColor(), (tavimo::engine::ui::Color{expected.r, expected.g, expected.b, expected.a}));
     publish(n, 0.6f);
     float widest = 0;
     for (int i = 0; i < 60; ++i) {
