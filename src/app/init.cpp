@@ -8,8 +8,10 @@
 #include "accents/recording_hooks.h"
 #include "accents/voice_print.h"
 #include "app/command_list.h"
+#include "app/controller.h"
 #include "app/env.h"
 #include "app/frame_callbacks.h"
+#include "app/hooks.h"
 #include "app/runtime_platform.h"
 #include "content/brain.h"
 #include "engine/frame_loop.h"
@@ -29,9 +31,11 @@
 #include "services/deep_links.h"
 #include "services/experiments/ab_testing.h"
 #include "services/link_inbox.h"
+#include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
 #include "services/translation_server/embedded_translation_server.h"
+#include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -133,6 +137,8 @@ bool Init::Initialize() {
 
         LoadVersionInformation();
         AnalyticsController::Init();
+        Hooks::Analytics::ReportScreen.Install(&AnalyticsController::ReportScreen);
+        Hooks::Analytics::ReportOverlay.Install(&AnalyticsController::ReportOverlay);
         if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
@@ -141,6 +147,7 @@ bool Init::Initialize() {
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();
+        Localization::Initialize();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();
         Dialects::Init();
@@ -161,6 +168,8 @@ bool Init::Initialize() {
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
         LessonState::Init();
+        PromptAudioController::InstallLessonSteps();
+        Controller::Start();
         AnalyticsController::AppStart();
         return true;
     } catch (const std::exception& failure) {

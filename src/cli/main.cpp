@@ -13,6 +13,7 @@
 #include "cli/next_command.h"
 #include "cli/open_link_command.h"
 #include "cli/practise_command.h"
+#include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
 #include "engine/log.h"
@@ -30,6 +31,7 @@ const SubcommandAdder kSubcommands[] = {
     AddNextCommand,
     AddOpenLinkCommand,
     AddPractiseCommand,
+    AddScreenshotCommand,
     AddStatsCommand,
     AddTranslateServerCommand,
     AddVoiceServerCommand,
