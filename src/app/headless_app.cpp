@@ -12,8 +12,10 @@ namespace MERAK::LQ {
 
 namespace engine = tavimo::engine;
 
-HeadlessApp::HeadlessApp(AppOptions options)
-    : options_(std::move(options)), loop_(engine::ObjectTree::Instance(), clock_, &backend_) {
+HeadlessApp::HeadlessApp(AppOptions options, engine::PlatformBackend* window)
+    : options_(std::move(options)),
+      window_(window),
+      loop_(engine::ObjectTree::Instance(), clock_, window != nullptr ? window : &backend_) {
     backend_.SetPaced(options_.pacedFrames);
 }
 
@@ -34,8 +36,9 @@ bool HeadlessApp::Start() {
 }
 
 void HeadlessApp::RunFrames(long count) {
+    engine::PlatformBackend& backend = window_ != nullptr ? *window_ : backend_;
     for (long i = 0; i < count && !loop_.QuitRequested(); ++i) {
-        backend_.WaitForNextFrame(loop_);
+        backend.WaitForNextFrame(loop_);
         loop_.RunFrame();
     }
 }

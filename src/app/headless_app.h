@@ -28,7 +28,8 @@ public:
     static constexpr const char* kPreferencesFile = "preferences";
     static constexpr const char* kSecretsFile = "secrets";
 
-    explicit HeadlessApp(AppOptions options);
+    // `window`, when given, takes the headless backend's place (it must outlive the app).
+    explicit HeadlessApp(AppOptions options, tavimo::engine::PlatformBackend* window = nullptr);
     // Quits first when nobody did, so the quit callbacks always run (saving, stopping threads).
     ~HeadlessApp();
     HeadlessApp(const HeadlessApp&) = delete;
@@ -42,6 +43,8 @@ public:
     const AppOptions& Options() const { return options_; }
 
     void RunFrames(long count);
+    // Runs frames until the app quits.
+    void Run() { loop_.Run(); }
     // Paced frames wait for real time between them (animations then play out); unpaced run back to back.
     void SetPacedFrames(bool paced) { backend_.SetPaced(paced); }
     // Going to the background runs the pause callbacks.
@@ -54,6 +57,7 @@ private:
     AppOptions options_;
     tavimo::engine::SteadyClock clock_;
     tavimo::engine::HeadlessBackend backend_;
+    tavimo::engine::PlatformBackend* window_;
     tavimo::engine::FrameLoop loop_;
 };
 

@@ -16,6 +16,7 @@
 #include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
+#include "cli/window_command.h"
 #include "engine/log.h"
 #include "voice/nearest_name.h"
 
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
             },
             "KEY=VALUE"));
     app.add_flag("--verbose", common.verbose, "show every log line on standard error");
+    std::string window_size;
+    app.add_option("--size", window_size,
+                   "window size in points, WIDTHxHEIGHT (without a command; default: as last left)");
     int exit_code = kExitOk;
     for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
     app.parse_complete_callback([&] {
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (app.get_subcommands().empty()) {
+        if (DisplayAvailable()) return RunWindow(common, window_size);
         std::fputs(app.help().c_str(), stdout);
         return kExitOk;
     }

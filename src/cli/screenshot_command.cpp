@@ -1,6 +1,5 @@
 #include "cli/screenshot_command.h"
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "app/console.h"
 #include "cli/app_options.h"
+#include "cli/screen_size.h"
 #include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/log.h"
 #include "engine/scene/component_registry.h"
@@ -27,25 +27,12 @@ struct ScreenshotArgs {
     std::string out;
 };
 
-// "WxH" with both between 1 and 8192, or false.
-bool ParseSize(const std::string& text, int& width, int& height) {
-    std::size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    auto number = [](std::string_view part, int& value) {
-        auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return !part.empty() && error == std::errc() && end == part.data() + part.size() && value >= 1 &&
-               value <= 8192;
-    };
-    return number(std::string_view(text).substr(0, x), width) &&
-           number(std::string_view(text).substr(x + 1), height);
-}
-
 // Frames that let the screens start and their animations play out (paced: about a second).
 constexpr long kSettleFrames = 60;
 
 int RunScreenshot(const CommonOptions& common, const ScreenshotArgs& args) {
     int width = 0, height = 0;
-    if (!ParseSize(args.size, width, height)) {
+    if (!ParseScreenSize(args.size, width, height)) {
         std::cerr << "screenshot: --size must be WIDTHxHEIGHT in pixels (1 to 8192), not " << args.size
                   << "\n";
         return 1;

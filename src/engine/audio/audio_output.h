@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/audio/audio_player.h"
+#include "engine/audio/sdl_sound_device.h"
 #include "engine/clock.h"
 
 namespace tavimo::engine::audio {
@@ -17,6 +19,11 @@ public:
     // Clamped to 0..1.
     void SetVolume(float volume);
 
+    // Opens the system's sound output for the players made from now on (the window does, headless
+    // runs do not). False, with the reason in `error`, when there is none: players stay headless.
+    bool OpenDevice(std::string& error);
+    bool HasDevice() const { return device_ && device_->IsOpen(); }
+
     // A new player. Without a sound device it is a headless player that follows the engine time of
     // the active frame loop (a steady clock of its own while no loop runs).
     std::unique_ptr<AudioPlayer> CreatePlayer();
@@ -24,6 +31,7 @@ public:
 private:
     float volume_ = 1.0f;
     SteadyClock ownClock_;
+    std::shared_ptr<SdlSoundDevice> device_; // shared with its players, which may outlive it
 };
 
 } // namespace tavimo::engine::audio

@@ -1,0 +1,76 @@
+#include "cli/window_command.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/headless_app.h"
+#include "cli/app_options.h"
+#include "cli/exit_status.h"
+#include "cli/screen_size.h"
+#include "engine/audio/audio_output.h"
+#include "engine/audio/microphone.h"
+#include "engine/audio/sdl_capture.h"
+#include "engine/backends/sdl/sdl_window_backend.h"
+#include "engine/log.h"
+#include "engine/object_tree.h"
+#include "views/app_screens.h"
+
+namespace tavimo::cli {
+
+bool DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+namespace {
+
+// What the learner must know about the sound devices, or empty when both work.
+std::string AudioNotice() {
+    std::string notice;
+    if (!engine::audio::AudioOutput::Instance().HasDevice()) notice = "No sound output: sounds stay silent.";
+    if (engine::audio::Microphone::Instance().Ring() == nullptr) {
+        notice += notice.empty() ? "" : " ";
+        notice += "No microphone (" + engine::audio::Microphone::Instance().LastError() +
+                  "): recording is off; everything else works.";
+    }
+    return notice;
+}
+
+} // namespace
+
+int RunWindow(const CommonOptions& common, const std::string& size) {
+    engine::WindowOptions window;
+    if (!size.empty() && !ParseScreenSize(size, window.width, window.height)) {
+        std::cerr << "tavimo: --size must be WIDTHxHEIGHT in points (1 to 8192), not " << size << "\n";
+        return kExitUsage;
+    }
+    try {
+        engine::SdlWindowBackend backend;
+        // The microphone starts with the audio services at start-up, and players are made there too.
+        engine::audio::Microphone::Instance().SetBackend(std::make_unique<engine::audio::SdlCapture>());
+        std::string no_output;
+        if (!engine::audio::AudioOutput::Instance().OpenDevice(no_output))
+            engine::LogWarning("Audio: " + no_output + "; sounds stay silent");
+        MERAK::LQ::HeadlessApp app(MakeAppOptions(common), &backend);
+        if (!app.Start()) {
+            std::cerr << "tavimo: start-up failed (see the errors above)\n";
+            return kExitFailed;
+        }
+        backend.Open(window);
+        std::string notice = AudioNotice();
+        if (!notice.empty()) backend.SetNotice(notice);
+        int width = 0, height = 0;
+        backend.PixelSize(width, height);
+        MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);
+        app.Run();
+        return kExitOk;
+    } catch (const std::exception& failure) {
+        std::cerr << "tavimo: " << failure.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+} // namespace tavimo::cli
