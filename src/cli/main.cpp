@@ -3,8 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
-#include "cli/voice_eval_command.h"
-#include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
@@ -16,6 +14,8 @@
 #include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
+#include "cli/voice_eval_command.h"
+#include "cli/voice_server_command.h"
 #include "cli/window_command.h"
 #include "engine/log.h"
 #include "voice/nearest_name.h"
@@ -25,18 +25,9 @@ namespace {
 
 // Each subcommand lives in its own file and registers itself here.
 const SubcommandAdder kSubcommands[] = {
-    AddConsoleCommand,
-    AddContentCommand,
-    AddDataCommand,
-    AddInstallDesktopEntryCommand,
-    AddNextCommand,
-    AddOpenLinkCommand,
-    AddPractiseCommand,
-    AddScreenshotCommand,
-    AddStatsCommand,
-    AddTranslateServerCommand,
-    AddVoiceServerCommand,
-    AddVoiceEvalCommand,
+    AddConsoleCommand, AddContentCommand,         AddDataCommand,        AddInstallDesktopEntryCommand,
+    AddNextCommand,    AddOpenLinkCommand,        AddPractiseCommand,    AddScreenshotCommand,
+    AddStatsCommand,   AddTranslateServerCommand, AddVoiceServerCommand, AddVoiceEvalCommand,
 };
 
 // "tavimo: unknown command "practice"; did you mean "practise"?" when the first word left over after
@@ -57,8 +48,8 @@ bool SuggestCommand(const CLI::App& app) {
     return false;
 }
 
-}  // namespace
-}  // namespace tavimo::cli
+} // namespace
+} // namespace tavimo::cli
 
 int main(int argc, char** argv) {
     using namespace tavimo::cli;
@@ -78,11 +69,15 @@ int main(int argc, char** argv) {
             },
             "KEY=VALUE"));
     app.add_flag("--verbose", common.verbose, "show every log line on standard error");
-    std::string window_size;
-    app.add_option("--size", window_size,
+    WindowArgs window;
+    app.add_option("--size", window.size,
                    "window size in points, WIDTHxHEIGHT (without a command; default: as last left)");
+    app.add_option(
+        "--screen", window.screen,
+        "the screen the window opens on (a value of runtime.screen, e.g. STATS; without a command)");
     int exit_code = kExitOk;
-    for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
+    for (SubcommandAdder add : kSubcommands)
+        add(app, common, exit_code);
     app.parse_complete_callback([&] {
         tavimo::engine::SetStderrThreshold(common.verbose ? tavimo::engine::LogType::Log
                                                           : tavimo::engine::LogType::Warning);
@@ -96,7 +91,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (app.get_subcommands().empty()) {
-        if (DisplayAvailable()) return RunWindow(common, window_size);
+        if (DisplayAvailable()) return RunWindow(common, window);
         std::fputs(app.help().c_str(), stdout);
         return kExitOk;
     }

@@ -13,6 +13,7 @@
 #include "engine/backends/sdl/sdl_window_backend.h"
 #include "engine/log.h"
 #include "engine/object_tree.h"
+#include "model/globals.h"
 #include "views/app_screens.h"
 
 namespace tavimo::cli {
@@ -41,10 +42,10 @@ std::string AudioNotice() {
 
 } // namespace
 
-int RunWindow(const CommonOptions& common, const std::string& size) {
+int RunWindow(const CommonOptions& common, const WindowArgs& args) {
     engine::WindowOptions window;
-    if (!size.empty() && !ParseScreenSize(size, window.width, window.height)) {
-        std::cerr << "tavimo: --size must be WIDTHxHEIGHT in points (1 to 8192), not " << size << "\n";
+    if (!args.size.empty() && !ParseScreenSize(args.size, window.width, window.height)) {
+        std::cerr << "tavimo: --size must be WIDTHxHEIGHT in points (1 to 8192), not " << args.size << "\n";
         return kExitUsage;
     }
     try {
@@ -65,6 +66,10 @@ int RunWindow(const CommonOptions& common, const std::string& size) {
         int width = 0, height = 0;
         backend.PixelSize(width, height);
         MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);
+        // The learner's state picks its screen in the first frames; the one asked for comes after.
+        app.RunFrames(3);
+        if (!args.screen.empty())
+            MERAK::Common::Model::Globals::Instance().Set("runtime.screen", args.screen);
         app.Run();
         return kExitOk;
     } catch (const std::exception& failure) {

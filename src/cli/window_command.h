@@ -9,8 +9,12 @@ namespace tavimo::cli {
 // Whether the environment names a display a window can open on (DISPLAY or WAYLAND_DISPLAY).
 bool DisplayAvailable();
 
-// The app in a window until the learner closes it; `size` is "WxH" in screen points or empty for
-// the remembered size. Returns the exit status.
-int RunWindow(const CommonOptions& common, const std::string& size);
+struct WindowArgs {
+    std::string size;   // "WxH" in screen points; empty: the remembered size
+    std::string screen; // a value of runtime.screen to open on; empty: where the learner's state leads
+};
+
+// The app in a window until the learner closes it. Returns the exit status.
+int RunWindow(const CommonOptions& common, const WindowArgs& args);
 
 } // namespace tavimo::cli
