@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
+#include "cli/voice_eval_command.h"
+#include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
@@ -14,8 +16,6 @@
 #include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
-#include "cli/voice_eval_command.h"
-#include "cli/voice_server_command.h"
 #include "cli/window_command.h"
 #include "engine/log.h"
 #include "voice/nearest_name.h"
@@ -25,9 +25,18 @@ namespace {
 
 // Each subcommand lives in its own file and registers itself here.
 const SubcommandAdder kSubcommands[] = {
-    AddConsoleCommand, AddContentCommand,         AddDataCommand,        AddInstallDesktopEntryCommand,
-    AddNextCommand,    AddOpenLinkCommand,        AddPractiseCommand,    AddScreenshotCommand,
-    AddStatsCommand,   AddTranslateServerCommand, AddVoiceServerCommand, AddVoiceEvalCommand,
+    AddConsoleCommand,
+    AddContentCommand,
+    AddDataCommand,
+    AddInstallDesktopEntryCommand,
+    AddNextCommand,
+    AddOpenLinkCommand,
+    AddPractiseCommand,
+    AddScreenshotCommand,
+    AddStatsCommand,
+    AddTranslateServerCommand,
+    AddVoiceServerCommand,
+    AddVoiceEvalCommand,
 };
 
 // "tavimo: unknown command "practice"; did you mean "practise"?" when the first word left over after
@@ -48,8 +57,8 @@ bool SuggestCommand(const CLI::App& app) {
     return false;
 }
 
-} // namespace
-} // namespace tavimo::cli
+}  // namespace
+}  // namespace tavimo::cli
 
 int main(int argc, char** argv) {
     using namespace tavimo::cli;
@@ -72,12 +81,10 @@ int main(int argc, char** argv) {
     WindowArgs window;
     app.add_option("--size", window.size,
                    "window size in points, WIDTHxHEIGHT (without a command; default: as last left)");
-    app.add_option(
-        "--screen", window.screen,
-        "the screen the window opens on (a value of runtime.screen, e.g. STATS; without a command)");
+    app.add_option("--screen", window.screen,
+                   "the screen the window opens on (a value of runtime.screen, e.g. STATS; without a command)");
     int exit_code = kExitOk;
-    for (SubcommandAdder add : kSubcommands)
-        add(app, common, exit_code);
+    for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
     app.parse_complete_callback([&] {
         tavimo::engine::SetStderrThreshold(common.verbose ? tavimo::engine::LogType::Log
                                                           : tavimo::engine::LogType::Warning);
