@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -49,14 +50,9 @@ std::string Join(const std::vector<std::string>& keys) {
     return out;
 }
 
-struct SessionOutcome {
-    std::string reply;
-    double latency_share = 0.0;
-};
-
 // One session as the app runs it, timing end-session to the get-result reply.
-SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string>& keys,
-                          const std::vector<float>& samples) {
+SessionReply RunSession(httplib::Client& client, const std::vector<std::string>& keys,
+                        const std::vector<float>& samples) {
     const nlohmann::json create = {{"type", "create-recognizer"},
                                    {"recognizer-type", "speech-verification"},
                                    {"model-id", "speech-verification"},
@@ -88,7 +84,7 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
                 nlohmann::json{{"type", "delete-recognizer"}, {"recognizer-id", id}}.dump(),
                 "application/json");
 
-    SessionOutcome outcome;
+    SessionReply outcome;
     outcome.reply = result;
     outcome.latency_share =
         seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
@@ -174,6 +170,38 @@ double AreaUnderCurve(const std::vector<double>& positives, const std::vector<do
     return wins / (static_cast<double>(positives.size()) * static_cast<double>(negatives.size()));
 }
 
+std::vector<SessionReply> RunSessions(const std::string& base_url,
+                                      const std::vector<SessionRequest>& requests, int jobs) {
+    std::vector<SessionReply> replies(requests.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    std::atomic<bool> failed{false};
+    std::string failure;
+    std::mutex failure_lock;
+    const auto colon = base_url.rfind(':');
+    const std::string host = base_url.substr(7, colon - 7);
+    const int port = std::stoi(base_url.substr(colon + 1));
+    for (int t = 0; t < std::max(1, jobs); ++t) {
+        workers.emplace_back([&] {
+            httplib::Client client(host, port);
+            client.set_read_timeout(120, 0);
+            for (std::size_t k = next++; k < requests.size() && !failed; k = next++) {
+                try {
+                    replies[k] = RunSession(client, requests[k].keys, *requests[k].samples);
+                } catch (const std::exception& error) {
+                    std::lock_guard<std::mutex> hold(failure_lock);
+                    failure = error.what();
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    if (failed) throw std::runtime_error("voice-eval: " + failure);
+    return replies;
+}
+
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
                            const std::vector<EvaluationRecording>& synthetic,
                            const MERAK::LQ::Lexicon& lexicon, int jobs, const Judge& judge) {
@@ -181,7 +209,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     struct Task {
         const std::vector<float>* samples;
         std::vector<std::string> keys;
-        SessionOutcome outcome;
+        SessionReply outcome;
         Judgement judgement;
     };
     std::vector<Task> tasks;
@@ -235,32 +263,12 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     for (const auto& s : synthetic)
         tasks.push_back({&s.samples, s.keys, {}, {}});
 
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    std::atomic<bool> failed{false};
-    std::string failure;
-    std::mutex failure_lock;
-    const auto colon = base_url.rfind(':');
-    const std::string host = base_url.substr(7, colon - 7);
-    const int port = std::stoi(base_url.substr(colon + 1));
-    for (int t = 0; t < std::max(1, jobs); ++t) {
-        workers.emplace_back([&] {
-            httplib::Client client(host, port);
-            client.set_read_timeout(120, 0);
-            for (std::size_t k = next++; k < tasks.size() && !failed; k = next++) {
-                try {
-                    tasks[k].outcome = RunSession(client, tasks[k].keys, *tasks[k].samples);
-                } catch (const std::exception& error) {
-                    std::lock_guard<std::mutex> hold(failure_lock);
-                    failure = error.what();
-                    failed = true;
-                }
-            }
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
-    if (failed) throw std::runtime_error("voice-eval: " + failure);
+    std::vector<SessionRequest> requests;
+    for (const Task& task : tasks)
+        requests.push_back({task.samples, task.keys});
+    const std::vector<SessionReply> replies = RunSessions(base_url, requests, jobs);
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        tasks[k].outcome = replies[k];
     for (Task& task : tasks)
         task.judgement = judge(task.outcome.reply, task.keys, task.samples->size());
 

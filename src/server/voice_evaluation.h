@@ -55,6 +55,23 @@ struct Judgement {
 using Judge = std::function<Judgement(const std::string& reply, const std::vector<std::string>& keys,
                                       std::size_t samples)>;
 
+// One session as the app runs it: the word keys sent as the transcript and the audio streamed.
+struct SessionRequest {
+    const std::vector<float>* samples = nullptr; // 16 kHz mono; must outlive the run
+    std::vector<std::string> keys;
+};
+
+// The server's get-result reply, and the time from end-session to that reply over the audio's duration.
+struct SessionReply {
+    std::string reply;
+    double latency_share = 0.0;
+};
+
+// Runs every session through a voice server on loopback at `base_url`, `jobs` at a time; replies come
+// in the order of the requests. Throws std::runtime_error when the server refuses a step.
+std::vector<SessionReply> RunSessions(const std::string& base_url,
+                                      const std::vector<SessionRequest>& requests, int jobs);
+
 // Runs every session through a voice server on loopback at `base_url`, `jobs` at a time, then judges
 // each reply on the calling thread.
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
