@@ -12,6 +12,7 @@
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "engine/safe_file.h"
 #include "engine/speech_synthesizer.h"
 #include "model/tsv.h"
 #include "server/voice_evaluation.h"
@@ -33,6 +34,7 @@ struct VoiceEvalArguments {
     bool no_pairs = false;
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
+    std::string offsets; // a competitor offsets file instead of the shipped one
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -161,6 +163,13 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);
         options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
         options.scoring = arguments.scoring;
+        if (!arguments.offsets.empty()) {
+            std::string error;
+            const auto text = engine::ReadWholeFile(arguments.offsets, 1u << 20, &error);
+            if (!text) throw std::runtime_error(arguments.offsets + ": " + error);
+            options.scoring.offsets =
+                std::make_shared<server::CompetitorOffsets>(server::CompetitorOffsets::Parse(*text));
+        }
         server::VoiceServer voice_server(options, lexicon);
         const std::string url = voice_server.Start();
         const auto figures =
@@ -226,6 +235,8 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->add_option("--pairs", arguments->pairs,
                      "accent word groups to read, spread over the catalogue (0: all)")
         ->capture_default_str();
+    command->add_option("--offsets", arguments->offsets, "competitor offsets file (default: the shipped one)")
+        ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     command->add_option("--pair-voices", arguments->synthesis.voices, "eSpeak NG voices that read the pairs")
         ->delimiter(',')
@@ -278,6 +289,18 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command
         ->add_option("--least-candidate", scoring.least_candidate, "scoring: lowest candidate score offered")
         ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    command
+        ->add_option("--variant-probability", scoring.variant_probability,
+                     "scoring: weight of an accented variant's path in the alignment")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    command
+        ->add_option("--accent-offset", scoring.accent_offset,
+                     "scoring: lead per frame of another phone's fit at which it is heard instead")
+        ->capture_default_str();
+    command->add_option("--accent-width", scoring.accent_width, "scoring: slope of a competitor's score")
+        ->check(CLI::Range(0.01, 1000.0))
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }
