@@ -187,6 +187,7 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             {"synthetic_pass_share", figures.synthetic_pass_share},
             {"latency_median", figures.latency_median},
             {"latency_p95", figures.latency_p95},
+            {"audio_per_cpu_second", figures.audio_per_cpu_second},
         };
         if (!arguments.no_pairs) report["pairs"] = PairsJson(pairs);
         if (arguments.json) {
@@ -196,13 +197,15 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             std::printf("%-34s %10zu %8s\n", "recordings (skipped)", figures.recordings,
                         std::to_string(skipped).c_str());
             std::printf("%-34s %10.3f %8s\n", "utterance discrimination (AUC)", figures.utterance_auc,
-                        ">=0.95");
-            std::printf("%-34s %10.3f %8s\n", "word discrimination (AUC)", figures.word_auc, ">=0.90");
+                        ">=0.99");
+            std::printf("%-34s %10.3f %8s\n", "word discrimination (AUC)", figures.word_auc, ">=0.93");
             std::printf("%-34s %10.3f %8s\n", "synthesised phonemes passing", figures.synthetic_pass_share,
                         ">=0.9");
             std::printf("%-34s %10.3f %8s\n", "latency median (share of audio)", figures.latency_median,
                         "<0.1");
-            std::printf("%-34s %10.3f %8s\n", "latency 95th percentile", figures.latency_p95, "<0.1");
+            std::printf("%-34s %10.3f %8s\n", "latency 95th percentile", figures.latency_p95, "<=0.05");
+            std::printf("%-34s %10.1f %8s\n", "audio seconds per CPU second", figures.audio_per_cpu_second,
+                        ">=20");
             if (!arguments.no_pairs) PrintPairs(pairs);
         }
     } catch (const std::exception& error) {

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -95,6 +97,14 @@ std::size_t PhoneCount(const MERAK::LQ::Lexicon& lexicon, const std::string& key
     return lexicon.GetArpPhones(key).size();
 }
 
+// CPU time of the whole process (the server runs in it), user and system.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double Quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -152,6 +162,11 @@ std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::pat
         try {
             recording.samples = engine::ReadAudioFile(folder / "wav" / (recording.id + ".wav"), 60.0).samples;
         } catch (const std::runtime_error&) {
+            ++skipped;
+            continue;
+        }
+        // The server refuses a session longer than it takes, as it would the app's.
+        if (recording.samples.size() > kMaxRecognizerSamples) {
             ++skipped;
             continue;
         }
@@ -266,7 +281,12 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     std::vector<SessionRequest> requests;
     for (const Task& task : tasks)
         requests.push_back({task.samples, task.keys});
+    const double cpu_before = ProcessCpuSeconds();
     const std::vector<SessionReply> replies = RunSessions(base_url, requests, jobs);
+    const double cpu_seconds = ProcessCpuSeconds() - cpu_before;
+    double audio_seconds = 0.0;
+    for (const SessionRequest& request : requests)
+        audio_seconds += static_cast<double>(request.samples->size()) / engine::kSampleRate;
     for (std::size_t k = 0; k < tasks.size(); ++k)
         tasks[k].outcome = replies[k];
     for (Task& task : tasks)
@@ -301,6 +321,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
         phones == 0 ? 0.0 : static_cast<double>(passing) / static_cast<double>(phones);
     figures.latency_median = Quantile(latency, 0.5);
     figures.latency_p95 = Quantile(latency, 0.95);
+    figures.audio_per_cpu_second = cpu_seconds > 0.0 ? audio_seconds / cpu_seconds : 0.0;
     return figures;
 }
 

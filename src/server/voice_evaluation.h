@@ -21,7 +21,8 @@ struct EvaluationRecording {
 };
 
 // Reads a folder laid out as `text` (lines "ID<TAB or space>TRANSCRIPT") and `wav/ID.wav`. Recordings
-// whose words the lexicon does not know, or whose audio cannot be read, are skipped and counted.
+// whose words the lexicon does not know, whose audio cannot be read or is longer than the voice server
+// takes, are skipped and counted.
 // Throws std::runtime_error when `text` is missing.
 std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::path& folder,
                                                       const MERAK::LQ::Lexicon& lexicon,
@@ -39,6 +40,7 @@ struct EvaluationFigures {
     double synthetic_pass_share = 0.0; // phonemes of synthesised lesson phrases that pass
     double latency_median = 0.0;       // end-session to get-result reply, over the audio's duration
     double latency_p95 = 0.0;
+    double audio_per_cpu_second = 0.0; // seconds of audio scored per second of the process's CPU time
 };
 
 // What the app makes of one get-result reply: its percentage, one rating per transcript word, and
