@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/log.h"
@@ -76,20 +78,24 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
 }
 
 const CompetitorOffsets& CompetitorOffsets::Shipped() {
-    static const CompetitorOffsets shipped = [] {
-        const auto text = engine::Resources::Instance().LoadText("server/competitor_offsets");
-        if (!text) {
-            engine::LogWarning("VOICE SERVER: no competitor offsets; every pair uses the default lead");
-            return CompetitorOffsets();
-        }
-        try {
-            return Parse(*text);
-        } catch (const std::runtime_error& error) {
-            engine::LogError(std::string("VOICE SERVER: ") + error.what());
-            return CompetitorOffsets();
-        }
-    }();
-    return shipped;
+    // Kept once read; a server made before the resources have a root tries again the next time.
+    static std::mutex lock;
+    static std::unique_ptr<const CompetitorOffsets> shipped;
+    static const CompetitorOffsets none;
+    std::lock_guard<std::mutex> hold(lock);
+    if (shipped) return *shipped;
+    const auto text = engine::Resources::Instance().LoadText("server/competitor_offsets");
+    if (!text) {
+        engine::LogWarning("VOICE SERVER: no competitor offsets; every pair uses the default lead");
+        return none;
+    }
+    try {
+        shipped = std::make_unique<const CompetitorOffsets>(Parse(*text));
+    } catch (const std::runtime_error& error) {
+        engine::LogError(std::string("VOICE SERVER: ") + error.what());
+        return none;
+    }
+    return *shipped;
 }
 
 std::optional<double> CompetitorOffsets::Of(int expected, int other) const {

@@ -18,8 +18,8 @@ public:
     // Throws std::runtime_error naming the line when a line does not read, names a phone the model lacks,
     // repeats a pair or gives a lead outside [-10000, 10000].
     static CompetitorOffsets Parse(std::string_view text);
-    // The shipped table, the resource "server/competitor_offsets", read on first use; empty (and logged)
-    // when it is missing or does not read.
+    // The shipped table, the resource "server/competitor_offsets", read on first success; empty (and
+    // logged) while it is missing or does not read. Any thread may call.
     static const CompetitorOffsets& Shipped();
 
     std::optional<double> Of(int expected, int other) const; // indexes into ModelPhones
