@@ -96,7 +96,7 @@ VirtualDisplay::~VirtualDisplay() {
     }
 }
 
-std::vector<std::string> VirtualDisplay::Environment() const {
+std::vector<std::string> VirtualDisplay::Environment(bool onDisplay) const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string text = *entry;
@@ -105,8 +105,8 @@ std::vector<std::string> VirtualDisplay::Environment() const {
             continue;
         env.push_back(text);
     }
-    env.push_back("DISPLAY=" + name_);
-    env.push_back("SDL_AUDIODRIVER=dummy");
+    if (onDisplay) env.push_back("DISPLAY=" + name_);
+    env.push_back("SDL_AUDIODRIVER=" + audio_driver_);
     return env;
 }
 
@@ -147,8 +147,8 @@ int VirtualDisplay::WaitFor(pid_t pid, double boundSeconds) {
     return -1;
 }
 
-std::string VirtualDisplay::RunTool(const std::vector<std::string>& command, int& status,
-                                    double boundSeconds) {
+std::string VirtualDisplay::RunTool(const std::vector<std::string>& command, int& status, double boundSeconds,
+                                    bool onDisplay) {
     status = -1;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return "";
@@ -158,7 +158,7 @@ std::string VirtualDisplay::RunTool(const std::vector<std::string>& command, int
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::vector<std::string> argv = command;
     auto pointers = Pointers(argv);
-    std::vector<std::string> env = Environment();
+    std::vector<std::string> env = Environment(onDisplay);
     auto env_pointers = Pointers(env);
     pid_t pid = 0;
     const int spawned =

@@ -25,12 +25,17 @@ public:
     // ":N".
     const std::string& Name() const { return name_; }
 
-    // Runs `program` with `args` on this display (and silent SDL audio) in the background, its
+    // The SDL audio driver of what runs here from now on (default "dummy": silent, with a silent microphone).
+    void SetAudioDriver(std::string driver) { audio_driver_ = std::move(driver); }
+
+    // Runs `program` with `args` on this display (and the SDL audio driver) in the background, its
     // output to `log`; returns its process id.
     pid_t Launch(const std::string& program, const std::vector<std::string>& args,
                  const std::filesystem::path& log);
-    // Runs a tool on this display to its end; its standard output, and its exit status in `status`.
-    std::string RunTool(const std::vector<std::string>& argv, int& status, double boundSeconds = 30.0);
+    // Runs a tool on this display (or, `onDisplay` false, with no display named) to its end; its
+    // standard output, and its exit status in `status`.
+    std::string RunTool(const std::vector<std::string>& argv, int& status, double boundSeconds = 30.0,
+                        bool onDisplay = true);
     // Waits up to `boundSeconds` for `pid` to end; its exit status, or -1 when it had to be killed.
     int WaitFor(pid_t pid, double boundSeconds);
 
@@ -41,11 +46,12 @@ public:
     std::string FindWindow(const std::string& title, double boundSeconds);
 
 private:
-    std::vector<std::string> Environment() const;
+    std::vector<std::string> Environment(bool onDisplay = true) const;
 
     pid_t server_ = 0;
     std::string name_;
     std::vector<pid_t> launched_;
+    std::string audio_driver_ = "dummy";
 };
 
 // The mean difference of two PNG pictures of the same size, 0 to 255 per channel, or -1 when they

@@ -102,6 +102,31 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
     CloseApp();
 }
 
+TEST_F(WindowTest, WithoutSoundDevicesSaysSoAndKeepsWorking) {
+    display_->SetAudioDriver("no-such-driver");
+    OpenApp();
+    const auto first = WindowPicture("first.png");
+    // The notice covers the bottom of the window; the rest is the screen as usual.
+    EXPECT_GT(MeanDifference(first, HeadlessPicture("first-headless.png", "")), 0.5);
+    Click(kLanguageButtonX, kLanguageButtonY);
+    EXPECT_GT(MeanDifference(first, WindowPicture("after.png")), kOtherScreen);
+    CloseApp();
+    const std::string log = ReadFile(folder_ / "app.log");
+    EXPECT_NE(log.find("no sound output"), std::string::npos) << log;
+    EXPECT_NE(log.find("Microphone: cannot start audio"), std::string::npos) << log;
+}
+
+TEST_F(WindowTest, OpensOnlyWithADisplayAndAFittingSize) {
+    int status = 0;
+    const std::string help = display_->RunTool({TAVIMO_BINARY}, status, 30, false);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("practise"), std::string::npos) << help;
+    for (const char* size : {"0x640", "360", "360x", "x640", "360x640x2", "99999x640"}) {
+        display_->RunTool({TAVIMO_BINARY, "--data-dir", (folder_ / "data").string(), "--size", size}, status);
+        EXPECT_EQ(status, 2) << size;
+    }
+}
+
 TEST_F(WindowTest, RemembersTheSizeTheLearnerLeftItAt) {
     OpenApp();
     int status = 0;
