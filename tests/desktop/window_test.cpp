@@ -31,12 +31,13 @@ protected:
         ASSERT_TRUE(display_->Started()) << "Xvfb did not start";
     }
 
-    // Starts `tavimo` in a window on the display and waits for the window to show.
-    void OpenApp() {
-        app_ = display_->Launch(TAVIMO_BINARY,
-                                {"--data-dir", (folder_ / "data").string(), "--size",
-                                 std::to_string(kWidth) + "x" + std::to_string(kHeight)},
-                                folder_ / "app.log");
+    // Starts `tavimo` in a window on the display (on `screen`, or where a new learner starts) and
+    // waits for the window to show.
+    void OpenApp(const std::string& screen = "") {
+        std::vector<std::string> args{"--data-dir", (folder_ / "data").string(), "--size",
+                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)};
+        if (!screen.empty()) args.insert(args.end(), {"--screen", screen});
+        app_ = display_->Launch(TAVIMO_BINARY, args, folder_ / "app.log");
         ASSERT_GT(app_, 0);
         window_ = display_->FindWindow("Tavimo", 60);
         ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
@@ -52,6 +53,16 @@ protected:
         display_->RunTool({"import", "-window", window_, out.string()}, status);
         EXPECT_EQ(status, 0) << "import could not take the window";
         return out;
+    }
+
+    // The mouse's left button goes "down" or "up" at the point.
+    void Mouse(const std::string& change, int x, int y) {
+        int status = 0;
+        display_->RunTool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y),
+                           "mouse" + change, "1"},
+                          status);
+        ASSERT_EQ(status, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
     void Click(int x, int y) {
@@ -99,6 +110,23 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
     const std::string tap =
         "tap " + std::to_string(kLanguageButtonX) + " " + std::to_string(kLanguageButtonY) + "\n";
     EXPECT_LT(MeanDifference(after, HeadlessPicture("after-headless.png", tap)), kSameScreen);
+    CloseApp();
+}
+
+TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
+    // The adaptive screen's record button at 360x640.
+    constexpr int kRecordX = 180, kRecordY = 476;
+    OpenApp("ADAPTIVE");
+    const auto before = WindowPicture("before.png");
+    Mouse("down", kRecordX, kRecordY);
+    const auto held = WindowPicture("held.png");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(MeanDifference(held, WindowPicture("still-held.png")), kSameScreen);
+    Mouse("up", kRecordX, kRecordY);
+    Settle();
+    const auto released = WindowPicture("released.png");
+    EXPECT_GT(MeanDifference(before, held), 0.2) << "holding the button did not show";
+    EXPECT_LT(MeanDifference(before, released), kSameScreen);
     CloseApp();
 }
 
