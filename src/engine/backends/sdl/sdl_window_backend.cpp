@@ -40,6 +40,9 @@ std::string WithoutLastCharacter(const std::string& text) {
 SdlWindowBackend::SdlWindowBackend() {
     // Touch arrives as finger events of its own; the mouse events SDL would make of it would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The fields show committed text only: the input method draws the text being composed itself,
+    // beside the field (see UpdateTextInput).
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // A screen saver may start while the learner reads; the app is not a video.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
