@@ -53,7 +53,8 @@ SdlWindowBackend::~SdlWindowBackend() {
     painter_.reset();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL's video stays initialised until the process ends: quitting it unloads the X libraries, and
+    // what the input method keeps in them would then look like anonymous leaks.
 }
 
 void SdlWindowBackend::Open(const WindowOptions& options) {
