@@ -52,12 +52,12 @@ void Controller::SetOverlay(States::Overlay overlay) {
     Globals::Instance().Set(Vars::OVERLAY, overlay);
 }
 
-void Controller::Report(States::Screens screen) {
-    Step(Hooks::Analytics::ReportScreen, DescribeEnum(screen).TextOf(static_cast<std::int32_t>(screen)));
+void Controller::Report() {
+    Step(Hooks::Analytics::ReportScreen);
 }
 
-void Controller::ReportOverlay(States::Overlay overlay) {
-    Step(Hooks::Analytics::ReportOverlay, DescribeEnum(overlay).TextOf(static_cast<std::int32_t>(overlay)));
+void Controller::ReportOverlay() {
+    Step(Hooks::Analytics::ReportOverlay);
 }
 
 void Controller::Start() {
@@ -70,12 +70,12 @@ void Controller::Start() {
 
 void Controller::ShowInto() {
     SetScreen(States::Screens::INTRO);
-    Report(States::Screens::INTRO);
+    Report();
 }
 
 void Controller::ShowWelcome() {
     SetScreen(States::Screens::WELCOME);
-    Report(States::Screens::WELCOME);
+    Report();
 }
 
 void Controller::OpenLanguageMenu() {
@@ -115,7 +115,7 @@ void Controller::OnContinueButton() {
 void Controller::OnIntroComplete() {
     Step(Hooks::Adaptive::Start);
     SetScreen(States::Screens::ADAPTIVE);
-    Report(States::Screens::ADAPTIVE);
+    Report();
 }
 
 void Controller::OnLessonAbort() {
@@ -136,63 +136,63 @@ void Controller::OnLessonComplete() {
 void Controller::OpenStats() {
     SetScreen(States::Screens::STATS);
     Step(Hooks::Tutorial::OpeningStats);
-    Report(States::Screens::STATS);
+    Report();
 }
 
 void Controller::CloseStats() {
     SetScreen(States::Screens::ADAPTIVE);
     Step(Hooks::Tutorial::ConfirmStatsFlowShown);
-    Report(States::Screens::ADAPTIVE);
+    Report();
 }
 
 void Controller::OpenCustomInput() {
     SetScreen(States::Screens::CUSTOM_ENTRY);
     Step(Hooks::Tutorial::OpeningCustom);
     Step(Hooks::CustomInput::SelectInputAutomatically);
-    Report(States::Screens::CUSTOM_ENTRY);
+    Report();
 }
 
 void Controller::OpenCategories() {
     SetScreen(States::Screens::CATEGORIES);
-    Report(States::Screens::CATEGORIES);
+    Report();
 }
 
 void Controller::CloseCategories() {
     Globals::Instance().Set(Vars::SHOW_SETTINGS, false);
     SetScreen(States::Screens::ADAPTIVE);
     Step(Hooks::Adaptive::Resume);
-    Report(States::Screens::ADAPTIVE);
+    Report();
 }
 
 void Controller::OpenAccount() {
     Globals::Instance().Set(Vars::SHOW_SETTINGS, false);
     SetScreen(States::Screens::ACCOUNT);
     Step(Hooks::Tutorial::OpeningSettings);
-    Report(States::Screens::ACCOUNT);
+    Report();
 }
 
 void Controller::CloseAccount() {
     SetScreen(States::Screens::ADAPTIVE);
     Step(Hooks::Adaptive::Resume);
-    Report(States::Screens::ADAPTIVE);
+    Report();
 }
 
 void Controller::OpenTeach(const std::string& id) {
     SetScreen(States::Screens::TEACH);
     Step(Hooks::TeachLesson::Teach, id);
-    Report(States::Screens::TEACH);
+    Report();
 }
 
 void Controller::CloseTeach() {
     SetScreen(States::Screens::ADAPTIVE);
     Step(Hooks::Adaptive::Resume);
-    Report(States::Screens::ADAPTIVE);
+    Report();
 }
 
 void Controller::OpenLessonTranslation() {
     SetOverlay(States::Overlay::TRANSLATION);
     Step(Hooks::Translation::Translate);
-    ReportOverlay(States::Overlay::TRANSLATION);
+    ReportOverlay();
 }
 
 void Controller::CloseLessonTranslation() {

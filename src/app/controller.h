@@ -56,8 +56,9 @@ private:
     static void EnsureListening();
     static void SetScreen(States::Screens screen);
     static void SetOverlay(States::Overlay overlay);
-    static void Report(States::Screens screen);
-    static void ReportOverlay(States::Overlay overlay);
+    // Reports the screen or overlay just set to analytics.
+    static void Report();
+    static void ReportOverlay();
 };
 
 } // namespace MERAK::LQ

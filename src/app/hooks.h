@@ -76,27 +76,13 @@ struct Hooks {
     struct Translation {
         static inline Hook<void()> Translate{"LessonTranslation.Translate"};
     };
-    struct Account {
-        static inline Hook<void()> Login{"Account.Login"};
-        static inline Hook<void()> SignIn{"Account.SignIn"};
-        static inline Hook<void()> SignOut{"Account.SignOut"};
-    };
     struct Analytics {
-        // The screen or overlay now shown, by its member name.
-        static inline Hook<void(const std::string& screen)> ReportScreen{"Analytics.ReportScreen"};
-        static inline Hook<void(const std::string& overlay)> ReportOverlay{"Analytics.ReportOverlay"};
-    };
-    struct QA {
-        static inline Hook<void(const std::string& promptId)> ReportContent{"QATools.ReportContent"};
-        static inline Hook<void()> TryQAUnlock{"QATools.TryQAUnlock"};
-        static inline Hook<void()> HideQAUnlock{"QATools.HideQAUnlock"};
+        // The screen or overlay now shown ("runtime.screen", "runtime.overlay").
+        static inline Hook<void()> ReportScreen{"Analytics.ReportScreen"};
+        static inline Hook<void()> ReportOverlay{"Analytics.ReportOverlay"};
     };
     struct Localization {
         static inline Hook<void(const std::string& code)> SetLanguage{"Localization.SetLanguage"};
-    };
-    struct History {
-        // Empties the phrase history and the lesson cache (erasing all progress).
-        static inline Hook<void()> Reset{"Brain.Reset"};
     };
 };
 

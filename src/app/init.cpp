@@ -11,6 +11,7 @@
 #include "app/controller.h"
 #include "app/env.h"
 #include "app/frame_callbacks.h"
+#include "app/hooks.h"
 #include "app/runtime_platform.h"
 #include "content/brain.h"
 #include "engine/frame_loop.h"
@@ -32,6 +33,7 @@
 #include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/translation_server/embedded_translation_server.h"
 #include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
@@ -78,6 +80,21 @@ void StartEmbeddedVoiceServer() {
     }
 }
 
+// The same for the translation service: with none named, or "embedded", the lesson translation
+// talks to the app's own, on loopback.
+void StartEmbeddedTranslationServer() {
+    const std::string configured = Globals::Instance().Get<std::string>(Env::TRANSLATION_API);
+    if (!configured.empty() && configured != "embedded") return;
+    try {
+        const std::string url = tavimo::services::EmbeddedTranslationServer::Start();
+        FrameCallbacks::Instance().AddOnQuit(
+            FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
+        Globals::Instance().Set(Env::TRANSLATION_API, url);
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
+    }
+}
+
 void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
 void PollGlobals() { model::GlobalPolling::Update(); }
 
@@ -106,10 +123,13 @@ bool Init::Initialize() {
 
         LoadVersionInformation();
         AnalyticsController::Init();
+        Hooks::Analytics::ReportScreen.Install(&AnalyticsController::ReportScreen);
+        Hooks::Analytics::ReportOverlay.Install(&AnalyticsController::ReportOverlay);
         if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
         StartEmbeddedVoiceServer();
+        StartEmbeddedTranslationServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();

@@ -12,6 +12,7 @@
 #include "cli/practise_command.h"
 #include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
+#include "cli/translate_server_command.h"
 #include "engine/log.h"
 
 namespace tavimo::cli {
@@ -28,6 +29,7 @@ const SubcommandAdder kSubcommands[] = {
     AddPractiseCommand,
     AddScreenshotCommand,
     AddStatsCommand,
+    AddTranslateServerCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,
 };

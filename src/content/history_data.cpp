@@ -155,7 +155,9 @@ void HistoryData::Migrate() {
         SyncFile(temp);
         std::filesystem::rename(temp, file_);
     } else {
-        std::filesystem::remove(file_);
+        // The old file is the learner's record: kept beside the fresh one, never deleted.
+        tavimo::engine::SetAsideUnreadableFile(file_, "History", "its rows could not be copied",
+                                               "the phrase history starts fresh");
         std::filesystem::remove(temp);
     }
     Open();

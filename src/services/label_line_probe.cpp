@@ -12,10 +12,6 @@ std::string LabelLineProbe::LaidOutText() const {
     return label_.ProcessedText();
 }
 
-float LabelLineProbe::FontScale() const {
-    return label_.FontScale();
-}
-
 std::string PrepareLabelText(const std::string& text, tavimo::engine::ui::Label* label,
                              int maxCharactersInLine) {
     if (label == nullptr) return LocalizationText::HandleText(text, nullptr, maxCharactersInLine);

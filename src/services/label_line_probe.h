@@ -10,16 +10,13 @@ class Label;
 
 namespace MERAK::LQ {
 
-// A toolkit label as text preparation measures it. The toolkit draws characters with no extra
-// spacing, so its spacing factor reads 0.
+// A toolkit label as text preparation measures it.
 class LabelLineProbe : public LineProbe {
 public:
     explicit LabelLineProbe(tavimo::engine::ui::Label& label) : label_(label) {}
 
     void SetText(const std::string& text) override;
     std::string LaidOutText() const override;
-    float CharacterSpacing() const override { return 0; }
-    float FontScale() const override;
 
 private:
     tavimo::engine::ui::Label& label_;

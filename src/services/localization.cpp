@@ -16,8 +16,6 @@ namespace {
 using Common::Model::Globals;
 using Common::Model::Vars;
 
-constexpr std::string_view kMenuPrefix = "sheet.strings.i_speak.";
-
 std::string Lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -63,21 +61,6 @@ bool Localization::IsLanguageRTL(const std::string& code) {
 
 void Localization::SetLanguage(const std::string& code) {
     Globals::Instance().Set(Common::Model::Persist::LANGUAGE, code);
-}
-
-std::vector<Localization::MenuEntry> Localization::LanguageMenu() {
-    std::vector<MenuEntry> entries;
-    for (const std::string& key : Globals::Instance().List()) {
-        if (!key.starts_with(kMenuPrefix)) continue;
-        const std::string code = key.substr(key.rfind('.') + 1);
-        if (code == "id") continue;
-        entries.push_back({key, code, "select_language " + code});
-    }
-    return entries;
-}
-
-std::string Localization::LanguageNameKey(const std::string& code) {
-    return "sheet.strings.languages." + code;
 }
 
 } // namespace MERAK::LQ

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace MERAK::LQ {
 
@@ -25,20 +24,6 @@ public:
     static bool IsLanguageRTL(const std::string& code);
 
     static void SetLanguage(const std::string& code);
-
-    // One entry of the language menu: the caption (in its own language) is the value of `key`.
-    struct MenuEntry {
-        std::string key;     // "sheet.strings.i_speak." + code
-        std::string code;    // the language code
-        std::string command; // "select_language " + code
-        friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
-    };
-    // The menu's entries: every variable under "sheet.strings.i_speak." except its "id" cell, in the
-    // order the store lists its keys (the strings sheet's column order).
-    static std::vector<MenuEntry> LanguageMenu();
-
-    // The key that names a language in the interface: "sheet.strings.languages." + code.
-    static std::string LanguageNameKey(const std::string& code);
 
     static constexpr const char* kInterfaceLanguage = "env.interface_language";
 };

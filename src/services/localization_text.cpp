@@ -6,7 +6,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -56,6 +55,13 @@ bool IsArabicDiacritic(UChar32 c) {
     const bool arabic = block == UBLOCK_ARABIC || block == UBLOCK_ARABIC_SUPPLEMENT ||
                         block == UBLOCK_ARABIC_EXTENDED_A || block == UBLOCK_ARABIC_PRESENTATION_FORMS_A;
     return arabic && u_charType(c) == U_NON_SPACING_MARK;
+}
+
+std::size_t CountCharacters(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -189,10 +195,8 @@ int LocalizationText::MeasureLineLength(LineProbe& label) {
         label.SetText(units);
         const std::string laidOut = label.LaidOutText();
         if (laidOut.find_first_of("\r\n") != std::string::npos) {
-            // A toolkit without extra spacing reports 0; the unit count alone is then the measure.
-            float factor = label.CharacterSpacing() * label.FontScale();
-            if (factor <= 0) factor = 1;
-            return static_cast<int>(std::floor(factor * static_cast<float>(count)));
+            // The characters of the units that fitted.
+            return static_cast<int>(CountCharacters(units)) - static_cast<int>(CountCharacters(unit));
         }
     }
     return 0;
@@ -202,7 +206,19 @@ std::string LocalizationText::HandleText(const std::string& text, LineProbe* lab
     if (!HasRightToLeft(text)) return HasDevanagari(text) ? ChangeHindiGlyph(text) : text;
     if (label == nullptr) return ApplyRTLFix(text, 0);
     if (maxCharactersInLine >= 0) return ApplyRTLFix(text, maxCharactersInLine);
-    return ApplyRTLFix(text, MeasureLineLength(*label));
+    return FitLines(text, *label, MeasureLineLength(*label));
+}
+
+std::string LocalizationText::FitLines(const std::string& text, LineProbe& label, int longest) {
+    if (longest <= 0) return ApplyRTLFix(text, 0);
+    // Letters differ in width from the measuring units: shorten the lines until the label keeps
+    // every one of them whole, since a line it broke itself would read in the wrong order.
+    for (int n = longest; n > 1; --n) {
+        std::string fixed = ApplyRTLFix(text, n);
+        label.SetText(fixed);
+        if (label.LaidOutText() == fixed) return fixed;
+    }
+    return ApplyRTLFix(text, 1);
 }
 
 } // namespace MERAK::LQ

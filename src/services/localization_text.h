@@ -13,9 +13,6 @@ public:
     virtual void SetText(const std::string& text) = 0;
     // The laid-out text, with the line breaks the label inserted.
     virtual std::string LaidOutText() const = 0;
-    // The toolkit's current horizontal character spacing factor and font scale.
-    virtual float CharacterSpacing() const = 0;
-    virtual float FontScale() const = 0;
 };
 
 // Prepares texts for a label that draws characters in stored order and shapes nothing itself:
@@ -26,7 +23,7 @@ struct LocalizationText {
     // The text prepared for display. Text without Arabic or Hebrew characters comes back unchanged
     // (but for the Devanagari reordering). Right-to-left text is fixed with a line length of
     // `maxCharactersInLine`, 0 without a label; with a label and a negative length, the length is
-    // measured on the label first (MeasureLineLength).
+    // measured on the label first (MeasureLineLength, then FitLines).
     static std::string HandleText(const std::string& text, LineProbe* label, int maxCharactersInLine);
 
     // With n <= 0 each line is shaped whole; otherwise each line is wrapped after every longest run
@@ -41,9 +38,13 @@ struct LocalizationText {
     static std::string ChangeHindiGlyph(const std::string& text);
 
     // How many characters fit on a line of `label`, found by filling it with shaped units (final
-    // yeh and a space) until it breaks; 0 when 100 units fit without a break. The label's text is
-    // left holding the units.
+    // yeh and a space) until it breaks: the characters of the units before the one that broke it; 0
+    // when 100 units fit without a break. The label's text is left holding the units.
     static int MeasureLineLength(LineProbe& label);
+
+    // The right-to-left fix with the longest line length up to `longest` whose lines `label` lays
+    // out without breaking any further (0: the whole text shaped as one line per line).
+    static std::string FitLines(const std::string& text, LineProbe& label, int longest);
 
     static bool HasRightToLeft(std::string_view text);
     static bool HasDevanagari(std::string_view text);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/colour.h"
+
 namespace MERAK::LQ::views {
 namespace {
 
@@ -168,9 +170,7 @@ Colour LabelUtils::WordColour(float rating, const Colour& correct, const Colour&
 }
 
 Colour LabelUtils::Blend(const Colour& from, const Colour& to, float amount) {
-    const float t = std::clamp(amount, 0.0f, 1.0f);
-    auto mix = [t](float a, float b) { return a + (b - a) * t; };
-    return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
+    return tavimo::engine::Mix(from, to, std::clamp(amount, 0.0f, 1.0f));
 }
 
 std::string LabelUtils::Lower(std::string_view text) {

@@ -41,9 +41,16 @@ void StringView::OnDestroy() {
 }
 
 void StringView::OnText(const std::string& text) {
+    text_ = text;
     if (auto label = Object()->GetComponent<tavimo::engine::ui::Label>()) {
+        preparedWidth_ = label->Width();
         label->SetText(LayOut(text, label.get(), maxCharactersInLine));
     }
+}
+
+void StringView::OnLateFrame() {
+    auto label = Object()->GetComponent<tavimo::engine::ui::Label>();
+    if (label && preparedWidth_ >= 0 && label->Width() != preparedWidth_) OnText(text_);
 }
 
 } // namespace MERAK::Common::Views

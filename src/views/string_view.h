@@ -26,15 +26,21 @@ public:
                               int maxCharactersInLine);
 
     std::string variable;
-    int maxCharactersInLine = 0;
+    // Negative: as many characters as a line of the label holds, measured on the label.
+    int maxCharactersInLine = -1;
 
 protected:
     void OnBound() override;
     void OnDestroy() override;
+    // A label that changed width since its text was prepared gets it prepared again: its lines may
+    // hold a different number of characters now.
+    void OnLateFrame() override;
 
 private:
     void OnText(const std::string& text);
     bool direct_ = false;
+    std::string text_;
+    float preparedWidth_ = -1;
 };
 
 } // namespace MERAK::Common::Views

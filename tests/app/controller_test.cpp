@@ -196,7 +196,7 @@ TEST_F(ControllerTest, StepsNotBuiltYetAreLoggedNeverSkippedSilently) {
     }
 }
 
-TEST_F(ControllerTest, ReplayReadsTheCurrentPrompt) {
+TEST_F(ControllerTest, ReplayPlaysTheCurrentPromptsAudio) {
     std::vector<std::string> played;
     Globals::Instance().Set("runtime.teach.prompt.data.id", "airport_0001");
     Hooks::TeachLesson::CurrentProvider.Install(

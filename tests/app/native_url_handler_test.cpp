@@ -11,6 +11,7 @@
 
 #include "app/command_list.h"
 #include "app/url_helpers.h"
+#include "engine/url_opener.h"
 #include "model/globals.h"
 #include "shells/shell.h"
 #include "support/test_folders.h"
@@ -90,7 +91,8 @@ TEST(NativeUrlHandlerTest, TheDesktopOpenerPassesTheAddressAsOneArgument) {
     tavimo::test::WriteFile(opener, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.string() + "'\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
 
-    NativeUrlHandler::UseDesktopOpener(opener.string());
+    tavimo::engine::UrlOpener::Instance().SetProgram(opener.string());
+    NativeUrlHandler::UseDesktopOpener();
     const std::string url = "https://site.example/?q=$(touch%20pwned)&a=`id`;echo";
     NativeUrlHandler::OpenURL(url);
     int status = 0;

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "content/cached_lessons.h"
@@ -138,13 +140,16 @@ TEST_F(CachedLessonsTest, TheFileKeepsWhatTheContentStillHas) {
     EXPECT_EQ(CachedLessons::AccentLessons("accent_a"), std::nullopt);
 }
 
-TEST_F(CachedLessonsTest, AnUnreadableFileLeavesTheCacheEmpty) {
+TEST_F(CachedLessonsTest, AnUnreadableFileLeavesTheCacheEmptyAndIsKept) {
+    std::multiset<std::string> kept;
     for (const std::string& bytes :
          {std::string(), std::string("not a graph"), std::string("\0\1\0\0\0", 5)}) {
         tavimo::test::WriteFile(CachedLessons::FileName(), bytes);
         CachedLessons::Init(lessons_, {"airport"}, {});
         EXPECT_FALSE(CachedLessons::HasNext());
         EXPECT_TRUE(CachedLessons::MainLessons().empty());
+        kept.insert(bytes);
+        EXPECT_EQ(tavimo::test::SetAsideContents(CachedLessons::FileName()), kept);
     }
 }
 

@@ -92,15 +92,6 @@ TEST_F(LocalizationTest, StartUpPicksEnglishOrThePartnerEditionsJapanese) {
               "\xE0\xA4\xAC\xE0\xA4\x82\xE0\xA4\xA6");
 }
 
-TEST_F(LocalizationTest, TheLanguageMenuHasOneEntryPerLanguageColumn) {
-    EXPECT_THAT(Localization::LanguageMenu(),
-                ::testing::ElementsAre(
-                    Localization::MenuEntry{"sheet.strings.i_speak.en", "en", "select_language en"},
-                    Localization::MenuEntry{"sheet.strings.i_speak.ar", "ar", "select_language ar"},
-                    Localization::MenuEntry{"sheet.strings.i_speak.hi", "hi", "select_language hi"}));
-    EXPECT_EQ(Localization::LanguageNameKey("hi"), "sheet.strings.languages.hi");
-}
-
 // Texts as UTF-8 from code points, so the cases read as what they are.
 std::string U(std::initializer_list<char32_t> points) {
     std::string text;
@@ -158,43 +149,60 @@ TEST(LocalizationTextTest, RightToLeftTextWrapsAtWordsAndShapesEachLine) {
               LocalizationText::Shape(word) + "\n" + LocalizationText::Shape(word));
 }
 
-// A label whose lines hold a fixed number of characters.
+// A label `width` wide whose letters are two wide, but for the blank and the measuring unit's
+// yeh, which are one wide; it marks a break when any line is too wide.
 class FixedWidthLabel : public LineProbe {
 public:
-    FixedWidthLabel(std::size_t charactersPerLine, float spacing)
-        : perLine_(charactersPerLine), spacing_(spacing) {}
+    explicit FixedWidthLabel(int width) : width_(width) {}
     void SetText(const std::string& text) override { text_ = text; }
     std::string LaidOutText() const override {
-        std::u32string points;
-        std::size_t characters = 0;
-        for (unsigned char c : text_)
-            characters += (c & 0xC0) != 0x80;
-        return characters > perLine_ ? text_ + "\n" : text_;
+        int line = 0;
+        bool broke = false;
+        for (char32_t c : Decode(text_)) {
+            line = c == U'\n' ? 0 : line + (c == U' ' || c == 0xFEF2 ? 1 : 2);
+            broke = broke || line > width_;
+        }
+        return broke ? text_ + "\n" : text_;
     }
-    float CharacterSpacing() const override { return spacing_; }
-    float FontScale() const override { return 1.0f; }
 
 private:
-    std::size_t perLine_;
-    float spacing_;
+    static std::u32string Decode(const std::string& text) {
+        std::u32string points;
+        for (std::size_t i = 0; i < text.size();) {
+            const unsigned char lead = static_cast<unsigned char>(text[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+            for (int k = 1; k < length && i + k < text.size(); ++k)
+                c = (c << 6) | (text[i + k] & 0x3F);
+            points.push_back(c);
+            i += length;
+        }
+        return points;
+    }
+    int width_;
     std::string text_;
 };
 
-TEST(LocalizationTextTest, TheLineLengthIsMeasuredOnTheLabel) {
-    // Units are two characters: a 15-character line holds 7 units, the 8th breaks it.
-    FixedWidthLabel label(15, 1.0f);
-    EXPECT_EQ(LocalizationText::MeasureLineLength(label), 7);
-    FixedWidthLabel spaced(15, 2.0f);
-    EXPECT_EQ(LocalizationText::MeasureLineLength(spaced), 14);
-    FixedWidthLabel unspaced(15, 0.0f);
-    EXPECT_EQ(LocalizationText::MeasureLineLength(unspaced), 7);
-    FixedWidthLabel wide(1000, 1.0f);
+TEST(LocalizationTextTest, TheLineLengthIsMeasuredAndFittedOnTheLabel) {
+    // Units are two characters, two wide: a 15-wide line holds 7 units, the 8th breaks it.
+    FixedWidthLabel label(15);
+    EXPECT_EQ(LocalizationText::MeasureLineLength(label), 14);
+    FixedWidthLabel wide(1000);
     EXPECT_EQ(LocalizationText::MeasureLineLength(wide), 0);
 
+    // 12 wide: 12 characters measured, but two words of wide letters take 17; the lines shorten
+    // until each fits.
     const std::string word = U({0x0643, 0x062A, 0x0627, 0x0628});
-    FixedWidthLabel narrow(11, 1.0f); // 5 units: lines of 5 characters
-    EXPECT_EQ(LocalizationText::HandleText(word + " " + word, &narrow, -1),
-              LocalizationText::Shape(word + " ") + "\n" + LocalizationText::Shape(word));
+    FixedWidthLabel narrow(12);
+    EXPECT_EQ(LocalizationText::MeasureLineLength(narrow), 12);
+    const std::string prepared = LocalizationText::HandleText(word + " " + word + " " + word, &narrow, -1);
+    EXPECT_EQ(prepared, LocalizationText::Shape(word + " ") + "\n" + LocalizationText::Shape(word + " ") +
+                            "\n" + LocalizationText::Shape(word));
+    narrow.SetText(prepared);
+    EXPECT_EQ(narrow.LaidOutText(), prepared);
+    // A given line length is used as it is.
+    EXPECT_EQ(LocalizationText::HandleText(word + " " + word, &narrow, 0),
+              LocalizationText::Shape(word + " " + word));
 }
 
 } // namespace

@@ -4,12 +4,13 @@
 #include "accents/voice_print.h"
 #include "app/env.h"
 #include "app/native_url_handler.h"
-#include "app/url_helpers.h"
+#include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/preference_store.h"
 #include "model/globals.h"
 #include "model/persistence.h"
+#include "services/site_action.h"
 
 namespace MERAK::LQ::Commands {
 namespace {
@@ -17,9 +18,7 @@ namespace {
 using Common::Model::Globals;
 
 void OpenSiteAction(const char* action) {
-    NativeUrlHandler::OpenURL(Util::CreateURLWithQueryString(
-        Globals::Instance().Get<std::string>(Env::SITE_ACTION_URL),
-        {"app=tavimo", "platform=" + Util::GetCurrentPlatformString(), std::string("action=") + action}));
+    NativeUrlHandler::OpenURL(SiteAction::Address(action));
 }
 
 } // namespace
@@ -40,16 +39,12 @@ ForgotPassword::ForgotPassword() : OpenSettingAddress(Env::FORGOT_PASSWORD_URL) 
 ShowPrivacyPolicy::ShowPrivacyPolicy() : OpenSettingAddress(Env::PRIVACY_POLICY_URL) {}
 ShowTOS::ShowTOS() : OpenSettingAddress(Env::TERMS_OF_SERVICE_URL) {}
 
-void Reset::Exec(const std::vector<std::string>& args) {
+void Reset::Exec(const std::vector<std::string>&) {
     Common::Model::Persistence::Instance().Reset();
     // Deleting the files alone would let a pending change write them back on quit: reload as fresh.
     VoicePrint::Clear();
     VoicePrint::Load();
-    try {
-        Hooks::History::Reset();
-    } catch (const HookMissing& missing) {
-        tavimo::engine::LogWarning(args.at(0) + ": " + missing.what());
-    }
+    Content::Brain::Clear();
     AccentData::Clear();
     AccentData::Init();
     tavimo::engine::PreferenceStore::Instance().DeleteAll();

@@ -6,7 +6,8 @@
 #include "app/commands/command_templates.h"
 #include "app/hooks.h"
 
-// The commands of the account page: sign-in, the account service's web pages and erasing progress.
+// The commands of the account page: the account service's web pages and erasing progress (the
+// sign-in commands belong to the account service).
 namespace MERAK::LQ::Commands {
 
 // create_account: the site's registration page ("env.site_action_url" with action=register).

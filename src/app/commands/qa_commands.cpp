@@ -1,19 +1,12 @@
 #include "app/commands/qa_commands.h"
 
-#include "app/env.h"
 #include "engine/log.h"
 #include "model/globals.h"
+#include "model/vars.h"
 
 namespace MERAK::LQ::Commands {
-namespace {
 
-using Common::Model::Globals;
-using Common::Shells::Arg;
-using Common::Shells::ShellArg;
-
-} // namespace
-
-std::vector<ShellArg<SortAccents::Args>> SortAccents::Args::ShellArgs() {
+std::vector<Common::Shells::ShellArg<SortAccents::Args>> SortAccents::Args::ShellArgs() {
     std::vector<Common::Shells::EnumMember> members;
     for (const auto& member : DescribeEnum(QAAccentsView::SortOrder{}).Members())
         members.push_back({member.name, member.number});
@@ -21,7 +14,8 @@ std::vector<ShellArg<SortAccents::Args>> SortAccents::Args::ShellArgs() {
 }
 
 void SortAccents::Exec(const std::vector<std::string>& args) {
-    Globals::Instance().Set(Common::Model::Vars::QA::ACCENTS_SORT_ORDER, ArgParse<Args>(args).order);
+    Common::Model::Globals::Instance().Set(Common::Model::Vars::QA::ACCENTS_SORT_ORDER,
+                                           ArgParse<Args>(args).order);
 }
 
 void AuthoringTool::Exec(const std::vector<std::string>& args) {

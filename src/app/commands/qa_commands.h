@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "app/commands/command_templates.h"
-#include "app/hooks.h"
 #include "model/persistence_catalogues.h"
-#include "model/vars.h"
 #include "views/qa_tables.h"
 
-// The commands of the QA mode, and the names of the content-authoring tools.
+// The QA commands of the screens (the QA tools' own commands belong to the service), and the names
+// of the content-authoring tools.
 namespace MERAK::LQ::Commands {
-
-// The QA mode's other commands (report_content, show_qa, disable_qa, try_qa_unlock, hide_qa_unlock,
-// change_qa_page) belong to the QA tools, in services/commands.
 
 // sort_Accents ORDER: the sort order of the QA accent table (ID, PROGRESS or NEXT).
 class SortAccents : public Common::Shells::ShellCommand {
