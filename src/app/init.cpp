@@ -17,6 +17,7 @@
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "lessons/lesson_state.h"
 #include "model/global_polling.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -39,6 +40,7 @@
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
 #include "voice/microphone_data.h"
+#include "voice/nearest_name.h"
 #include "voice/recorder.h"
 
 namespace MERAK::LQ {
@@ -105,6 +107,18 @@ std::vector<std::pair<std::string, std::string>>& EnvOverrides() {
 
 bool IsEnvSeparator(char c) { return c == ' ' || c == '\t'; }
 
+// An override of a key that neither the app reads nor the environment file holds is most likely a
+// typing mistake; it is still applied.
+void WarnOfUnknownEnvKey(const std::string& key) {
+    const std::vector<std::string> known(std::begin(Env::KNOWN), std::end(Env::KNOWN));
+    if (std::find(known.begin(), known.end(), key) != known.end()) return;
+    if (!Globals::Instance().Get<std::string>(key).empty()) return;
+    std::string warning = "Init: " + key + " is not a key the app reads";
+    if (std::optional<std::string> nearest = NearestName(key, known))
+        warning += "; did you mean " + *nearest + "?";
+    engine::LogWarning(warning);
+}
+
 }  // namespace
 
 void Init::SetEnvOverrides(std::vector<std::pair<std::string, std::string>> overrides) {
@@ -153,6 +167,7 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        LessonState::Init();
         PromptAudioController::InstallLessonSteps();
         Controller::Start();
         AnalyticsController::AppStart();
@@ -233,7 +248,10 @@ void Init::LoadEnv() {
         engine::LogException(failure.what());
         engine::LogError("Init could not load env file.");
     }
-    for (const auto& [key, value] : EnvOverrides()) Globals::Instance().Set("env." + key, value);
+    for (const auto& [key, value] : EnvOverrides()) {
+        WarnOfUnknownEnvKey("env." + key);
+        Globals::Instance().Set("env." + key, value);
+    }
 }
 
 }  // namespace MERAK::LQ
