@@ -196,8 +196,9 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
     }
     forget();
     fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(listener_->decoder));
-    if (ps_set_fsg(listener_->decoder, kFreeSearch, loop) < 0 ||
-        ps_set_search(listener_->decoder, kFreeSearch) < 0) {
+    const bool set = ps_set_fsg(listener_->decoder, kFreeSearch, loop) >= 0;
+    fsg_model_free(loop); // the search holds its own reference
+    if (!set || ps_set_search(listener_->decoder, kFreeSearch) < 0) {
         std::error_code ignored;
         std::filesystem::remove_all(log_folder_, ignored);
         throw std::runtime_error("PocketSphinx refused the phone loop");
@@ -243,8 +244,11 @@ Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio) {
 std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const PhoneGrammar& grammar) {
     if (hearing.log.empty()) return {};
     fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(aligner_->decoder));
-    if (ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) < 0 ||
-        ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
+    // The search keeps a reference of its own (and drops the previous grammar's search); ours goes
+    // at once, or every alignment would leave its grammar behind.
+    const bool set = ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) >= 0;
+    fsg_model_free(fsg);
+    if (!set || ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone grammar");
     }
     // The decoder reads the log through a stream; it only reads, whatever the mode says.
