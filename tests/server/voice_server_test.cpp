@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/speech_synthesizer.h"
+#include "raw_connection.h"
 #include "support/test_folders.h"
 #include "voice/corvane_request.h"
 #include "voice/lexicon.h"
@@ -270,6 +271,94 @@ TEST_F(VoiceServerTest, RefusesBadRequestsWithoutDisturbingOthers) {
     ASSERT_EQ(result->status, 200);
     EXPECT_GE(PassingShare(nlohmann::json::parse(result->body)), 0.5);
     EXPECT_EQ(Event(good, "streaming-audio", "ab")->status, 409); // the session has ended
+}
+
+// The reply to each chunk is on its way at once, whole: a reply written in pieces waits for the
+// client's delayed acknowledgement of the first (about 40 ms a request).
+TEST_F(VoiceServerTest, EachReplyArrivesWhole) {
+    const Session session = Create("HELLO");
+    test::RawConnection raw(server_->Port());
+    const std::string chunk(10000, '\0');
+    const std::string request = "POST /recognize HTTP/1.1\r\nHost: x\r\nevent-type: streaming-audio\r\n"
+                                "recognizer-id: " +
+                                session.id + "\r\nCookie: " + session.cookie +
+                                "\r\nContent-Length: " + std::to_string(chunk.size()) + "\r\n\r\n" + chunk;
+    // A fresh connection acknowledges at once; the delay shows on the requests that follow.
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(raw.Send(request));
+        const std::string first = raw.ReadOnce(std::chrono::seconds(5));
+        EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first;
+        EXPECT_NE(first.find("\r\n\r\n{\"status\":\"ok\"}"), std::string::npos)
+            << "request " << i << ": " << first;
+        if (first.find("{\"status\":\"ok\"}") == std::string::npos) raw.ReadOnce(std::chrono::seconds(5));
+    }
+}
+
+// Clients that hold connections open without finishing a request (a header line now and then), or
+// keep them alive and idle, outnumber every thread the server has; a session must still go through.
+TEST_F(VoiceServerTest, ASessionCompletesWhileSlowAndIdleClientsHoldConnections) {
+    std::vector<std::unique_ptr<test::RawConnection>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<test::RawConnection>(server_->Port()));
+        ASSERT_TRUE(slow.back()->Send("POST /api HTTP/1.1\r\nHost: x\r\nX-Slow: 1\r\n"));
+    }
+    std::vector<std::unique_ptr<test::RawConnection>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<test::RawConnection>(server_->Port()));
+        ASSERT_TRUE(idle.back()->Send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_NE(idle.back()->ReadReply(std::chrono::seconds(5)), "");
+    }
+    for (auto& connection : slow)
+        ASSERT_TRUE(connection->Send("X-Slower: 2\r\n"));
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("good morning");
+    EXPECT_GE(PassingShare(Recognize("GOOD MORNING", speech.samples)), 0.5);
+}
+
+// One streaming-audio body may carry all the audio a recognizer takes; beyond that it is refused
+// with 413 (never taken as success with the audio dropped) and the session goes on.
+TEST_F(VoiceServerTest, AudioBodiesBeyondTheCapAreRefusedAndTheSessionGoesOn) {
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        int status;
+    };
+    const Case cases[] = {{"one byte over", kMaxBodyBytes + 1, 413},
+                          {"one sample over", kMaxBodyBytes + 2, 413},
+                          {"far over", 100u * 1024u * 1024u, 413}};
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("good morning");
+    const Session session = Create("GOOD MORNING");
+    for (const Case& c : cases) {
+        auto reply = Event(session, "streaming-audio", std::string(c.bytes, '\0'));
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->status, c.status) << c.what;
+    }
+    ASSERT_EQ(Event(session, "streaming-audio", CorvaneRequest::ToPcm16(speech.samples))->status, 200);
+    ASSERT_EQ(Event(session, "end-session", std::string(1, '\0'))->status, 200);
+    auto result = Event(session, "get-result", std::string(1, '\0'));
+    ASSERT_EQ(result->status, 200);
+    EXPECT_GE(PassingShare(nlohmann::json::parse(result->body)), 0.5);
+
+    const Session full = Create("GOOD MORNING");
+    EXPECT_EQ(Event(full, "streaming-audio", std::string(kMaxBodyBytes, '\0'))->status, 200) << "at the cap";
+    EXPECT_EQ(Event(full, "streaming-audio", "ab")->status, 413) << "past the recognizer's audio";
+}
+
+// Two servers on one port would each take some of a session's requests.
+TEST_F(VoiceServerTest, ABusyPortIsRefusedWithTheAddress) {
+    VoiceServerOptions options;
+    options.port = server_->Port();
+    options.workers = 1;
+    options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
+    VoiceServer second(options, *lexicon_);
+    try {
+        second.Start();
+        FAIL() << "a second server listens on the same port";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("127.0.0.1:" + std::to_string(server_->Port()) + " is already in use"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 } // namespace
