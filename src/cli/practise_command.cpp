@@ -44,6 +44,7 @@ struct PractiseArgs {
 
 // A failed session, as opposed to a refused request.
 constexpr int kSessionFailed = 2;
+constexpr int kNoSpeechHeard = 2;
 // After the last sample of a file the ring is read once more, so the partial chunk is complete.
 constexpr long kFramesAfterFeed = 2;
 
@@ -176,6 +177,10 @@ int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
     } else if (job->Error) {
         std::cerr << "practise: " << job->ErrorMessage << "\n";
         status = kSessionFailed;
+    } else if (job->Result->unrecognized) {
+        // Silence, noise or a recording too short to hold a word: nothing to rate or to learn from.
+        std::cerr << "practise: no speech heard\n";
+        status = kNoSpeechHeard;
     } else {
         job->Result->CommitResults();
         if (args.json) {

@@ -12,6 +12,7 @@
 #include "server/recognizer_sessions.h"
 #include "server/result_message.h"
 #include "server/server_metrics.h"
+#include "server/speech_presence.h"
 #include "server/work_queue.h"
 #include "voice/lexicon.h"
 #include "voice/phoneme_converter.h"
@@ -225,9 +226,15 @@ struct VoiceServer::Impl {
     // With the recognizer's lock held, on a decoding thread.
     const std::string& Decode(Recognizer& recognizer, std::chrono::steady_clock::time_point asked) {
         if (!recognizer.result) {
-            auto decoder = Ready().decoders.Acquire();
-            const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
-            recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
+            if (HoldsSpeech(ExamineSpeech(recognizer.audio))) {
+                auto decoder = Ready().decoders.Acquire();
+                const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
+                recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
+            } else {
+                // Aligning the transcript to silence, noise or a tone would still find a path, and
+                // score it as a poor attempt.
+                recognizer.result = NoSpeechMessage(recognizer.transcript).dump();
+            }
             const std::chrono::duration<double> latency = std::chrono::steady_clock::now() - asked;
             metrics.SessionFinished(latency.count(), static_cast<double>(recognizer.audio.size()) / 16000.0);
         }

@@ -343,6 +343,33 @@ TEST_F(VoiceServerTest, AudioBodiesBeyondTheCapAreRefusedAndTheSessionGoesOn) {
     EXPECT_EQ(Event(full, "streaming-audio", "ab")->status, 413) << "past the recognizer's audio";
 }
 
+// Aligning a transcript to sound that holds no speech would find a path and score it as a poor
+// attempt; the reply says that nothing was heard, as a result without a token stream.
+TEST_F(VoiceServerTest, SilenceNoiseOrAToneComeBackAsNoSpeechHeard) {
+    std::vector<float> noise(48000);
+    std::uint32_t state = 1;
+    for (float& sample : noise) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<float>(state >> 8) / 16777216.0f * 0.4f - 0.2f;
+    }
+    std::vector<float> tone(16000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * static_cast<float>(
+                             std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / 16000.0));
+    const std::pair<const char*, std::vector<float>> cases[] = {
+        {"three seconds of silence", std::vector<float>(48000, 0.0f)},
+        {"noise", noise},
+        {"a 220 Hz tone", tone}};
+    for (const auto& [what, samples] : cases) {
+        const nlohmann::json message = Recognize("HELLO", samples);
+        ASSERT_TRUE(message["results"].is_array()) << what;
+        const auto& result = message["results"].back();
+        EXPECT_EQ(result["corvane_object"], "speech_verification_results") << what;
+        EXPECT_FALSE(result.contains("token_correctness")) << what << ": " << message.dump();
+        EXPECT_EQ(result["status"], "no speech heard") << what;
+    }
+}
+
 // Two servers on one port would each take some of a session's requests.
 TEST_F(VoiceServerTest, ABusyPortIsRefusedWithTheAddress) {
     VoiceServerOptions options;
