@@ -370,6 +370,77 @@ TEST_F(VoiceServerTest, SilenceNoiseOrAToneComeBackAsNoSpeechHeard) {
     }
 }
 
+// Operators see the server's state without a session, and nothing that would let them into one.
+TEST_F(VoiceServerTest, HealthAndMetricsCountSessionsWithoutNamingThem) {
+    auto health = Client().Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(health->body)["status"], "ok");
+    auto metric = [](const std::string& text, const std::string& name) {
+        const std::size_t at = text.find("\n" + name + " ");
+        return at == std::string::npos ? -1.0 : std::stod(text.substr(at + name.size() + 2));
+    };
+    const std::string before = Client().Get("/metrics")->body;
+    const Session idle = Create("HELLO");
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("hello");
+    Recognize("HELLO", speech.samples);
+    EXPECT_EQ(Event({idle.id, "tavimo_session=wrong"}, "get-result", "x")->status, 403);
+    auto after = Client().Get("/metrics");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
+    const std::string& text = after->body;
+    EXPECT_EQ(metric(text, "tavimo_voice_sessions_started_total"),
+              metric(before, "tavimo_voice_sessions_started_total") + 2);
+    EXPECT_EQ(metric(text, "tavimo_voice_sessions_finished_total"),
+              metric(before, "tavimo_voice_sessions_finished_total") + 1);
+    EXPECT_GE(metric(text, "tavimo_voice_live_recognizers"), 1);
+    EXPECT_GT(metric(text, "tavimo_voice_audio_seconds_total"),
+              metric(before, "tavimo_voice_audio_seconds_total"));
+    EXPECT_GE(metric(text, "tavimo_voice_result_latency_seconds_count"), 1);
+    EXPECT_GT(metric(text, "process_resident_memory_bytes"), 1e6);
+    EXPECT_NE(text.find("tavimo_voice_errors_total{status=\"403\"}"), std::string::npos) << text;
+    EXPECT_EQ(text.find(idle.id), std::string::npos);
+    EXPECT_EQ(text.find(idle.cookie.substr(idle.cookie.find('=') + 1)), std::string::npos);
+    EXPECT_EQ(Client().Post("/health", "", "text/plain")->status, 405);
+}
+
+// While draining, new recognizers are refused and /health says so, but live sessions go on.
+TEST_F(VoiceServerTest, ADrainingServerFinishesLiveSessionsAndRefusesNewOnes) {
+    VoiceServerOptions options;
+    options.workers = 1;
+    options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
+    VoiceServer draining(options, *lexicon_);
+    draining.Start();
+    httplib::Client to("127.0.0.1", draining.Port());
+    auto create = [&] {
+        return to.Post("/api", R"({"type":"create-recognizer","transcripts":["HELLO"]})", "application/json");
+    };
+    auto live = create();
+    ASSERT_EQ(live->status, 200);
+    const std::string id = nlohmann::json::parse(live->body)["recognizerID"];
+    const std::string cookie =
+        live->get_header_value("Set-Cookie").substr(0, live->get_header_value("Set-Cookie").find(';'));
+    draining.BeginDrain();
+    EXPECT_EQ(to.Get("/health")->status, 503);
+    EXPECT_EQ(create()->status, 503);
+    EXPECT_EQ(draining.LiveRecognizers(), 1u);
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("hello");
+    auto event = [&](const char* type, const std::string& body) {
+        return to
+            .Post("/recognize", {{"event-type", type}, {"recognizer-id", id}, {"Cookie", cookie}}, body,
+                  "application/octet-stream")
+            ->status;
+    };
+    EXPECT_EQ(event("streaming-audio", CorvaneRequest::ToPcm16(speech.samples)), 200);
+    EXPECT_EQ(event("end-session", std::string(1, '\0')), 200);
+    EXPECT_EQ(event("get-result", std::string(1, '\0')), 200);
+    EXPECT_EQ(to.Post("/api", {{"Cookie", cookie}},
+                      R"({"type":"delete-recognizer","recognizer-id":")" + id + "\"}", "application/json")
+                  ->status,
+              200);
+    EXPECT_EQ(draining.LiveRecognizers(), 0u);
+}
+
 // Two servers on one port would each take some of a session's requests.
 TEST_F(VoiceServerTest, ABusyPortIsRefusedWithTheAddress) {
     VoiceServerOptions options;
