@@ -2,6 +2,7 @@
 
 #include "cli/common_options.h"
 #include "cli/voice_eval_command.h"
+#include "cli/voice_load_command.h"
 #include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
@@ -22,6 +23,7 @@ const SubcommandAdder kSubcommands[] = {
     AddStatsCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,
+    AddVoiceLoadCommand,
 };
 
 }  // namespace
