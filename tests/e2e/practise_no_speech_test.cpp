@@ -11,25 +11,11 @@
 
 #include "server/voice_server.h"
 #include "support/test_folders.h"
+#include "support/wav_file.h"
 #include "voice/lexicon.h"
 
 namespace tavimo {
 namespace {
-
-// 16 kHz mono 16-bit PCM in a plain RIFF file.
-std::string Wav(const std::vector<std::int16_t>& samples) {
-    auto u32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    };
-    auto u16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
-    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::string wav = "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) +
-                      u32(32000) + u16(2) + u16(16) + "data" + u32(bytes);
-    for (std::int16_t s : samples)
-        wav += u16(static_cast<std::uint16_t>(s));
-    return wav;
-}
 
 TEST(PractiseNoSpeechTest, SilenceOrAToneIsReportedAsNoSpeechHeard) {
     const MERAK::LQ::Lexicon lexicon(test::ReadFile(test::BuiltAssets() / "lexicon"));
@@ -46,7 +32,7 @@ TEST(PractiseNoSpeechTest, SilenceOrAToneIsReportedAsNoSpeechHeard) {
         {"silence", std::vector<std::int16_t>(48000)}, {"tone", tone}};
     for (const auto& [what, samples] : cases) {
         test::TempFolder folder;
-        test::WriteFile(folder / "sound.wav", Wav(samples));
+        test::WriteFile(folder / "sound.wav", test::WavBytes(std::span<const std::int16_t>(samples)));
         const std::string command = std::string(TAVIMO_BINARY) + " --assets '" +
                                     test::BuiltAssets().string() + "' --data-dir '" +
                                     (folder / "data").string() + "' practise Hello --wav '" +

@@ -1,8 +1,5 @@
 // `tavimo voice-server` as operators run it: one port per server, and a drain on SIGTERM.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,10 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/speech_synthesizer.h"
+#include "support/child_process.h"
 #include "support/test_folders.h"
 #include "voice/corvane_request.h"
-
-extern char** environ;
 
 namespace tavimo {
 namespace {
@@ -26,75 +22,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // A `tavimo voice-server` process; its first line of standard output is its base URL.
-class ServerProcess {
+class ServerProcess : public test::ChildProcess {
 public:
-    explicit ServerProcess(const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {TAVIMO_BINARY, "--assets", test::BuiltAssets().string(),
-                                              "voice-server"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        out_ = fdopen(out[0], "r");
-        err_ = err[0];
-    }
-    ~ServerProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ != nullptr) std::fclose(out_);
-        close(err_);
-    }
-
-    std::string Url() {
-        char line[256] = {};
-        if (out_ == nullptr || std::fgets(line, sizeof line, out_) == nullptr) return {};
-        std::string url(line);
-        while (!url.empty() && (url.back() == '\n' || url.back() == '\r'))
-            url.pop_back();
-        return url;
-    }
-    void Signal(int signal) { kill(pid_, signal); }
-    // The exit status, or -1 if the process has not ended within `wait`.
-    int ExitStatus(std::chrono::milliseconds wait) {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-    std::string Errors() {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        return text;
-    }
+    explicit ServerProcess(const std::vector<std::string>& options) : test::ChildProcess(Arguments(options)) {}
+    std::string Url() { return ReadLine(); }
 
 private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    FILE* out_ = nullptr;
-    int err_ = -1;
+    static std::vector<std::string> Arguments(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {TAVIMO_BINARY, "--assets", test::BuiltAssets().string(), "voice-server"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    }
 };
 
 struct Session {
