@@ -335,6 +335,10 @@ struct HttpListener::Impl {
                 return;
             }
             if (c.phase == Connection::Phase::Discarding) continue;
+            // A client that still delays small writes (the body after the headers) waits for our
+            // acknowledgement of the first; the kernel would hold it back for up to 40 ms.
+            const int yes = 1;
+            setsockopt(c.fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
             Consume(id, c, std::string_view(buffer, static_cast<std::size_t>(got)));
             // The connection may be gone, or waiting for its reply: read no further for now.
             const auto still = connections.find(id);
