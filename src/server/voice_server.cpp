@@ -140,7 +140,7 @@ struct VoiceServer::Impl {
     }
 
     void Handle(const HttpRequest& request, const HttpListener::Respond& respond) {
-        const bool get = request.method == "GET" || request.method == "HEAD";
+        const bool get = request.method == "GET";
         if (request.path == "/health") {
             if (!get) return respond(Refusal(405, "use GET"));
             return respond(Health());
