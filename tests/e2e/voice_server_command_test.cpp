@@ -24,12 +24,14 @@ using namespace std::chrono_literals;
 // A `tavimo voice-server` process; its first line of standard output is its base URL.
 class ServerProcess : public test::ChildProcess {
 public:
-    explicit ServerProcess(const std::vector<std::string>& options) : test::ChildProcess(Arguments(options)) {}
+    explicit ServerProcess(const std::vector<std::string>& options)
+        : test::ChildProcess(Arguments(options)) {}
     std::string Url() { return ReadLine(); }
 
 private:
     static std::vector<std::string> Arguments(const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {TAVIMO_BINARY, "--assets", test::BuiltAssets().string(), "voice-server"};
+        std::vector<std::string> arguments = {TAVIMO_BINARY, "--assets", test::BuiltAssets().string(),
+                                              "voice-server"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return arguments;
     }
