@@ -6,10 +6,11 @@
 #include <unordered_map>
 
 #include "accents/accent_data_file.h"
-#include "engine/data_folder.h"
 #include "app/frame_callbacks.h"
+#include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 #include "model/globals.h"
 #include "model/sheet.h"
 #include "model/vars.h"
@@ -108,16 +109,16 @@ void Load(Store& store) {
     if (!std::filesystem::exists(path, ec)) return;
     std::string error;
     std::optional<std::string> bytes = engine::ReadWholeFile(path, AccentData::kMaxFileBytes, &error);
-    if (!bytes) {
-        engine::LogWarning("AccentData: the statistics start fresh: " + error);
-        return;
-    }
     std::vector<std::pair<std::string, AccentData::AccentRecord>> read;
     try {
-        read = AccentDataFile::Read(*bytes);
+        if (bytes) read = AccentDataFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        engine::LogWarning("AccentData: the statistics start fresh, " + path.string() +
-                           " is unreadable: " + failure.what());
+        bytes.reset();
+        error = failure.what();
+    }
+    if (!bytes) {
+        // Kept, not overwritten by the next save: the learner's record may still be recovered from it.
+        engine::SetAsideUnreadableFile(path, "AccentData", error, "the accent statistics start fresh");
         return;
     }
     std::vector<AccentData::AccentRecord> loaded;

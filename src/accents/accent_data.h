@@ -51,6 +51,8 @@ public:
 
     // A fresh record per accent of "sheet.accents" (sheet order) with its dialects, lastSave = now,
     // then the file: records of accents still in the sheet replace the fresh ones and are published.
+    // A file that exists but is refused is set aside as "accentdata.unreadable-DATE"
+    // (unreadable_file.h) and the statistics start fresh; it is never overwritten.
     // Registers the per-frame autosave, and a save of pending changes when the app pauses or quits,
     // once per process. Calling it again starts afresh.
     static void Init();

@@ -53,9 +53,8 @@ std::string WhenText(const AccentData::TimeRecord& when) {
 LearnerStatistics LearnerStatistics::Collect() {
     LearnerStatistics statistics;
     for (const VoicePrint::Entry& entry : VoicePrint::Entries()) {
-        if (!entry.covered) continue;
-        statistics.voicePrint.push_back(
-            {entry.key, entry.persisted->attempts, entry.persisted->accuracy, entry.persisted->coverage});
+        statistics.voicePrint.push_back({entry.key, entry.persisted->attempts, entry.persisted->accuracy,
+                                         entry.persisted->coverage, entry.covered});
     }
     statistics.overallRating = VoicePrint::GetPronunciationRating();
     for (const AccentData::AccentRecord& record : AccentData::Records()) {
@@ -70,10 +69,12 @@ LearnerStatistics LearnerStatistics::Collect() {
 ordered_json LearnerStatistics::ToJson() const {
     ordered_json phonemes = ordered_json::array();
     for (const Phoneme& p : voicePrint) {
-        phonemes.push_back({{"ipa", p.ipa},
-                            {"attempts", p.attempts},
-                            {"accuracy", Number(p.accuracy)},
-                            {"coverage", Number(p.coverage)}});
+        phonemes.push_back(
+            {{"ipa", p.ipa},
+             {"attempts", p.attempts},
+             {"accuracy", p.attempts == 0 ? ordered_json(nullptr) : ordered_json(Number(p.accuracy))},
+             {"coverage", Number(p.coverage)},
+             {"shown", p.shown}});
     }
     ordered_json accentList = ordered_json::array();
     for (const Accent& a : accents) {
@@ -92,10 +93,12 @@ ordered_json LearnerStatistics::ToJson() const {
 std::string LearnerStatistics::ToText() const {
     std::ostringstream out;
     out << "Voice print: overall rating " << overallRating << " of 100\n";
-    out << "  " << Pad("phoneme", 9) << Pad("attempts", 10) << Pad("accuracy", 10) << "coverage\n";
+    out << "  " << Pad("phoneme", 9) << Pad("attempts", 10) << Pad("accuracy", 19) << Pad("coverage", 10)
+        << "shown\n";
     for (const Phoneme& p : voicePrint) {
-        out << "  " << Pad(p.ipa, 9) << Pad(std::to_string(p.attempts), 10) << Pad(Percent(p.accuracy), 10)
-            << Percent(p.coverage) << "\n";
+        out << "  " << Pad(p.ipa, 9) << Pad(std::to_string(p.attempts), 10)
+            << Pad(p.attempts == 0 ? "not practised yet" : Percent(p.accuracy), 19)
+            << Pad(Percent(p.coverage), 10) << (p.shown ? "yes" : "no") << "\n";
     }
     std::size_t idWidth = 4;
     std::size_t titleWidth = 7;

@@ -48,22 +48,44 @@ void PngImage::FillDisc(float cx, float cy, float diameter, const Common::Model:
     const int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(cx + radius + 1)));
     const int y0 = std::max(0, static_cast<int>(std::floor(cy - radius - 1)));
     const int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(cy + radius + 1)));
-    const float src[4] = {colour.r, colour.g, colour.b, colour.a};
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const float distance =
                 std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
-            const float cover =
-                std::clamp(radius - distance + 0.5f, 0.0f, 1.0f) * std::clamp(colour.a, 0.0f, 1.0f);
-            if (cover <= 0.0f) continue;
-            std::uint8_t* pixel = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
-            for (int c = 0; c < 3; ++c) {
-                const float blended = pixel[c] / 255.0f * (1.0f - cover) + src[c] * cover;
-                pixel[c] = Channel(blended);
-            }
-            pixel[3] = Channel(pixel[3] / 255.0f * (1.0f - cover) + cover);
+            const float cover = std::clamp(radius - distance + 0.5f, 0.0f, 1.0f);
+            if (cover > 0.0f) Blend(x, y, colour, cover);
         }
     }
+}
+
+void PngImage::FillRect(int x, int y, int width, int height, const Common::Model::Colour& colour) {
+    const int x0 = std::max(0, x);
+    const int x1 = std::min(width_, x + width);
+    const int y0 = std::max(0, y);
+    const int y1 = std::min(height_, y + height);
+    for (int row = y0; row < y1; ++row) {
+        for (int column = x0; column < x1; ++column)
+            Blend(column, row, colour, 1.0f);
+    }
+}
+
+void PngImage::DrawMask(const tavimo::engine::TextMask& mask, int x, int y,
+                        const Common::Model::Colour& colour) {
+    for (int row = std::max(0, -y); row < mask.height && y + row < height_; ++row) {
+        for (int column = std::max(0, -x); column < mask.width && x + column < width_; ++column) {
+            const std::uint8_t cover = mask.coverage[static_cast<std::size_t>(row) * mask.width + column];
+            if (cover != 0) Blend(x + column, y + row, colour, cover / 255.0f);
+        }
+    }
+}
+
+void PngImage::Blend(int x, int y, const Common::Model::Colour& colour, float cover) {
+    cover *= std::clamp(colour.a, 0.0f, 1.0f);
+    const float src[3] = {colour.r, colour.g, colour.b};
+    std::uint8_t* pixel = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    for (int c = 0; c < 3; ++c)
+        pixel[c] = Channel(pixel[c] / 255.0f * (1.0f - cover) + src[c] * cover);
+    pixel[3] = Channel(pixel[3] / 255.0f * (1.0f - cover) + cover);
 }
 
 std::uint32_t PngImage::Pixel(int x, int y) const {

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/text_raster.h"
 #include "model/value.h"
 
 namespace MERAK::LQ {
 
-// An RGBA picture that can be drawn with filled discs and encoded as PNG (8-bit RGBA, no interlace).
+// An RGBA picture that can be drawn with filled discs, rectangles and text, and encoded as PNG (8-bit
+// RGBA, no interlace).
 class PngImage {
 public:
     PngImage(int width, int height, const Common::Model::Colour& background);
@@ -19,6 +21,10 @@ public:
     // A disc of `diameter` pixels centred at (cx, cy), pixel coordinates with y pointing down; edges
     // blended by how much of each pixel the disc covers.
     void FillDisc(float cx, float cy, float diameter, const Common::Model::Colour& colour);
+    // A rectangle of whole pixels from (x, y) down and right, clipped to the picture.
+    void FillRect(int x, int y, int width, int height, const Common::Model::Colour& colour);
+    // Text drawn in `colour` where `mask` covers, its top left at (x, y), clipped to the picture.
+    void DrawMask(const tavimo::engine::TextMask& mask, int x, int y, const Common::Model::Colour& colour);
     // The pixel's RGBA bytes.
     std::uint32_t Pixel(int x, int y) const;
 
@@ -26,6 +32,9 @@ public:
     std::string Encode() const;
 
 private:
+    // Blends `colour` over the pixel by `cover` (0 to 1) times the colour's alpha.
+    void Blend(int x, int y, const Common::Model::Colour& colour, float cover);
+
     int width_;
     int height_;
     std::vector<std::uint8_t> rgba_;

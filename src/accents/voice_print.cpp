@@ -3,11 +3,12 @@
 #include <cmath>
 #include <map>
 
-#include "engine/data_folder.h"
 #include "accents/voice_print_file.h"
 #include "app/frame_callbacks.h"
+#include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 #include "model/globals.h"
 #include "model/sheet.h"
 #include "model/vars.h"
@@ -53,17 +54,16 @@ std::vector<VoicePrint::PersistedEntry> ReadFile() {
     if (!std::filesystem::exists(path, ec)) return {};
     std::string error;
     std::optional<std::string> bytes = engine::ReadWholeFile(path, VoicePrint::kMaxFileBytes, &error);
-    if (!bytes) {
-        engine::LogWarning("VoicePrint: the voice print starts fresh: " + error);
-        return {};
+    if (bytes) {
+        try {
+            return VoicePrintFile::Read(*bytes);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
     }
-    try {
-        return VoicePrintFile::Read(*bytes);
-    } catch (const std::exception& failure) {
-        engine::LogWarning("VoicePrint: the voice print starts fresh, " + path.string() +
-                           " is unreadable: " + failure.what());
-        return {};
-    }
+    // Kept, not overwritten by the next save: the learner's record may still be recovered from it.
+    engine::SetAsideUnreadableFile(path, "VoicePrint", error, "the voice print starts fresh");
+    return {};
 }
 
 } // namespace

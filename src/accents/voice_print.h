@@ -40,8 +40,9 @@ public:
     // Loads the file (when not yet loaded), marks every rated phoneme covered and publishes.
     static void Init();
     // Reads the file afresh, dropping what is in memory (covered flags included): a missing, unreadable
-    // or foreign file gives fresh statistics. Runs on first use; registers the per-frame save (and a
-    // save of a pending change on quit) once.
+    // or foreign file gives fresh statistics; a file that exists but is refused is set aside as
+    // "voiceprint.unreadable-DATE" (unreadable_file.h), never overwritten. Runs on first use; registers the
+    // per-frame save (and a save of a pending change on quit) once.
     static void Load();
 
     // Records one attempt of `middle` (an IPA symbol); `before` and `after` are not used. A symbol

@@ -8,16 +8,8 @@ namespace MERAK::LQ {
 namespace {
 
 using Common::Model::Colour;
-
-constexpr Colour kRed{1, 0, 0, 1};
-constexpr Colour kYellow{1, 1, 0, 1};
-constexpr Colour kGreen{0, 1, 0, 1};
-constexpr Colour kGrey{0.5f, 0.5f, 0.5f, 1};
-
-Colour Mix(const Colour& from, const Colour& to, float t) {
-    return {from.r * (1 - t) + to.r * t, from.g * (1 - t) + to.g * t, from.b * (1 - t) + to.b * t,
-            from.a * (1 - t) + to.a * t};
-}
+using tavimo::engine::Mix;
+namespace Palette = tavimo::engine::Palette;
 
 } // namespace
 
@@ -76,9 +68,9 @@ std::vector<VoicePrintRing::Dot> VoicePrintRing::Place(const VoicePrintData& dat
 }
 
 Colour VoicePrintRing::DotColour(float accuracy, float coverage) {
-    const Colour byAccuracy = accuracy > 0.5f ? Mix(kYellow, kGreen, (accuracy - 0.5f) * 2.0f)
-                                              : Mix(kRed, kYellow, accuracy * 2.0f);
-    return Mix(kGrey, byAccuracy, coverage);
+    const Colour byAccuracy = accuracy > 0.5f ? Mix(Palette::yellow, Palette::green, (accuracy - 0.5f) * 2.0f)
+                                              : Mix(Palette::red, Palette::yellow, accuracy * 2.0f);
+    return Mix(Palette::grey, byAccuracy, coverage);
 }
 
 int VoicePrintRing::DotSize(float elementSize, float coverage, float smallestSize) {

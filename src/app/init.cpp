@@ -11,6 +11,7 @@
 #include "app/env.h"
 #include "app/frame_callbacks.h"
 #include "app/runtime_platform.h"
+#include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -22,6 +23,13 @@
 #include "model/tsv.h"
 #include "model/vars.h"
 #include "server/embedded_server.h"
+#include "services/account.h"
+#include "services/analytics_controller.h"
+#include "services/deep_links.h"
+#include "services/experiments/ab_testing.h"
+#include "services/link_inbox.h"
+#include "services/qa_log.h"
+#include "services/qa_tools.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -88,28 +96,40 @@ bool Init::Initialize() {
         // The scene's polling component: polled composites reach their listeners every frame.
         FrameCallbacks::Instance().AddEveryFrame(FrameCallbacks::Callback::Free(&PollGlobals));
 
+        QALog::Init();
         model::PersistenceStorage::Instance().Load();
         FrameCallbacks::Instance().AddOnPause(FrameCallbacks::Callback::Free(&CommitPersistence));
         FrameCallbacks::Instance().AddOnQuit(FrameCallbacks::Callback::Free(&CommitPersistence));
 
         LoadVersionInformation();
+        AnalyticsController::Init();
         if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
         StartEmbeddedVoiceServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
+        QATools::Init();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();
         Dialects::Init();
-        // The services between the dialects and the voice print (deep links to custom input) start here.
+        DeepLinks::Init();
+        ABTesting::Init();
+        Account::Init();
+        // Links posted by `tavimo open-link` reach the services above from the first frame on.
+        LinkInbox::Init();
+        // The tutorial keeps its progress in these keys.
+        model::Persistence::Instance().PersistAll(model::TutorialPersisted::Params());
+        // Custom input starts here.
         VoicePrint::Init();
+        Content::Brain::Init();
         InstallRecordingHooks();
         // Audio: the microphone service exists from here on and the recorder starts enabled. (On a
         // phone the prompt player would also route playback to the loudspeaker here; the desktop has
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        AnalyticsController::AppStart();
         return true;
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: start-up stopped: ") + failure.what());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "cli/sheet_type_marks.h"
 #include "engine/collation.h"
 #include "engine/resources.h"
 #include "model/globals.h"
@@ -230,6 +231,7 @@ bool ContentChecks::LoadSheets() {
             headers_.emplace_back();
             continue;
         }
+        CheckDeclaredTypes(sheet.name, *text, *header);
         for (const RequiredColumn& required : sheet.columns) {
             auto found = std::find(header->columns.rbegin(), header->columns.rend(), required.name);
             if (found == header->columns.rend()) {
@@ -254,6 +256,54 @@ bool ContentChecks::LoadSheets() {
         headers_.push_back(std::move(*header));
     }
     return all_loaded;
+}
+
+void ContentChecks::CheckDeclaredTypes(const std::string& sheet, std::string_view text, const SheetHeader& header) {
+    std::set<std::string> names;
+    std::vector<std::optional<SheetTypeMark>> marks;
+    for (std::size_t k = 0; k < header.columns.size(); ++k) {
+        const std::string& name = header.columns[k];
+        if (!names.insert(name).second) Report(sheet, "line 1", name, "the column name is used by an earlier column");
+        if (k >= header.types.size()) {
+            Report(sheet, "line 2", name, "the column has no type mark");
+            marks.emplace_back();
+            continue;
+        }
+        std::optional<SheetTypeMark> mark = ParseTypeMark(header.types[k]);
+        if (!mark) {
+            Report(sheet, "line 2", name,
+                   "the type mark \"" + header.types[k] +
+                       "\" is no known type (string, int, float, bool, [T], [[T]], color or @sheet)");
+        } else if (mark->shape == SheetTypeMark::Shape::Reference &&
+                   std::none_of(Sheets().begin(), Sheets().end(),
+                                [&](const SheetSpec& spec) { return mark->element == spec.name; })) {
+            Report(sheet, "line 2", name, "the type mark refers to " + mark->element + ", which is no sheet");
+            mark.reset();
+        }
+        marks.push_back(std::move(mark));
+    }
+    // The cells of every data row against their column's mark; rows are the lines after the two header lines.
+    const auto id_column = std::find(header.columns.rbegin(), header.columns.rend(), "id");
+    std::size_t line = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view content = text.substr(start, end - start);
+        start = end + 1;
+        if (content.empty() || line++ < 2) continue;
+        const std::vector<std::string> cells = SplitAt(content, '\t');
+        const std::size_t position = line - 3;
+        std::string id = std::to_string(static_cast<long>(position) - 1);
+        if (id_column != header.columns.rend()) {
+            const auto index = static_cast<std::size_t>(header.columns.rend() - id_column) - 1;
+            id = index < cells.size() ? cells[index] : "";
+        }
+        for (std::size_t k = 0; k < cells.size() && k < marks.size(); ++k) {
+            if (!marks[k]) continue;
+            if (std::optional<std::string> problem = CellTypeProblem(*marks[k], cells[k]))
+                Report(sheet, RowLabel(position, id), header.columns[k], *problem);
+        }
+    }
 }
 
 void ContentChecks::CheckWords(const std::string& sheet, const std::string& row, const std::string& column,

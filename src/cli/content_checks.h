@@ -37,7 +37,8 @@ std::optional<SheetHeader> ReadSheetHeader(std::string_view text);
 // collator; every word of every lesson, accent word, accented alternate, replacement, common word and
 // the custom-input demo is in the lexicon; accents are well formed and their practice sentences exist
 // and contain one of their words; intros name existing lessons; every strings row fills every language
-// column; the configs rows exist and have their types; dialects and tags are consistent.
+// column; the configs rows exist and have their types; dialects and tags are consistent; every
+// column has a name of its own and a known type mark (sheet_type_marks.h) that each of its cells fits.
 //
 // Loads the sheets into the variable store (Globals::Instance()), replacing any sheet variables loaded
 // before, so it is meant for a process that does nothing else with the store (the content command,
@@ -51,6 +52,9 @@ public:
 
 private:
     bool LoadSheets();
+    // Each column's name is its own and its type mark a known type; every cell of the sheet's `text`
+    // holds a value of its column's type.
+    void CheckDeclaredTypes(const std::string& sheet, std::string_view text, const SheetHeader& header);
     void CheckLessons();
     void CheckAccents();
     void CheckIntros();

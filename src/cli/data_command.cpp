@@ -1,5 +1,6 @@
 #include "cli/data_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -9,10 +10,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include "accents/accent_data.h"
+#include "accents/accent_data_file.h"
+#include "accents/voice_print.h"
+#include "accents/voice_print_file.h"
 #include "content/fast_db.h"
 #include "content/fast_db_accessor.h"
+#include "engine/bounded_json.h"
 #include "engine/folders.h"
 #include "engine/log.h"
+#include "engine/preference_store.h"
 #include "engine/safe_file.h"
 #include "nrbf/collections.h"
 #include "nrbf/graph_json.h"
@@ -31,16 +38,38 @@ constexpr size_t kMaxFileBytes = size_t{512} << 20;
 constexpr const char* kHistory = "history";
 constexpr const char* kPreferences = "preferences";
 
-// The plain graph files and the class their root must have.
+// What a file's loader refuses at start, checked on the bytes an import would write: the reader of the
+// file itself and the size it reads at most. Throws with a message saying what is wrong.
+void CheckVoicePrint(const std::string& bytes) {
+    if (bytes.size() > MERAK::LQ::VoicePrint::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    MERAK::LQ::VoicePrintFile::Read(bytes);
+}
+
+void CheckAccentData(const std::string& bytes) {
+    if (bytes.size() > MERAK::LQ::AccentData::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    MERAK::LQ::AccentDataFile::Read(bytes);
+}
+
+void CheckPreferences(const std::string& bytes) {
+    if (bytes.size() > engine::PreferenceStore::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    std::string error;
+    if (!engine::PreferenceStore::ParseFile(bytes, &error)) throw std::runtime_error(error);
+}
+
+// The plain graph files, the class their root must have and their loader's rules.
 struct GraphFile {
     const char* name;
     const char* collection; // "Dictionary", "List", or "" with a class name
     const char* root_class;
+    void (*check_as_loader)(const std::string& bytes); // null: the root's class is all that is checked
 };
 constexpr GraphFile kGraphFiles[] = {
-    {"accentdata", "Dictionary", ""},
-    {"voiceprint", "List", ""},
-    {"cachelist", "", "MERAK.LQ.Content.CachedLessons+Data"},
+    {"accentdata", "Dictionary", "", CheckAccentData},
+    {"voiceprint", "List", "", CheckVoicePrint},
+    {"cachelist", "", "MERAK.LQ.Content.CachedLessons+Data", nullptr},
 };
 
 std::string ReadFile(const std::filesystem::path& file) {
@@ -72,10 +101,10 @@ Json StoreToJson(const std::filesystem::path& file) {
                 {"count", meta.count},
                 {"initialized", meta.initialized},
                 {"version", meta.version}}}};
-    if (!store.Ready()) {
-        json["rows"] = nullptr; // incomplete or damaged: the app rebuilds such a file
-        return json;
-    }
+    // The app rebuilds an incomplete or damaged store; as data it is unusable, and an export of it
+    // could never be imported.
+    if (!store.Ready())
+        throw std::runtime_error(file.string() + " is not a usable column store: it " + store.Problem());
     Json rows = Json::array();
     for (int64_t row = 0; row < store.Count(); ++row) {
         Json values = Json::object();
@@ -92,9 +121,14 @@ Json StoreToJson(const std::filesystem::path& file) {
                 break;
             case content::FastDBDataType::HEAP:
                 // A slot never written points at the metadata block and holds no value.
-                values[column.Name] = store.GetLong(column.Name, row) == 0
-                                          ? Json(nullptr)
-                                          : nrbf::GraphToJson(store.GetHeap(column.Name, row));
+                try {
+                    values[column.Name] = store.GetLong(column.Name, row) == 0
+                                              ? Json(nullptr)
+                                              : nrbf::GraphToJson(store.GetHeap(column.Name, row));
+                } catch (const std::exception& error) {
+                    throw std::runtime_error(file.string() + " row " + std::to_string(row) + " " +
+                                             column.Name + ": " + error.what());
+                }
                 break;
             }
         }
@@ -188,6 +222,15 @@ void CheckGraphRoot(const GraphFile& file, const nrbf::Value& root) {
     }
 }
 
+// A bare name of a learner file that is not in the working folder names the one in the data folder.
+std::filesystem::path LearnerFile(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    if (file.has_parent_path() || std::filesystem::exists(file)) return file;
+    const bool learner = file == kHistory || file == kPreferences ||
+                         std::any_of(std::begin(kGraphFiles), std::end(kGraphFiles),
+                                     [&file](const GraphFile& graph) { return file == graph.name; });
+    return learner ? folder / file : file;
+}
+
 int RunDump(const std::filesystem::path& file) {
     std::cout << DumpDataFile(file).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     return 0;
@@ -206,17 +249,24 @@ int RunExport(const std::filesystem::path& folder, const std::string& out) {
 }
 
 int RunImport(const std::filesystem::path& folder, const std::filesystem::path& in) {
-    Json document;
-    try {
-        document = Json::parse(ReadFile(in));
-    } catch (const Json::parse_error& error) {
-        throw std::runtime_error(in.string() + " is not JSON: " + error.what());
-    }
-    ImportDataFolder(document, folder);
+    std::string error;
+    const std::optional<std::string> text = engine::ReadWholeFile(in, kMaxExportBytes, &error);
+    if (!text) throw std::runtime_error(error);
+    ImportDataFolder(ParseDataExport(*text, in.string()), folder);
     return 0;
 }
 
 } // namespace
+
+Json ParseDataExport(std::string_view text, const std::string& source) {
+    if (text.size() > kMaxExportBytes)
+        throw std::runtime_error(source + " is larger than " + std::to_string(kMaxExportBytes) +
+                                 " bytes, more than an export holds");
+    std::string error;
+    std::optional<Json> document = engine::ParseBoundedOrderedJson(text, kMaxExportDepth, &error);
+    if (!document) throw std::runtime_error(source + " is not an export's JSON: " + error);
+    return std::move(*document);
+}
 
 Json DumpDataFile(const std::filesystem::path& file) {
     const std::string bytes = ReadFile(file);
@@ -268,16 +318,21 @@ void ImportDataFolder(const Json& document, const std::filesystem::path& folder)
                 nrbf::Value root = nrbf::GraphFromJson(entry.value());
                 CheckGraphRoot(*graph, root);
                 contents[name] = nrbf::WriteGraph(root);
-            } catch (const nrbf::FormatError& error) {
-                throw std::runtime_error(name + ": " + error.what());
-            } catch (const std::invalid_argument& error) {
+                if (graph->check_as_loader) graph->check_as_loader(contents[name]);
+            } catch (const std::exception& error) {
                 throw std::runtime_error(name + ": " + error.what());
             }
         } else if (name == kPreferences) {
             if (TextMember(entry.value(), "format") != "tavimo-preferences") {
                 throw std::runtime_error("preferences: not a preference store document");
             }
-            contents[name] = entry.value().dump(2) + "\n";
+            // Compact, so that nesting cannot multiply the size before the store's own reader refuses it.
+            contents[name] = entry.value().dump() + "\n";
+            try {
+                CheckPreferences(contents[name]);
+            } catch (const std::exception& error) {
+                throw std::runtime_error("preferences: " + std::string(error.what()));
+            }
         } else if (name != kHistory) {
             throw std::runtime_error("export holds an unknown file \"" + name + "\"");
         }
@@ -316,7 +371,9 @@ void AddDataCommand(CLI::App& app, const CommonOptions& common, int& exit_code) 
     auto file = std::make_shared<std::string>();
     CLI::App* dump = data->add_subcommand("dump", "any object-graph or column-store file as JSON");
     dump->add_option("FILE", *file, "the file")->required();
-    dump->callback([=] { run([=] { return RunDump(*file); }); });
+    dump->callback([=, &common] {
+        run([=, &common] { return RunDump(LearnerFile(*file, engine::ResolveDataFolder(common.data_dir))); });
+    });
 
     auto out = std::make_shared<std::string>();
     CLI::App* exporter = data->add_subcommand("export", "all learner files to one JSON document");

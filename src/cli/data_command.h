@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,8 +23,17 @@ nlohmann::ordered_json DumpDataFile(const std::filesystem::path& file);
 // out on purpose. Files that do not exist are left out.
 nlohmann::ordered_json ExportDataFolder(const std::filesystem::path& folder);
 
+// The document of an export file's bytes, read with bounds on size (kMaxExportBytes) and nesting
+// (kMaxExportDepth, deeper than any export needs), so a hostile file can neither exhaust the stack
+// nor swell into gigabytes when it is written back. Throws std::runtime_error naming `source`.
+nlohmann::ordered_json ParseDataExport(std::string_view text, const std::string& source);
+constexpr std::size_t kMaxExportBytes = std::size_t{32} << 20;
+constexpr int kMaxExportDepth = 200;
+
 // Writes the files of such a document into the data folder. Every entry is validated and built
-// first; only when all are sound are the files replaced (each atomically). Throws
+// first, and the bytes of each file pass the rules its loader applies at start (the voice print's
+// shares and counts, the accent records' ranges, the preference store's format, the sizes they
+// read); only when all are sound are the files replaced (each atomically). Throws
 // std::runtime_error, with nothing replaced, when the document is not sound.
 void ImportDataFolder(const nlohmann::ordered_json& document, const std::filesystem::path& folder);
 

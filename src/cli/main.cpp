@@ -7,6 +7,9 @@
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
+#include "cli/install_desktop_entry_command.h"
+#include "cli/next_command.h"
+#include "cli/open_link_command.h"
 #include "cli/practise_command.h"
 #include "cli/stats_command.h"
 #include "engine/log.h"
@@ -19,6 +22,9 @@ const SubcommandAdder kSubcommands[] = {
     AddConsoleCommand,
     AddContentCommand,
     AddDataCommand,
+    AddInstallDesktopEntryCommand,
+    AddNextCommand,
+    AddOpenLinkCommand,
     AddPractiseCommand,
     AddStatsCommand,
     AddVoiceServerCommand,

@@ -14,6 +14,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/app_options.h"
+#include "content/brain.h"
+#include "content/history.h"
 #include "engine/audio/file_feeder.h"
 #include "engine/audio/microphone.h"
 #include "engine/audio/sdl_capture.h"
@@ -183,6 +185,9 @@ int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
         status = kNoSpeechHeard;
     } else {
         job->Result->CommitResults();
+        // A lesson phrase practised here counts as used, as it would in a lesson.
+        if (auto lesson = MERAK::LQ::Content::History::LessonOfText(args.text))
+            MERAK::LQ::Content::Brain::UsedLine(*lesson);
         if (args.json) {
             std::cout << PractiseReportJson(args.text, *job->Result).dump(2) << "\n";
         } else {

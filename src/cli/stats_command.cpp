@@ -1,5 +1,6 @@
 #include "cli/stats_command.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -33,9 +34,17 @@ int RunStats(const CommonOptions& common, const StatsArgs& args) {
     int status = 0;
     if (!args.png.empty()) {
         std::string error;
-        const std::string picture =
-            MERAK::LQ::DrawVoicePrintPng(*MERAK::LQ::VoicePrint::GetVoicePrint(), args.size);
-        if (!engine::WriteFileAtomically(args.png, picture, &error)) {
+        // A mistyped folder is an error, not a folder to create.
+        const std::filesystem::path folder = std::filesystem::path(args.png).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            std::cerr << "stats: cannot write " << args.png << ": the folder " << folder.string()
+                      << " does not exist\n";
+            status = 1;
+        } else if (!engine::WriteFileAtomically(
+                       args.png,
+                       MERAK::LQ::DrawVoicePrintPng(MERAK::LQ::VoicePrintPicture::Current(), args.size),
+                       &error)) {
             std::cerr << "stats: cannot write " << args.png << ": " << error << "\n";
             status = 1;
         }
@@ -55,7 +64,8 @@ void AddStatsCommand(CLI::App& app, const CommonOptions& common, int& exit_code)
     auto args = std::make_shared<StatsArgs>();
     CLI::App* stats = app.add_subcommand("stats", "the learner's voice print and accent statistics");
     stats->add_flag("--json", args->json, "print JSON instead of tables");
-    stats->add_option("--png", args->png, "also draw the voice print into this PNG file");
+    stats->add_option("--png", args->png,
+                      "also draw the voice print into this PNG file (its folder must exist)");
     stats->add_option("--size", args->size, "the picture's width and height in pixels")
         ->check(CLI::Range(16, 4096));
     stats->callback([&common, &exit_code, args] {

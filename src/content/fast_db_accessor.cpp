@@ -1,5 +1,6 @@
 #include "content/fast_db_accessor.h"
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,9 +16,13 @@ namespace MERAK::LQ::Content {
 
 FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writable) : writable_(writable) {
     const int fd = ::open(filename.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        problem_ = std::string("cannot be opened: ") + std::strerror(errno);
+        return;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+        problem_ = "is empty";
         ::close(fd);
         return;
     }
@@ -25,27 +30,42 @@ FastDBAccessor::FastDBAccessor(const std::filesystem::path& filename, bool writa
     void* mapped = ::mmap(nullptr, length_, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
+        problem_ = std::string("cannot be mapped: ") + std::strerror(errno);
         length_ = 0;
         return;
     }
     mapping_ = static_cast<uint8_t*>(mapped);
     try {
         meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(std::span<const uint8_t>(mapping_, length_)));
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        problem_ = std::string("has no readable metadata: ") + failure.what();
         meta_ = {};
         return;
     }
-    if (!meta_.initialized || static_cast<uint64_t>(meta_.count) > length_) return;
+    if (!meta_.initialized) {
+        problem_ = "was never completed (its filling was interrupted)";
+        return;
+    }
+    const std::string cut = "ends before its rows do: " + std::to_string(length_) +
+                            " bytes hold fewer than its " + std::to_string(meta_.count) + " rows";
+    if (static_cast<uint64_t>(meta_.count) > length_) {
+        problem_ = cut;
+        return;
+    }
     for (size_t i = 0; i < meta_.columns.size(); ++i) {
         const int64_t offset = meta_.offsets[i];
         const int64_t size = meta_.count * meta_.columns[i].DataSize();
         // Every slot must lie inside the mapping, or slot arithmetic would leave it.
         if (offset < 0 || static_cast<uint64_t>(offset) > length_ ||
             static_cast<uint64_t>(size) > length_ - offset) {
+            problem_ = cut;
             return;
         }
     }
-    if (!columns_.Assign(meta_)) return;
+    if (!columns_.Assign(meta_)) {
+        problem_ = "has two columns of one name";
+        return;
+    }
     total_columns_ = static_cast<int64_t>(meta_.columns.size());
     count_ = meta_.count;
     ready_ = true;
@@ -130,7 +150,7 @@ bool FastDBAccessor::GetStrings(FastDBColumnHandle column, int64_t row, std::vec
 }
 
 std::optional<std::span<const std::string_view>> FastDBAccessor::GetTextViews(FastDBColumnHandle column,
-                                                                               int64_t row) {
+                                                                              int64_t row) {
     return heap_texts_.TextViews(*this, HeapAddress(GetOffset(column, row)));
 }
 

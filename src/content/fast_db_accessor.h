@@ -26,6 +26,9 @@ public:
     FastDBAccessor& operator=(const FastDBAccessor&) = delete;
 
     bool Ready() const { return ready_; }
+    // Why the file is not Ready, for a person: "is empty", "ends before its rows do: ...", ...; empty
+    // when Ready.
+    const std::string& Problem() const { return problem_; }
     // The metadata as read, also when the file is incomplete (empty when unreadable).
     const FastDBMetaData& MetaData() const { return meta_; }
     int64_t Count() const { return count_; }
@@ -85,6 +88,7 @@ private:
     size_t length_ = 0;
     bool writable_ = true;
     bool ready_ = false;
+    std::string problem_;
     int64_t count_ = 0;
     int64_t total_columns_ = 0;
 };

@@ -13,5 +13,8 @@ namespace tavimo::engine {
 // not JSON or nests deeper; `error` (when given) says why.
 std::optional<nlohmann::json> ParseBoundedJson(std::string_view text, int max_depth,
                                                std::string* error = nullptr);
+// The same, keeping the members of each object in the order of the text.
+std::optional<nlohmann::ordered_json> ParseBoundedOrderedJson(std::string_view text, int max_depth,
+                                                              std::string* error = nullptr);
 
 } // namespace tavimo::engine

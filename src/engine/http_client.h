@@ -25,6 +25,9 @@ struct HttpRequest {
     // The whole exchange must end within this many seconds; 0 waits as long as the server keeps the
     // connection open.
     double timeout_seconds = 0.0;
+    // False: a redirect is the reply itself (its 3xx status), for requests that must stay on the
+    // address they were given.
+    bool follow_redirects = true;
     // A longer reply fails with an error instead of filling memory.
     std::size_t max_reply_bytes = 64u * 1024u * 1024u;
 };

@@ -7,6 +7,7 @@
 #include "engine/bounded_json.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 #include "engine/utf8.h"
 
 namespace tavimo::engine {
@@ -83,13 +84,10 @@ void PreferenceStore::Open(std::filesystem::path file) {
     if (!std::filesystem::exists(file_, ec)) return;
     std::string error;
     auto text = ReadWholeFile(file_, kMaxFileBytes, &error);
-    if (!text) {
-        LogError("Preferences: cannot read " + file_.string() + ", starting empty: " + error);
-        return;
-    }
-    auto entries = ParseFile(*text, &error);
+    auto entries = text ? ParseFile(*text, &error) : std::nullopt;
     if (!entries) {
-        LogError("Preferences: bad file " + file_.string() + ", starting empty: " + error);
+        // Kept, not overwritten by the next save: the settings may still be recovered from it.
+        SetAsideUnreadableFile(file_, "Preferences", error, "the settings start empty");
         return;
     }
     entries_ = std::move(*entries);

@@ -23,8 +23,8 @@ public:
     static PreferenceStore& Instance();
 
     // Forgets what is in memory and loads `file`. A missing file gives an empty store; a bad file
-    // (unreadable, too large, not the format above) gives an empty store and a log line, and is
-    // replaced on the next Save.
+    // (unreadable, too large, not the format above) gives an empty store and is set aside as
+    // NAME.unreadable-DATE (unreadable_file.h), so the next Save does not overwrite it.
     void Open(std::filesystem::path file);
 
     std::string GetString(const std::string& key, const std::string& fallback = "") const;

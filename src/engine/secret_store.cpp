@@ -7,6 +7,7 @@
 #include "engine/bounded_json.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 #include "engine/utf8.h"
 
 namespace tavimo::engine {
@@ -75,13 +76,10 @@ void SecretStore::Open(std::filesystem::path file) {
     }
     std::string error;
     auto text = ReadWholeFile(file_, kMaxFileBytes, &error);
-    if (!text) {
-        LogError("Secrets: cannot read " + file_.string() + ", starting empty: " + error);
-        return;
-    }
-    auto secrets = ParseFile(*text, &error);
+    auto secrets = text ? ParseFile(*text, &error) : std::nullopt;
     if (!secrets) {
-        LogError("Secrets: bad file " + file_.string() + ", starting empty: " + error);
+        // Kept (still readable by its owner only), not overwritten by the next sign-in.
+        SetAsideUnreadableFile(file_, "Secrets", error, "the secrets start empty");
         return;
     }
     secrets_ = std::move(*secrets);

@@ -18,7 +18,8 @@ public:
     static SecretStore& Instance();
 
     // Forgets what is in memory and loads `file`. A missing file gives an empty store; a bad one gives
-    // an empty store and a log line. A file that others may read is tightened to 0600.
+    // an empty store and is set aside as NAME.unreadable-DATE (unreadable_file.h), so the next change
+    // does not overwrite it. A file that others may read is tightened to 0600.
     void Open(std::filesystem::path file);
 
     std::optional<std::string> Get(const std::string& key) const;

@@ -107,7 +107,7 @@ std::string TSV::GetPointerID(std::string_view root, std::string_view id) {
 }
 
 Colour TSV::HexToColor(std::string_view hex) {
-    const Colour magenta{1, 0, 1, 1};
+    const Colour magenta = tavimo::engine::Palette::magenta;
     if (hex.empty()) return magenta;
     std::uint32_t v = 0;
     for (char c : hex) {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/colour.h"
 #include "model/date_time.h"
 #include "model/enum_info.h"
 
@@ -25,10 +26,7 @@ public:
     virtual ~Object() = default;
 };
 
-struct Colour {
-    float r = 0, g = 0, b = 0, a = 0;
-    friend bool operator==(const Colour&, const Colour&) = default;
-};
+using Colour = tavimo::engine::Colour;
 
 // A value of a registered enumeration, kept with its enumeration so that it converts to its member
 // name. The number need not belong to a member.

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "accent_fixture.h"
@@ -235,17 +237,26 @@ TEST_F(AccentStatisticsTest, StatisticsSurviveARestartWhileTheSheetDecidesWhichA
     EXPECT_FALSE(AccentData::Dirty());
 }
 
-TEST_F(AccentStatisticsTest, UnreadableFilesGiveFreshStatistics) {
+TEST_F(AccentStatisticsTest, UnreadableFilesGiveFreshStatisticsAndAreKept) {
     AccentData::AccentRecord stored;
     stored.id = a_;
     stored.percent = 0.5f;
     stored.coverage = 3;
     const std::string valid = AccentDataFile::Write({stored});
+    stored.coverage = -1;
+    const std::string outOfRange = AccentDataFile::Write({stored});
+    stored.coverage = 3;
+    std::multiset<std::string> kept;
     for (const std::string& bytes :
-         {std::string("not a graph"), valid.substr(0, valid.size() / 2), std::string()}) {
+         {std::string("not a graph"), valid.substr(0, valid.size() / 2), std::string(), outOfRange}) {
         tavimo::test::WriteFile(AccentData::FileName(), bytes);
         InitCatalogue();
         EXPECT_EQ(AccentData::GetCoverage(a_), 0);
+        // The next save writes a new file; the refused one stays as it was, beside it.
+        ASSERT_TRUE(AccentData::Save());
+        kept.insert(bytes);
+        EXPECT_EQ(tavimo::test::SetAsideContents(AccentData::FileName()), kept);
+        std::filesystem::remove(AccentData::FileName());
     }
     tavimo::test::WriteFile(AccentData::FileName(), valid);
     InitCatalogue();

@@ -1,12 +1,13 @@
 #include "accents/learner_statistics.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "accent_fixture.h"
 #include "accents/accent_data.h"
 #include "accents/accents.h"
 #include "accents/voice_print.h"
-#include "accents/voice_print_picture.h"
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
 #include "engine/object_tree.h"
@@ -27,16 +28,38 @@ protected:
     }
 };
 
-TEST_F(LearnerStatisticsTest, ReportsTheShownPhonemesAndEveryAccent) {
+const nlohmann::ordered_json* FindPhoneme(const nlohmann::ordered_json& phonemes, const std::string& ipa) {
+    for (const nlohmann::ordered_json& phoneme : phonemes) {
+        if (phoneme["ipa"] == ipa) return &phoneme;
+    }
+    return nullptr;
+}
+
+TEST_F(LearnerStatisticsTest, ReportsEveryPhonemeAndEveryAccent) {
     Accents::ForceAccent("st_h");
     VoicePrint::SetScore("", "h", "", true);
     VoicePrint::SetScore("", "v", "", false);
+    VoicePrint::SetScore("", "m", "", true); // practised, though the voice print does not show it
     const LearnerStatistics statistics = LearnerStatistics::Collect();
     const nlohmann::ordered_json json = statistics.ToJson();
     EXPECT_EQ(json["voice_print"]["overall_rating"], 50);
-    ASSERT_EQ(json["voice_print"]["phonemes"].size(), 2u);
-    EXPECT_EQ(json["voice_print"]["phonemes"][0],
-              nlohmann::ordered_json({{"ipa", "h"}, {"attempts", 1}, {"accuracy", 1.0}, {"coverage", 0.1}}));
+    const nlohmann::ordered_json& phonemes = json["voice_print"]["phonemes"];
+    EXPECT_EQ(phonemes.size(), VoicePrint::Entries().size());
+    EXPECT_EQ(phonemes.size(), 39u);
+    struct Case {
+        const char* ipa;
+        nlohmann::ordered_json expected;
+    };
+    const Case cases[] = {
+        {"h", {{"ipa", "h"}, {"attempts", 1}, {"accuracy", 1.0}, {"coverage", 0.1}, {"shown", true}}},
+        {"m", {{"ipa", "m"}, {"attempts", 1}, {"accuracy", 1.0}, {"coverage", 0.1}, {"shown", false}}},
+        {"k", {{"ipa", "k"}, {"attempts", 0}, {"accuracy", nullptr}, {"coverage", 0.0}, {"shown", false}}},
+    };
+    for (const Case& c : cases) {
+        const nlohmann::ordered_json* phoneme = FindPhoneme(phonemes, c.ipa);
+        ASSERT_NE(phoneme, nullptr) << c.ipa;
+        EXPECT_EQ(*phoneme, c.expected) << c.ipa;
+    }
     ASSERT_EQ(json["accents"].size(), 2u);
     EXPECT_EQ(json["accents"][0]["id"], "st_h");
     EXPECT_EQ(json["accents"][0]["title"], "Say the H");
@@ -49,9 +72,13 @@ TEST_F(LearnerStatisticsTest, ReportsTheShownPhonemesAndEveryAccent) {
     EXPECT_NE(text.find("overall rating 50 of 100"), std::string::npos) << text;
     EXPECT_NE(text.find("st_h"), std::string::npos);
     EXPECT_NE(text.find("10/10"), std::string::npos);
-
-    const std::string png = DrawVoicePrintPng(*VoicePrint::GetVoicePrint(), 64);
-    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // One line per phoneme; the untried read as such, never as the stored 50%.
+    const std::size_t table = text.find("phoneme");
+    const std::string voicePrintTable = text.substr(table, text.find("\nAccents") - table);
+    EXPECT_EQ(std::count(voicePrintTable.begin(), voicePrintTable.end(), '\n'), 1 + 39);
+    EXPECT_EQ(voicePrintTable.find("50%"), std::string::npos) << voicePrintTable;
+    EXPECT_NE(voicePrintTable.find("\n  k        0         not practised yet"), std::string::npos)
+        << voicePrintTable;
 }
 
 TEST_F(LearnerStatisticsTest, PendingChangesAreSavedWhenTheAppQuits) {

@@ -40,11 +40,13 @@ TEST(VoicePrintRingTest, DotsAreStaggeredRingByRing) {
 TEST(VoicePrintRingTest, ColourShowsAccuracyAndCoverageShowsSaturationAndSize) {
     EXPECT_EQ(VoicePrintRing::DotColour(0.9f, 0.0f), (Colour{0.5f, 0.5f, 0.5f, 1})); // no coverage: grey
     EXPECT_EQ(VoicePrintRing::DotColour(0.0f, 1.0f), (Colour{1, 0, 0, 1}));
-    EXPECT_EQ(VoicePrintRing::DotColour(0.5f, 1.0f), (Colour{1, 1, 0, 1}));
+    // The engine's yellow, the same the prompt gives a word that is neither right nor wrong.
+    EXPECT_EQ(VoicePrintRing::DotColour(0.5f, 1.0f), (Colour{1, 0.92f, 0.016f, 1}));
+    EXPECT_EQ(VoicePrintRing::DotColour(0.5f, 1.0f), tavimo::engine::Palette::yellow);
     EXPECT_EQ(VoicePrintRing::DotColour(1.0f, 1.0f), (Colour{0, 1, 0, 1}));
     const Colour halfway = VoicePrintRing::DotColour(0.75f, 0.5f);
     EXPECT_FLOAT_EQ(halfway.r, 0.5f * 0.5f + 0.5f * 0.5f);
-    EXPECT_FLOAT_EQ(halfway.g, 0.5f * 0.5f + 0.5f * 1.0f);
+    EXPECT_FLOAT_EQ(halfway.g, 0.5f * 0.5f + 0.5f * (0.5f * 0.92f + 0.5f * 1.0f));
     EXPECT_EQ(VoicePrintRing::DotSize(100.0f, 0.0f), 40);
     EXPECT_EQ(VoicePrintRing::DotSize(100.0f, 1.0f), 100);
     EXPECT_EQ(VoicePrintRing::DotSize(10.0f, 0.25f), 6); // 5.5 rounds to even

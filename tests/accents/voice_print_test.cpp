@@ -1,5 +1,7 @@
 #include "accents/voice_print.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "accent_fixture.h"
@@ -116,13 +118,20 @@ TEST_F(VoicePrintTest, SavedStatisticsSurviveAReloadAndForeignRecordsAreDropped)
         EXPECT_NE(entry.key, "ʁ");
 }
 
-TEST_F(VoicePrintTest, ForeignOrBrokenFilesGiveFreshStatistics) {
+TEST_F(VoicePrintTest, ForeignOrBrokenFilesGiveFreshStatisticsAndAreKept) {
     const std::string valid = VoicePrintFile::Write({{"h", 1.0f, 3, 0.3f}});
+    std::multiset<std::string> kept;
     for (const std::string& bytes : {std::string("\x00\x01", 2), valid.substr(0, valid.size() - 3),
-                                     VoicePrintFile::Write({{"h", 7.0f, 3, 0.3f}})}) {
+                                     VoicePrintFile::Write({{"h", 7.0f, 3, 0.3f}}),
+                                     VoicePrintFile::Write({{"h", 0.5f, -5, 0.3f}}), std::string()}) {
         tavimo::test::WriteFile(VoicePrint::FileName(), bytes);
         VoicePrint::Load();
         EXPECT_EQ(Stored("h").attempts, 0);
+        // The next practice saves a new file; the refused one stays as it was, beside it.
+        VoicePrint::SetScore("", "h", "", true);
+        ASSERT_TRUE(VoicePrint::Save());
+        kept.insert(bytes);
+        EXPECT_EQ(tavimo::test::SetAsideContents(VoicePrint::FileName()), kept);
     }
     VoicePrint::Clear();
     EXPECT_FALSE(std::filesystem::exists(VoicePrint::FileName()));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/data_command.h"
+
+#include "accents/accent_data_file.h"
+#include "accents/voice_print_file.h"
 #include "content/fast_db.h"
 #include "nrbf/collections.h"
 #include "nrbf/graph_writer.h"
@@ -15,8 +18,13 @@ using test::TempFolder;
 namespace content = MERAK::LQ::Content;
 
 void WriteLearnerFolder(const std::filesystem::path& folder) {
-    test::WriteFile(folder / "voiceprint", nrbf::WriteGraph(nrbf::MakeList(nrbf::TypeArgument::String(),
-                                                                           {std::string("placeholder")})));
+    test::WriteFile(folder / "voiceprint",
+                    MERAK::LQ::VoicePrintFile::Write({{"h", 0.75f, 4, 0.4f}, {"θ", 0.5f, 0, 0.0f}}));
+    MERAK::LQ::AccentData::AccentRecord record;
+    record.id = "es_h";
+    record.percent = 0.25f;
+    record.coverage = 3;
+    test::WriteFile(folder / "accentdata", MERAK::LQ::AccentDataFile::Write({record}));
     content::FastDB db(folder / "history",
                        {{"key", content::FastDBDataType::HEAP},
                         {"uses", content::FastDBDataType::INT},
@@ -42,7 +50,7 @@ TEST(DataCommand, ExportAndImportMoveEveryLearnerFileButTheSecrets) {
     WriteLearnerFolder(from.path());
     const Json exported = ExportDataFolder(from.path());
     EXPECT_EQ(exported.dump().find("do-not-export"), std::string::npos);
-    EXPECT_EQ(exported["files"].size(), 3u); // voiceprint, history, preferences
+    EXPECT_EQ(exported["files"].size(), 4u); // accentdata, voiceprint, history, preferences
 
     ImportDataFolder(exported, to.path());
     EXPECT_EQ(test::ReadFile(to / "voiceprint"), test::ReadFile(from / "voiceprint"));
@@ -87,6 +95,106 @@ TEST(DataCommand, ImportRejectsUnsoundDocumentsAndReplacesNothing) {
         EXPECT_EQ(test::ReadFile(to / "voiceprint"), "the learner's current file") << name;
         EXPECT_FALSE(std::filesystem::exists(to / "history")) << name;
     }
+}
+
+// Sound JSON and sound graphs, but values the app's loaders refuse at start: imported, they would
+// cost the learner the whole file at the next start.
+TEST(DataCommand, ImportRefusesWhatTheLoadersRefuseAtStart) {
+    TempFolder from, to;
+    WriteLearnerFolder(from.path());
+    const Json good = ExportDataFolder(from.path());
+    test::WriteFile(to / "voiceprint", "the learner's current file");
+    struct Case {
+        const char* pointer;
+        Json value;
+        const char* message;
+    };
+    const std::string entry = "/files/voiceprint/members/_items/items/";
+    const std::string record = "/files/accentdata/members/KeyValuePairs/items/0/members/value/members/";
+    const Case cases[] = {
+        {"0/members/attempts", -5, "voiceprint: the voice print record of h holds values out of range"},
+        {"0/members/accuracy", 7.5, "voiceprint: the voice print record of h"},
+        {"1/members/coverage", -0.5, "voiceprint: the voice print record of θ"},
+        {"percent", 1.5, "accentdata: the accent record of es_h holds values out of range"},
+        {"coverage", -1, "accentdata: the accent record of es_h"},
+        {"/files/preferences/entries/PERSISTENCE", {{"int", "x"}}, "preferences: entry \"PERSISTENCE\""},
+        {"/files/preferences/version", 2, "preferences: unknown version"},
+    };
+    for (const Case& c : cases) {
+        const std::string pointer =
+            c.pointer[0] == '/'
+                ? c.pointer
+                : (std::string(c.message).starts_with("voiceprint") ? entry : record) + c.pointer;
+        Json bad = good;
+        bad.at(Json::json_pointer(pointer)) = c.value; // at(): the fixture must have the member
+        try {
+            ImportDataFolder(bad, to.path());
+            ADD_FAILURE() << pointer << " was imported";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(test::ReadFile(to / "voiceprint"), "the learner's current file") << pointer;
+        EXPECT_FALSE(std::filesystem::exists(to / "history")) << pointer;
+    }
+}
+
+// A preferences entry nested n levels deep, as a hostile export would carry it.
+std::string NestedPreferences(int levels) {
+    return R"({"format": "tavimo-data-export", "version": 1, "files": {"preferences": )"
+           R"({"format": "tavimo-preferences", "version": 1, "entries": {"k": )" +
+           std::string(levels, '[') + std::string(levels, ']') + "}}}}";
+}
+
+// Bounds hold while the import is read, before anything is written: no stack exhausted by deep
+// nesting, no file swollen by it (40,000 levels once became a preferences file of 3.2 GB).
+TEST(DataCommand, ImportBoundsNestingAndSizeBeforeWritingAnything) {
+    TempFolder to;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"100,000 levels", NestedPreferences(100000), "nested deeper than 200 levels"},
+        {"40,000 levels", NestedPreferences(40000), "nested deeper than 200 levels"},
+        {"deeper than preferences hold", NestedPreferences(150), "preferences: "},
+        {"larger than an export", std::string(kMaxExportBytes + 1, ' '), "more than an export holds"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ImportDataFolder(ParseDataExport(c.text, "export.json"), to.path());
+            ADD_FAILURE() << c.name << " was imported";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(to.path())) << c.name;
+    }
+}
+
+// Cut anywhere short of its end, a store is an error that names the file, never a store of fewer
+// rows than its count (an export of it could not be imported back).
+TEST(DataCommand, DumpAndExportRefuseACutStoreNamingIt) {
+    TempFolder from, cut;
+    WriteLearnerFolder(from.path());
+    const std::string whole = test::ReadFile(from / "history");
+    for (std::size_t length = 1; length < whole.size(); ++length) {
+        test::WriteFile(cut / "history", whole.substr(0, length));
+        for (int exporting = 0; exporting < 2; ++exporting) {
+            try {
+                if (exporting) {
+                    ExportDataFolder(cut.path());
+                } else {
+                    DumpDataFile(cut / "history");
+                }
+                ADD_FAILURE() << "a store cut at " << length << " bytes was read";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find((cut / "history").string()), std::string::npos)
+                    << length << ": " << error.what();
+            }
+        }
+    }
+    EXPECT_EQ(DumpDataFile(from / "history")["rows"].size(), 2u);
 }
 
 TEST(DataCommand, DumpShowsTheStoreThePeerWrote) {

@@ -60,7 +60,7 @@ TEST(PreferenceStore, RoundTripsTypedValuesThroughTheFile) {
     EXPECT_FALSE(reloaded.HasKey("count"));
 }
 
-TEST(PreferenceStore, BadFilesGiveAnEmptyStoreAndALogLine) {
+TEST(PreferenceStore, BadFilesGiveAnEmptyStoreAndAreSetAsideNotOverwritten) {
     const std::vector<std::string> bad = {
         "",
         "{",
@@ -86,13 +86,20 @@ TEST(PreferenceStore, BadFilesGiveAnEmptyStoreAndALogLine) {
         store.Open(dir / "prefs");
         EXPECT_FALSE(store.HasKey("stale"));
         EXPECT_FALSE(store.HasKey("k"));
-        EXPECT_NE(log.All().find("Preferences: bad file"), std::string::npos);
-        // The bad file is replaced on the next save.
+        EXPECT_NE(log.All().find("Preferences: " + (dir / "prefs").string() + " cannot be used"),
+                  std::string::npos);
+        EXPECT_NE(log.All().find("it was kept as " + (dir / "prefs").string() + ".unreadable-"),
+                  std::string::npos);
+        // The next save writes a new file and leaves the one set aside as it was.
         store.SetInt("k", 1);
         ASSERT_TRUE(store.Save());
         PreferenceStore reloaded;
         reloaded.Open(dir / "prefs");
         EXPECT_EQ(reloaded.GetInt("k"), 1);
+        EXPECT_EQ(test::SetAsideContents(dir / "prefs"), std::multiset<std::string>{bytes});
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename() != "prefs") std::filesystem::remove(entry.path());
+        }
     }
 }
 
@@ -138,7 +145,13 @@ TEST(SecretStore, KeepsSecretsOwnerOnlyAndOutOfTheLog) {
     test::WriteFile(file, R"({"format":["tavimo-secrets"],"version":1,"secrets":{}})");
     again.Open(file);
     EXPECT_EQ(log.All().find("s3cr3t-value"), std::string::npos);
-    EXPECT_NE(log.All().find("Secrets: bad file"), std::string::npos);
+    EXPECT_NE(log.All().find("Secrets: " + file.string() + " cannot be used"), std::string::npos);
+    // Both bad files are kept, each under its own name, still for their owner's eyes only.
+    EXPECT_EQ(test::SetAsideContents(file).size(), 2u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+    }
 }
 
 TEST(SecretStore, TightensAWorldReadableFileAndKeepsMemoryWhenSaveFails) {

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to `tavimo data import` as the exported document: the JSON is parsed,
-// then every entry is validated and built. A document that is not sound must be refused with a
+// Feeds arbitrary bytes to `tavimo data import` as the exported document: the JSON is parsed within
+// its bounds, then every entry is validated and built. A document that is not sound must be refused with a
 // message, never crash or hang; one that is sound is written to a scratch data folder.
 #include <unistd.h>
 
@@ -29,14 +29,9 @@ struct ScratchFolder {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchFolder scratch;
     const std::filesystem::path& folder = scratch.path;
-    nlohmann::ordered_json document;
     try {
-        document = nlohmann::ordered_json::parse(data, data + size);
-    } catch (const nlohmann::ordered_json::exception&) {
-        return 0;
-    }
-    try {
-        tavimo::cli::ImportDataFolder(document, folder);
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        tavimo::cli::ImportDataFolder(tavimo::cli::ParseDataExport(text, "input"), folder);
     } catch (const std::runtime_error&) {
     }
     return 0;

@@ -45,4 +45,13 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-}  // namespace tavimo::test
+std::multiset<std::string> SetAsideContents(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".unreadable-";
+    std::multiset<std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(prefix)) contents.insert(ReadFile(entry.path()));
+    }
+    return contents;
+}
+
+} // namespace tavimo::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace tavimo::test {
@@ -28,4 +29,7 @@ std::filesystem::path BuiltAssets();
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
-}  // namespace tavimo::test
+// The contents of the files a loader set aside for `file` ("NAME.unreadable-DATE..." beside it).
+std::multiset<std::string> SetAsideContents(const std::filesystem::path& file);
+
+} // namespace tavimo::test
