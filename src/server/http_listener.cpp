@@ -41,6 +41,8 @@ std::string SystemError(int error) {
 
 struct Connection {
     enum class Phase { Reading, Handling, Writing, Discarding };
+    Connection(int socket, const HttpLimits& limits) : fd(socket), reader(limits) {}
+
     int fd = -1;
     Phase phase = Phase::Reading;
     HttpRequestReader reader;
@@ -213,9 +215,7 @@ struct HttpListener::Impl {
             const int yes = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             const std::uint64_t id = next_id++;
-            Connection& c = connections.emplace(id, Connection{}).first->second;
-            c.fd = fd;
-            c.reader = HttpRequestReader(options.limits);
+            Connection& c = connections.try_emplace(id, fd, options.limits).first->second;
             SetWait(c, Connection::Wait::Idle);
             Watch(fd, id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
         }

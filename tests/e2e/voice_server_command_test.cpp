@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/speech_synthesizer.h"
 #include "support/child_process.h"
 #include "support/test_folders.h"
+#include "support/wav_file.h"
 #include "voice/corvane_request.h"
 
 namespace tavimo {
@@ -107,6 +109,37 @@ TEST(VoiceServerCommandTest, SigtermDrainsLiveSessionsThenExits) {
     ASSERT_TRUE(deleted);
     EXPECT_EQ(deleted->status, 200);
     EXPECT_EQ(server.ExitStatus(30s), 0) << server.Errors();
+}
+
+// voice-load drives sessions through the app's client and counts what happened to them; a server
+// that is not there gives errors of one kind, not a hang.
+TEST(VoiceServerCommandTest, VoiceLoadReportsCompletionsAndErrors) {
+    test::TempFolder corpus;
+    std::filesystem::create_directories(corpus / "wav");
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("good morning");
+    test::WriteFile(corpus / "wav" / "one.wav", test::WavBytes(std::span<const float>(speech.samples)));
+    test::WriteFile(corpus / "text", "one\tGOOD MORNING\n");
+    ServerProcess server({"--listen", "127.0.0.1:0", "--workers", "1"});
+    const std::string url = server.Url();
+    ASSERT_FALSE(url.empty()) << server.Errors();
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(test::FreePort());
+    struct Case {
+        std::string url;
+        int status;
+        bool completes;
+    };
+    for (const Case& c : {Case{url, 0, true}, Case{nobody, 2, false}}) {
+        test::ChildProcess load({TAVIMO_BINARY, "--assets", test::BuiltAssets().string(), "voice-load",
+                                 "--url", c.url, "--corpus", corpus.path().string(), "--sessions", "2",
+                                 "--seconds", "1", "--json"});
+        const auto report = nlohmann::json::parse(load.ReadAll(), nullptr, false);
+        EXPECT_EQ(load.ExitStatus(60s), c.status) << c.url << load.Errors();
+        ASSERT_TRUE(report.is_object()) << c.url;
+        EXPECT_GE(report["started"].get<int>(), 2) << report.dump();
+        EXPECT_EQ(report["completed"].get<int>() > 0, c.completes) << report.dump();
+        EXPECT_EQ(report["errors"].empty(), c.completes) << report.dump();
+        if (c.completes) EXPECT_GT(report["audio_seconds_per_second"].get<double>(), 0.0);
+    }
 }
 
 } // namespace

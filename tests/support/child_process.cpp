@@ -78,8 +78,21 @@ std::string ChildProcess::ReadLine() {
 std::string ChildProcess::ReadAll() {
     std::string all = std::exchange(out_kept_, {});
     char buffer[4096];
-    for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;)
+    // Standard error is drained meanwhile: a program blocked on a full pipe would never close the other.
+    int err = err_;
+    for (;;) {
+        pollfd watch[2] = {{out_, POLLIN, 0}, {err, POLLIN, 0}}; // a negative descriptor is not watched
+        if (poll(watch, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (watch[1].revents != 0) Errors();
+        if ((watch[1].revents & POLLHUP) != 0) err = -1;
+        if (watch[0].revents == 0) continue;
+        const ssize_t n = read(out_, buffer, sizeof buffer);
+        if (n <= 0) break;
         all.append(buffer, static_cast<std::size_t>(n));
+    }
     return all;
 }
 
