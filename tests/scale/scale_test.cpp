@@ -40,9 +40,10 @@ int Cores() {
     return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-// Each server gets a third of the machine, so that three of them share the cores one would have.
+// Three servers together use no more cores than the machine has, and few enough that a shared
+// machine (a CI runner, a build host) still has them free.
 int WorkersPerServer() {
-    return std::max(1, Cores() / kServers);
+    return std::clamp(Cores() / kServers, 1, 2);
 }
 
 // A folder as voice-load reads it: `text` and `wav/ID.wav`, of synthesised speech.
@@ -159,6 +160,8 @@ std::size_t Errors(const nlohmann::json& report) {
 }
 
 TEST(ScaleTest, ThreeServersBehindHAProxyOutrunOne) {
+    double load_before = 0.0; // what else runs here, before our servers add their own
+    if (getloadavg(&load_before, 1) != 1) load_before = 0.0;
     Cluster cluster;
     ASSERT_TRUE(cluster.Ready());
     std::printf("%d cores, %d workers per server\n", Cores(), WorkersPerServer());
@@ -180,11 +183,12 @@ TEST(ScaleTest, ThreeServersBehindHAProxyOutrunOne) {
         }
     }
     std::printf("three servers against one at 64 sessions at once: %.2fx\n", three / std::max(one, 1e-9));
-    if (Cores() < 2 * kServers) GTEST_SKIP() << "too few cores to compare one server with three";
+    if (Cores() < 2 * kServers * WorkersPerServer())
+        GTEST_SKIP() << "too few cores to compare one server with three";
     // Three servers can only outrun one on cores that nothing else takes.
-    double load = 0.0;
-    if (getloadavg(&load, 1) == 1 && load > Cores() / 2.0)
-        GTEST_SKIP() << "the machine is busy (load " << load << " on " << Cores() << " cores): no comparison";
+    if (load_before > Cores() - kServers * WorkersPerServer())
+        GTEST_SKIP() << "the machine is busy (load " << load_before << " on " << Cores()
+                     << " cores): no comparison";
     EXPECT_GE(three, 2.5 * one);
 }
 
