@@ -160,11 +160,12 @@ std::size_t Errors(const nlohmann::json& report) {
 }
 
 TEST(ScaleTest, ThreeServersBehindHAProxyOutrunOne) {
-    double load_before = 0.0; // what else runs here, before our servers add their own
-    if (getloadavg(&load_before, 1) != 1) load_before = 0.0;
+    double load = 0.0; // what else runs here, before our servers add their own
+    if (getloadavg(&load, 1) != 1) load = 0.0;
     Cluster cluster;
     ASSERT_TRUE(cluster.Ready());
-    std::printf("%d cores, %d workers per server\n", Cores(), WorkersPerServer());
+    std::printf("%d cores (load average %.1f before), %d workers per server\n", Cores(), load,
+                WorkersPerServer());
     std::printf("%-22s %8s %10s %10s %10s %10s %12s\n", "target", "at once", "completed", "errors", "p50 s",
                 "p99 s", "audio s/s");
     double one = 0.0, three = 0.0;
@@ -183,12 +184,9 @@ TEST(ScaleTest, ThreeServersBehindHAProxyOutrunOne) {
         }
     }
     std::printf("three servers against one at 64 sessions at once: %.2fx\n", three / std::max(one, 1e-9));
-    if (Cores() < 2 * kServers * WorkersPerServer())
+    // Three servers can only outrun one on cores of their own, with one left for the load and HAProxy.
+    if (Cores() < kServers * WorkersPerServer() + 2)
         GTEST_SKIP() << "too few cores to compare one server with three";
-    // Three servers can only outrun one on cores that nothing else takes.
-    if (load_before > Cores() - kServers * WorkersPerServer())
-        GTEST_SKIP() << "the machine is busy (load " << load_before << " on " << Cores()
-                     << " cores): no comparison";
     EXPECT_GE(three, 2.5 * one);
 }
 
