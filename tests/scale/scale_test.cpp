@@ -185,8 +185,12 @@ TEST(ScaleTest, ThreeServersBehindHAProxyOutrunOne) {
     }
     std::printf("three servers against one at 64 sessions at once: %.2fx\n", three / std::max(one, 1e-9));
     // Three servers can only outrun one on cores of their own, with one left for the load and HAProxy.
-    if (Cores() < kServers * WorkersPerServer() + 2)
-        GTEST_SKIP() << "too few cores to compare one server with three";
+    const int needed = kServers * WorkersPerServer() + 2;
+    if (Cores() < needed) GTEST_SKIP() << "too few cores to compare one server with three";
+    // Other work on the machine takes cores from the three servers, not from the one.
+    if (load > Cores() - needed)
+        GTEST_SKIP() << "the machine was busy (load " << load << " on " << Cores()
+                     << " cores): no comparison";
     EXPECT_GE(three, 2.5 * one);
 }
 
