@@ -34,13 +34,16 @@ public:
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 
-    // Points resources and stores at the folders and runs start-up. False when start-up failed.
+    // Points resources and stores at the folders and runs start-up. False when start-up failed,
+    // among other reasons when the data folder cannot be created or written (nothing runs then).
     bool Start();
 
     tavimo::engine::FrameLoop& Loop() { return loop_; }
     const AppOptions& Options() const { return options_; }
 
     void RunFrames(long count);
+    // Paced frames wait for real time between them (animations then play out); unpaced run back to back.
+    void SetPacedFrames(bool paced) { backend_.SetPaced(paced); }
     // Going to the background runs the pause callbacks.
     void Pause();
     // Quitting runs the quit callbacks once (later calls do nothing).

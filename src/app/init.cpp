@@ -8,13 +8,16 @@
 #include "accents/recording_hooks.h"
 #include "accents/voice_print.h"
 #include "app/command_list.h"
+#include "app/controller.h"
 #include "app/env.h"
 #include "app/frame_callbacks.h"
+#include "app/hooks.h"
 #include "app/runtime_platform.h"
 #include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "lessons/lesson_state.h"
 #include "model/global_polling.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -28,12 +31,16 @@
 #include "services/deep_links.h"
 #include "services/experiments/ab_testing.h"
 #include "services/link_inbox.h"
+#include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/translation_server/embedded_translation_server.h"
+#include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
 #include "voice/microphone_data.h"
+#include "voice/nearest_name.h"
 #include "voice/recorder.h"
 
 namespace MERAK::LQ {
@@ -75,6 +82,21 @@ void StartEmbeddedVoiceServer() {
     }
 }
 
+// The same for the translation service: with none named, or "embedded", the lesson translation
+// talks to the app's own, on loopback.
+void StartEmbeddedTranslationServer() {
+    const std::string configured = Globals::Instance().Get<std::string>(Env::TRANSLATION_API);
+    if (!configured.empty() && configured != "embedded") return;
+    try {
+        const std::string url = tavimo::services::EmbeddedTranslationServer::Start();
+        FrameCallbacks::Instance().AddOnQuit(
+            FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
+        Globals::Instance().Set(Env::TRANSLATION_API, url);
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
+    }
+}
+
 void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
 void PollGlobals() { model::GlobalPolling::Update(); }
 
@@ -84,6 +106,18 @@ std::vector<std::pair<std::string, std::string>>& EnvOverrides() {
 }
 
 bool IsEnvSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// An override of a key that neither the app reads nor the environment file holds is most likely a
+// typing mistake; it is still applied.
+void WarnOfUnknownEnvKey(const std::string& key) {
+    const std::vector<std::string> known(std::begin(Env::KNOWN), std::end(Env::KNOWN));
+    if (std::find(known.begin(), known.end(), key) != known.end()) return;
+    if (!Globals::Instance().Get<std::string>(key).empty()) return;
+    std::string warning = "Init: " + key + " is not a key the app reads";
+    if (std::optional<std::string> nearest = NearestName(key, known))
+        warning += "; did you mean " + *nearest + "?";
+    engine::LogWarning(warning);
+}
 
 }  // namespace
 
@@ -103,13 +137,17 @@ bool Init::Initialize() {
 
         LoadVersionInformation();
         AnalyticsController::Init();
+        Hooks::Analytics::ReportScreen.Install(&AnalyticsController::ReportScreen);
+        Hooks::Analytics::ReportOverlay.Install(&AnalyticsController::ReportOverlay);
         if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
         StartEmbeddedVoiceServer();
+        StartEmbeddedTranslationServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();
+        Localization::Initialize();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();
         Dialects::Init();
@@ -129,6 +167,9 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        LessonState::Init();
+        PromptAudioController::InstallLessonSteps();
+        Controller::Start();
         AnalyticsController::AppStart();
         return true;
     } catch (const std::exception& failure) {
@@ -207,7 +248,10 @@ void Init::LoadEnv() {
         engine::LogException(failure.what());
         engine::LogError("Init could not load env file.");
     }
-    for (const auto& [key, value] : EnvOverrides()) Globals::Instance().Set("env." + key, value);
+    for (const auto& [key, value] : EnvOverrides()) {
+        WarnOfUnknownEnvKey("env." + key);
+        Globals::Instance().Set("env." + key, value);
+    }
 }
 
 }  // namespace MERAK::LQ
