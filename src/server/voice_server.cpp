@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "server/accent_variants.h"
 #include "server/api_request.h"
+#include "server/expected_words.h"
 #include "server/http_listener.h"
 #include "server/recognizer_sessions.h"
 #include "server/result_message.h"
@@ -85,8 +87,9 @@ std::string SessionCookie(const HttpRequest& request) {
 // What scoring needs and takes a while to load: the pronunciations and one decoder per worker.
 struct Loaded {
     Loaded(const MERAK::LQ::Lexicon& pronunciations, const std::filesystem::path& model, int workers)
-        : lexicon(pronunciations), decoders(model, workers) {}
+        : lexicon(pronunciations), variants(pronunciations), decoders(model, workers) {}
     const MERAK::LQ::Lexicon& lexicon;
+    AccentVariants variants;
     DecoderPool decoders;
 };
 
@@ -167,37 +170,7 @@ struct VoiceServer::Impl {
     }
 
     std::vector<ExpectedWord> Words(const std::string& transcript) const {
-        std::vector<ExpectedWord> words;
-        std::size_t start = 0;
-        while (start < transcript.size()) {
-            std::size_t end = transcript.find(' ', start);
-            if (end == std::string::npos) end = transcript.size();
-            if (end > start) {
-                ExpectedWord word{transcript.substr(start, end - start), {}};
-                if (auto found = Ready().lexicon.SearchForPhonemes(word.key)) {
-                    for (const auto& pronunciation : *found) {
-                        std::vector<std::string> raw;
-                        for (const std::string& token : pronunciation) {
-                            raw.push_back(MERAK::LQ::PhonemeConverter::StripArp(token));
-                        }
-                        const auto& phones = ModelPhones();
-                        const bool known = std::all_of(raw.begin(), raw.end(), [&](const std::string& p) {
-                            return std::find(phones.begin(), phones.end(), p) != phones.end();
-                        });
-                        const bool repeated =
-                            std::find(word.pronunciations.begin(), word.pronunciations.end(), raw) !=
-                            word.pronunciations.end();
-                        if (known && !raw.empty() && !repeated) word.pronunciations.push_back(std::move(raw));
-                    }
-                }
-                if (word.pronunciations.empty()) {
-                    engine::LogWarning("VOICE SERVER: no pronunciation for \"" + word.key + "\"");
-                }
-                words.push_back(std::move(word));
-            }
-            start = end + 1;
-        }
-        return words;
+        return ExpectedWords(transcript, Ready().lexicon, Ready().variants);
     }
 
     HttpResponse Api(const HttpRequest& request) {
