@@ -4,6 +4,7 @@
 
 #include "cli/common_options.h"
 #include "cli/voice_eval_command.h"
+#include "cli/voice_load_command.h"
 #include "cli/voice_train_command.h"
 #include "cli/voice_server_command.h"
 #include "cli/console_command.h"
@@ -38,6 +39,7 @@ const SubcommandAdder kSubcommands[] = {
     AddTranslateServerCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,
+    AddVoiceLoadCommand,
     AddVoiceTrainCommand,
 };
 
