@@ -15,6 +15,7 @@
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "lessons/lesson_state.h"
 #include "model/global_polling.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -129,6 +130,7 @@ bool Init::Initialize() {
         // no such switch.)
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
+        LessonState::Init();
         AnalyticsController::AppStart();
         return true;
     } catch (const std::exception& failure) {
