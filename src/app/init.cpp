@@ -15,7 +15,13 @@
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "lessons/adaptive_controller.h"
+#include "lessons/custom_input_state.h"
+#include "lessons/intro_state.h"
 #include "lessons/lesson_state.h"
+#include "lessons/lesson_translation.h"
+#include "lessons/teach_controller.h"
+#include "lessons/tutorial.h"
 #include "model/global_polling.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -121,7 +127,8 @@ bool Init::Initialize() {
         LinkInbox::Init();
         // The tutorial keeps its progress in these keys.
         model::Persistence::Instance().PersistAll(model::TutorialPersisted::Params());
-        // Custom input starts here.
+        Tutorial::Init();
+        CustomInputState::Init();
         VoicePrint::Init();
         Content::Brain::Init();
         InstallRecordingHooks();
@@ -131,6 +138,10 @@ bool Init::Initialize() {
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
         LessonState::Init();
+        AdaptiveController::Init();
+        TeachController::Init();
+        LessonTranslation::Init();
+        IntroState::Start();
         AnalyticsController::AppStart();
         return true;
     } catch (const std::exception& failure) {
