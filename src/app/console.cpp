@@ -2,11 +2,18 @@
 
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/object_tree.h"
+#include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/ui_tree_text.h"
+#include "model/dispatcher.h"
 #include "model/expressions.h"
 #include "model/globals.h"
+#include "views/app_screens.h"
 
 namespace MERAK::LQ {
 namespace {
@@ -46,6 +53,19 @@ void SplitFirst(const std::string& text, std::string& word, std::string& rest) {
     std::size_t blank = text.find(' ');
     word = text.substr(0, blank);
     rest = blank == std::string::npos ? "" : text.substr(blank + 1);
+}
+
+bool IsScreenVerb(const std::string& word) {
+    return word == "press" || word == "release" || word == "click" || word == "tap" || word == "type" ||
+           word == "dispatch" || word == "show";
+}
+
+// A whole number of pixels, or no value.
+std::optional<float> Pixels(const std::string& text) {
+    long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return static_cast<float>(value);
 }
 
 }  // namespace
@@ -89,6 +109,9 @@ bool Console::RunLine(const std::string& rawLine, int lineNumber) {
                 return fail("usage: frames N (a whole number, 0 or more)");
             }
             app_.RunFrames(count);
+        } else if (IsScreenVerb(word)) {
+            std::string why;
+            if (!RunScreenLine(word, rest, why)) return fail(why);
         } else if (line == "pause") {
             app_.Pause();
         } else if (line == "quit") {
@@ -100,6 +123,61 @@ bool Console::RunLine(const std::string& rawLine, int lineNumber) {
         return fail(failure.what());
     }
     if (counter.failures > 0) return fail("failed (see the errors above)");
+    return true;
+}
+
+tavimo::engine::ui::UiRoot& Console::Screens() {
+    if (auto* root = engine::ui::UiRoot::Find(engine::ObjectTree::Instance())) return *root;
+    engine::ui::UiRoot& root = views::BuildAppScreens(engine::ObjectTree::Instance(), 720, 1280);
+    // Frames for the screens to start and show the current state.
+    app_.RunFrames(kSettleFrames);
+    return root;
+}
+
+bool Console::RunScreenLine(const std::string& word, const std::string& rest, std::string& why) {
+    if (word == "show") {
+        out_ << engine::ui::ShownTreeText(*Screens().Object());
+        return true;
+    }
+    if (word == "dispatch") {
+        std::string event, data;
+        SplitFirst(rest, event, data);
+        if (event.empty()) return why = "usage: dispatch EVENT [DATA]", false;
+        if (data.empty()) Common::Model::Dispatcher::Instance().Dispatch(event);
+        else Common::Model::Dispatcher::Instance().Dispatch(event, data);
+        return true;
+    }
+    engine::ui::UiRoot& root = Screens();
+    if (word == "tap") {
+        std::string x, y;
+        SplitFirst(rest, x, y);
+        auto px = Pixels(x), py = Pixels(y);
+        if (!px || !py) return why = "usage: tap X Y (pixels, whole numbers)", false;
+        root.Tap({*px, *py});
+        return true;
+    }
+    std::string name, text;
+    if (word == "type") {
+        SplitFirst(rest, name, text);
+    } else {
+        name = rest;
+    }
+    if (name.empty()) return why = "usage: " + word + (word == "type" ? " NAME TEXT" : " NAME"), false;
+    root.UpdateLayout();
+    engine::GameObject* object = engine::ui::FindShown(*root.Object(), name);
+    if (object == nullptr) return why = "no shown object " + name, false;
+    if (word == "type") {
+        auto input = object->GetComponent<engine::ui::InputField>();
+        if (!input) return why = name + " is not an input field", false;
+        input->Focus();
+        input->Type(text);
+        return true;
+    }
+    auto button = object->GetComponent<engine::ui::Button>();
+    if (!button || !button->Enabled()) return why = name + " is not a button", false;
+    if (word == "press" || word == "click") button->Press();
+    if (word == "release" || word == "click") button->Release();
+    if (word == "click") button->Click();
     return true;
 }
 

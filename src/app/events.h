@@ -1,11 +1,14 @@
 #pragma once
 
+#include "model/enum_info.h"
+
 namespace MERAK::LQ {
 
 // Names of the events carried by the dispatcher.
 struct Events {
     static constexpr const char* SCREEN_DIMENSIONS_CHANGED = "SCREEN_DIMENSIONS_CHANGED";
-    static constexpr const char* SCREEN_DIMENSIONS_CHANGED_1_FRAME_DELAYED = "SCREEN_DIMENSIONS_CHANGED_1_FRAME_DELAYED";
+    static constexpr const char* SCREEN_DIMENSIONS_CHANGED_1_FRAME_DELAYED =
+        "SCREEN_DIMENSIONS_CHANGED_1_FRAME_DELAYED";
     static constexpr const char* CONTINUE_PROMPT = "CONTINUE_PROMPT";
     static constexpr const char* RECOGNIZER_ERROR = "RECOGNIZER_ERROR";
 
@@ -29,4 +32,9 @@ struct Events {
     enum class Input { NONE = 0, RESET = 1, SELECT = 2 };
 };
 
-}  // namespace MERAK::LQ
+inline const Common::Model::EnumInfo& DescribeEnum(Events::Input) {
+    static const Common::Model::EnumInfo info("Input", {{0, "NONE"}, {1, "RESET"}, {2, "SELECT"}});
+    return info;
+}
+
+} // namespace MERAK::LQ

@@ -43,6 +43,8 @@ public:
     const AppOptions& Options() const { return options_; }
 
     void RunFrames(long count);
+    // Paced frames wait for real time between them (animations then play out); unpaced run back to back.
+    void SetPacedFrames(bool paced) { backend_.SetPaced(paced); }
     // Going to the background runs the pause callbacks.
     void Pause();
     // Quitting runs the quit callbacks once (later calls do nothing).

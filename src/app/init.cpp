@@ -8,13 +8,16 @@
 #include "accents/recording_hooks.h"
 #include "accents/voice_print.h"
 #include "app/command_list.h"
+#include "app/controller.h"
 #include "app/env.h"
 #include "app/frame_callbacks.h"
+#include "app/hooks.h"
 #include "app/runtime_platform.h"
 #include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "app/lesson_hooks.h"
 #include "lessons/adaptive_controller.h"
 #include "lessons/custom_input_state.h"
 #include "lessons/intro_state.h"
@@ -35,8 +38,10 @@
 #include "services/deep_links.h"
 #include "services/experiments/ab_testing.h"
 #include "services/link_inbox.h"
+#include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -110,6 +115,8 @@ bool Init::Initialize() {
 
         LoadVersionInformation();
         AnalyticsController::Init();
+        Hooks::Analytics::ReportScreen.Install(&AnalyticsController::ReportScreen);
+        Hooks::Analytics::ReportOverlay.Install(&AnalyticsController::ReportOverlay);
         if (engine::FrameLoop* loop = engine::FrameLoop::Active()) loop->SetTargetFrameRate(60);
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
@@ -117,6 +124,7 @@ bool Init::Initialize() {
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();
+        Localization::Initialize();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();
         Dialects::Init();
@@ -142,6 +150,9 @@ bool Init::Initialize() {
         TeachController::Init();
         LessonTranslation::Init();
         IntroState::Start();
+        InstallLessonHooks();
+        PromptAudioController::InstallLessonSteps();
+        Controller::Start();
         AnalyticsController::AppStart();
         return true;
     } catch (const std::exception& failure) {

@@ -10,6 +10,7 @@
 #include "cli/next_command.h"
 #include "cli/open_link_command.h"
 #include "cli/practise_command.h"
+#include "cli/screenshot_command.h"
 #include "cli/stats_command.h"
 #include "engine/log.h"
 
@@ -25,6 +26,7 @@ const SubcommandAdder kSubcommands[] = {
     AddNextCommand,
     AddOpenLinkCommand,
     AddPractiseCommand,
+    AddScreenshotCommand,
     AddStatsCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,

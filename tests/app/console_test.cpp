@@ -62,6 +62,33 @@ TEST_F(ConsoleTest, BadLinesFailWithoutStoppingTheRest) {
     EXPECT_FALSE(ok);
 }
 
+// Before the test that quits: the app is shared.
+TEST_F(ConsoleTest, AScriptDrivesTheScreensAsAFingerWould) {
+    ASSERT_TRUE(started_);
+    bool ok = false;
+    std::string out = Run({"open_stats", "get runtime.screen", "show", "click Back", "get runtime.screen",
+                           // The star of the adaptive screen's top bar, in pixels of the 720 x 1280 screens.
+                           "tap 656 83", "get runtime.screen", "close_stats", "custom_input", "get runtime.screen",
+                           "type Field ship  shape", "get runtime.custom.raw_input", "close_stats", "press Next", "show"},
+                          &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_NE(out.find("STATS\n"), std::string::npos);
+    EXPECT_NE(out.find("Title [label \"Your progress\" #FFFFFF]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("INTRO [widget]"), std::string::npos) << "hidden screens are not listed";
+    EXPECT_NE(out.find("\nADAPTIVE\nSTATS\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("CUSTOM_ENTRY\nship  shape\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Next [sprite #075E80] [button, pressed]"), std::string::npos) << "pressed and tinted";
+    EXPECT_TRUE(Run({"release Next"}).empty());
+}
+
+TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
+    for (const char* line : {"click Nowhere", "tap 10", "tap 10 x", "type Brand some text", "press", "dispatch"}) {
+        bool ok = true;
+        Run({line}, &ok);
+        EXPECT_FALSE(ok) << line;
+    }
+}
+
 TEST_F(ConsoleTest, QuitCommitsPersistedValuesAndEndsTheConsole) {
     bool ok = false;
     Run({"set persist.settings.language es", "frames 2", "quit"}, &ok);

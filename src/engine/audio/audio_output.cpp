@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/frame_loop.h"
+
 namespace tavimo::engine::audio {
 
 AudioOutput& AudioOutput::Instance() {
@@ -9,6 +11,15 @@ AudioOutput& AudioOutput::Instance() {
     return instance;
 }
 
-void AudioOutput::SetVolume(float volume) { volume_ = std::clamp(volume, 0.0f, 1.0f); }
+void AudioOutput::SetVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
 
-}  // namespace tavimo::engine::audio
+std::unique_ptr<AudioPlayer> AudioOutput::CreatePlayer() {
+    return std::make_unique<HeadlessAudioPlayer>([this] {
+        if (FrameLoop* loop = FrameLoop::Active()) return loop->Time();
+        return ownClock_.Now();
+    });
+}
+
+} // namespace tavimo::engine::audio

@@ -1,0 +1,215 @@
+#include "engine/ui/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+
+namespace tavimo::engine::ui {
+namespace {
+
+SDL_Color ToSdl(const Color& c) {
+    return {c.Byte(c.r), c.Byte(c.g), c.Byte(c.b), c.Byte(c.a)};
+}
+
+void Tint(SDL_Texture* texture, const Color& c) {
+    SDL_SetTextureColorMod(texture, c.Byte(c.r), c.Byte(c.g), c.Byte(c.b));
+    SDL_SetTextureAlphaMod(texture, c.Byte(c.a));
+}
+
+} // namespace
+
+UiRenderer::UiRenderer(SDL_Renderer* renderer, float scale) : renderer_(renderer), scale_(scale) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+UiRenderer::~UiRenderer() {
+    for (auto& [key, texture] : discs_)
+        SDL_DestroyTexture(texture);
+    for (auto& [key, texture] : glyphs_) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+    for (auto& [key, texture] : images_) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+}
+
+void UiRenderer::Clear(const Color& color) {
+    SDL_Color c = ToSdl(color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+}
+
+void UiRenderer::FillRect(const Rect& box, const Color& color) {
+    if (box.Empty() || color.a <= 0) return;
+    SDL_FRect r{box.x * scale_, box.y * scale_, box.width * scale_, box.height * scale_};
+    SDL_Color c = ToSdl(color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void UiRenderer::FillGradient(const Rect& box, const Color& top, const Color& bottom) {
+    if (box.Empty()) return;
+    float x0 = box.x * scale_, y0 = box.y * scale_, x1 = box.Right() * scale_, y1 = box.Bottom() * scale_;
+    SDL_Color a = ToSdl(top), b = ToSdl(bottom);
+    SDL_Vertex v[4] = {
+        {{x0, y0}, a, {0, 0}}, {{x1, y0}, a, {0, 0}}, {{x1, y1}, b, {0, 0}}, {{x0, y1}, b, {0, 0}}};
+    int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
+}
+
+SDL_Texture* UiRenderer::Disc(int radius, bool glow) {
+    radius = std::clamp(radius, 1, 1024);
+    auto key = std::make_pair(radius, glow);
+    if (auto found = discs_.find(key); found != discs_.end()) return found->second;
+    int size = radius * 2;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* pixels = static_cast<Uint8*>(surface->pixels);
+    constexpr int kSamples = 4; // per axis, for the edge coverage
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            float alpha = 0;
+            if (glow) {
+                float d = std::hypot(x + 0.5f - radius, y + 0.5f - radius) / radius;
+                alpha = d >= 1 ? 0 : (1 - d) * (1 - d);
+            } else {
+                int inside = 0;
+                for (int sy = 0; sy < kSamples; ++sy) {
+                    for (int sx = 0; sx < kSamples; ++sx) {
+                        float px = x + (sx + 0.5f) / kSamples - radius;
+                        float py = y + (sy + 0.5f) / kSamples - radius;
+                        if (px * px + py * py <= float(radius) * radius) ++inside;
+                    }
+                }
+                alpha = float(inside) / (kSamples * kSamples);
+            }
+            Uint8* p = pixels + y * surface->pitch + x * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<Uint8>(std::lround(alpha * 255));
+        }
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    discs_[key] = texture;
+    return texture;
+}
+
+void UiRenderer::FillDisc(Point centre, float diameter, const Color& color) {
+    if (diameter <= 0 || color.a <= 0) return;
+    float radiusPx = diameter * scale_ / 2;
+    SDL_Texture* disc = Disc(static_cast<int>(std::ceil(radiusPx)), false);
+    Tint(disc, color);
+    SDL_FRect r{centre.x * scale_ - radiusPx, centre.y * scale_ - radiusPx, radiusPx * 2, radiusPx * 2};
+    SDL_RenderCopyF(renderer_, disc, nullptr, &r);
+}
+
+void UiRenderer::FillGlow(Point centre, float diameter, const Color& color) {
+    if (diameter <= 0 || color.a <= 0) return;
+    float radiusPx = diameter * scale_ / 2;
+    SDL_Texture* glow = Disc(std::min(256, static_cast<int>(std::ceil(radiusPx))), true);
+    Tint(glow, color);
+    SDL_FRect r{centre.x * scale_ - radiusPx, centre.y * scale_ - radiusPx, radiusPx * 2, radiusPx * 2};
+    SDL_RenderCopyF(renderer_, glow, nullptr, &r);
+}
+
+void UiRenderer::FillRoundedRect(const Rect& box, float radius, const Color& color) {
+    if (box.Empty() || color.a <= 0) return;
+    float r = std::min({radius, box.width / 2, box.height / 2}) * scale_;
+    if (r < 1) {
+        FillRect(box, color);
+        return;
+    }
+    // Whole pixels, so that the corners and the bands between them neither overlap nor leave gaps.
+    float x0 = std::round(box.x * scale_), y0 = std::round(box.y * scale_);
+    float x1 = std::round(box.Right() * scale_), y1 = std::round(box.Bottom() * scale_);
+    int rp = std::max(1, static_cast<int>(std::round(r)));
+    rp = std::min({rp, static_cast<int>((x1 - x0) / 2), static_cast<int>((y1 - y0) / 2)});
+    if (rp < 1) return;
+    SDL_Texture* disc = Disc(rp, false);
+    Tint(disc, color);
+    float d = static_cast<float>(rp);
+    SDL_Rect quarter[4] = {{0, 0, rp, rp}, {rp, 0, rp, rp}, {0, rp, rp, rp}, {rp, rp, rp, rp}};
+    SDL_FRect corner[4] = {{x0, y0, d, d}, {x1 - d, y0, d, d}, {x0, y1 - d, d, d}, {x1 - d, y1 - d, d, d}};
+    for (int i = 0; i < 4; ++i)
+        SDL_RenderCopyF(renderer_, disc, &quarter[i], &corner[i]);
+    SDL_Color c = ToSdl(color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_FRect bands[3] = {{x0 + d, y0, x1 - x0 - 2 * d, y1 - y0},
+                          {x0, y0 + d, d, y1 - y0 - 2 * d},
+                          {x1 - d, y0 + d, d, y1 - y0 - 2 * d}};
+    SDL_RenderFillRectsF(renderer_, bands, 3);
+}
+
+bool UiRenderer::DrawImage(const std::string& name, const Rect& box, const Color& tint) {
+    auto found = images_.find(name);
+    if (found == images_.end()) {
+        SDL_Texture* texture = nullptr;
+        if (auto path = Resources::Instance().Find(name, {".png", ".jpg"})) {
+            texture = IMG_LoadTexture(renderer_, path->c_str());
+            if (texture == nullptr) LogWarning("UI: cannot load the image " + name + ": " + IMG_GetError());
+        }
+        found = images_.emplace(name, texture).first;
+    }
+    if (found->second == nullptr) return false;
+    Tint(found->second, tint);
+    SDL_FRect r{box.x * scale_, box.y * scale_, box.width * scale_, box.height * scale_};
+    SDL_RenderCopyF(renderer_, found->second, nullptr, &r);
+    return true;
+}
+
+void UiRenderer::DrawGlyph(char32_t codepoint, int size, FontWeight weight, float x, float baseline,
+                           const Color& color) {
+    if (color.a <= 0 || codepoint == U' ' || codepoint < 0x20) return;
+    int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale_)));
+    auto key = std::make_tuple(codepoint, pixelSize, weight);
+    auto found = glyphs_.find(key);
+    TTF_Font* font = FontLibrary::Instance().FontFor(codepoint, pixelSize, weight);
+    if (found == glyphs_.end()) {
+        SDL_Texture* texture = nullptr;
+        if (SDL_Surface* surface =
+                TTF_RenderGlyph32_Blended(font, codepoint, SDL_Color{255, 255, 255, 255})) {
+            texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            SDL_FreeSurface(surface);
+        }
+        found = glyphs_.emplace(key, texture).first;
+    }
+    if (found->second == nullptr) return;
+    int w = 0, h = 0;
+    SDL_QueryTexture(found->second, nullptr, nullptr, &w, &h);
+    Tint(found->second, color);
+    SDL_FRect r{std::round(x * scale_), std::round(baseline * scale_) - TTF_FontAscent(font), float(w),
+                float(h)};
+    SDL_RenderCopyF(renderer_, found->second, nullptr, &r);
+}
+
+void UiRenderer::PushClip(const Rect& box) {
+    clips_.push_back(clips_.empty() ? box : clips_.back().Intersected(box));
+    ApplyClip();
+}
+
+void UiRenderer::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+}
+
+void UiRenderer::ApplyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Rect& c = clips_.back();
+    SDL_Rect r{static_cast<int>(std::floor(c.x * scale_)), static_cast<int>(std::floor(c.y * scale_)),
+               std::max(0, static_cast<int>(std::ceil(c.width * scale_))),
+               std::max(0, static_cast<int>(std::ceil(c.height * scale_)))};
+    // An empty clip would mean "no clipping" to SDL: clip to a single pixel off to the side instead.
+    if (r.w == 0 || r.h == 0) r = {-1, -1, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+} // namespace tavimo::engine::ui

@@ -1,0 +1,133 @@
+#include "engine/ui/ui_root.h"
+
+#include <algorithm>
+
+#include "engine/object_tree.h"
+#include "engine/ui/anchor.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/ui_renderer.h"
+
+namespace tavimo::engine::ui {
+namespace {
+
+// Children in drawing order: by depth, ties in tree order.
+std::vector<GameObject*> DrawOrder(const GameObject& object) {
+    std::vector<GameObject*> children = object.Children();
+    std::stable_sort(children.begin(), children.end(), [](GameObject* a, GameObject* b) {
+        Widget* wa = WidgetOf(*a);
+        Widget* wb = WidgetOf(*b);
+        return (wa ? wa->Depth() : 0) < (wb ? wb->Depth() : 0);
+    });
+    return children;
+}
+
+void LayOut(GameObject& object) {
+    if (!object.ActiveSelf()) return;
+    if (auto anchor = object.GetComponent<Anchor>(); anchor && anchor->Enabled()) anchor->Apply();
+    if (auto label = object.GetComponent<Label>()) label->Layout();
+    for (GameObject* child : object.Children())
+        LayOut(*child);
+}
+
+int DepthOf(GameObject& object) {
+    Widget* widget = WidgetOf(object);
+    return widget != nullptr ? widget->Depth() : 0;
+}
+
+void DrawTree(GameObject& object, UiRenderer& renderer) {
+    if (!object.ActiveSelf()) return;
+    Widget* widget = WidgetOf(object);
+    if (widget != nullptr && !widget->Enabled()) return;
+    Rect world = widget != nullptr ? widget->WorldRect() : Rect{};
+    bool clip = widget != nullptr && widget->ClipsChildren();
+    if (clip) renderer.PushClip(world);
+    std::vector<GameObject*> children = DrawOrder(object);
+    // Children with a negative depth draw behind their parent (the boxes behind a label's words).
+    auto front = std::find_if(children.begin(), children.end(), [](GameObject* c) { return DepthOf(*c) >= 0; });
+    for (auto it = children.begin(); it != front; ++it) DrawTree(**it, renderer);
+    if (widget != nullptr) widget->Draw(renderer, world);
+    for (auto it = front; it != children.end(); ++it) DrawTree(**it, renderer);
+    if (clip) renderer.PopClip();
+}
+
+// Walks in drawing order, remembering the last (topmost) button under the point inside every clip.
+void HitTree(GameObject& object, Point world, Rect clip, Button*& hit) {
+    if (!object.ActiveSelf()) return;
+    Widget* widget = WidgetOf(object);
+    if (widget != nullptr && !widget->Enabled()) return;
+    if (widget != nullptr) {
+        Rect box = widget->WorldRect();
+        auto button = object.GetComponent<Button>();
+        if (button && button->Enabled() && box.Contains(world) && clip.Contains(world)) hit = button.get();
+        if (widget->ClipsChildren()) clip = clip.Intersected(box);
+    }
+    for (GameObject* child : DrawOrder(object))
+        HitTree(*child, world, clip, hit);
+}
+
+} // namespace
+
+UiRoot* UiRoot::Find(const ObjectTree& tree) {
+    for (GameObject* root : tree.Roots()) {
+        if (auto found = root->GetComponent<UiRoot>()) return found.get();
+    }
+    return nullptr;
+}
+
+void UiRoot::SetScreenSize(int width, int height) {
+    screenWidth_ = std::max(1, width);
+    screenHeight_ = std::max(1, height);
+    scale_ = screenWidth_ / kDesignWidth;
+    SetLocalRect({0, 0, kDesignWidth, screenHeight_ / scale_});
+}
+
+void UiRoot::UpdateLayout() {
+    if (Object() != nullptr) LayOut(*Object());
+}
+
+void UiRoot::Render(UiRenderer& renderer) {
+    UpdateLayout();
+    renderer.Clear(clear_);
+    if (Object() != nullptr) DrawTree(*Object(), renderer);
+}
+
+Button* UiRoot::ButtonAt(Point world) {
+    UpdateLayout();
+    Button* hit = nullptr;
+    if (Object() != nullptr) HitTree(*Object(), world, WorldRect(), hit);
+    return hit;
+}
+
+void UiRoot::PointerDown(Point pixels) {
+    pointer_ = ToWorld(pixels);
+    Button* button = ButtonAt(pointer_);
+    if (button == nullptr) return;
+    pressed_ = button;
+    pressedAlive_ = button->Weak();
+    button->Press();
+}
+
+void UiRoot::PointerUp(Point pixels) {
+    pointer_ = ToWorld(pixels);
+    if (pressed_ == nullptr || !IsAlive(pressedAlive_)) {
+        pressed_ = nullptr;
+        return;
+    }
+    Button* button = pressed_;
+    pressed_ = nullptr;
+    button->Release();
+    if (ButtonAt(pointer_) != button) return;
+    button->Click();
+    if (!IsAlive(pressedAlive_)) return;
+    if (auto label = button->Object()->GetComponent<Label>()) {
+        if (auto link = label->LinkAt(pointer_)) label->OnLinkTapped().Fire(*link);
+    }
+}
+
+void UiRoot::Tap(Point pixels) {
+    PointerDown(pixels);
+    PointerUp(pixels);
+}
+
+} // namespace tavimo::engine::ui

@@ -1,0 +1,153 @@
+#include "views/view_components.h"
+
+#include "engine/scene/component_registry.h"
+#include "engine/ui/ui_components.h"
+#include "views/circle_progress.h"
+#include "views/command_views.h"
+#include "views/demo_custom_input_view.h"
+#include "views/industry_view.h"
+#include "views/input_view.h"
+#include "views/language_views.h"
+#include "views/orientation_views.h"
+#include "views/prompt_view_components.h"
+#include "views/qa_tables.h"
+#include "views/screen_dimensions_view.h"
+#include "views/state_view.h"
+#include "views/still_backgrounds.h"
+#include "views/string_view.h"
+#include "views/ui_data_provider_parent.h"
+#include "views/visible_view.h"
+#include "views/voice_print_elements.h"
+#include "views/voice_print_view.h"
+
+namespace MERAK::LQ::views {
+namespace {
+
+using Json = nlohmann::json;
+using tavimo::engine::ComponentRegistry;
+namespace v = tavimo::engine::scene_values;
+using namespace Common::Views;
+using namespace MERAK::LQ;
+
+UICompositeDataProvider::Map MapValue(const Json& j) {
+    if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: root texts");
+    UICompositeDataProvider::Map map;
+    for (const auto& [name, root] : j.items())
+        map.emplace_back(name, v::Text(root));
+    return map;
+}
+
+template <typename T> void RegisterCommandView(ComponentRegistry& registry, const char* name) {
+    registry.Register<T>(name).Field("command", [](T& view, const Json& j) { view.command = v::Text(j); });
+}
+
+void RegisterBindingViews(ComponentRegistry& registry) {
+    registry.Register<UIDataProviderParent>("UIDataProviderParent")
+        .Field("path", [](UIDataProviderParent& p, const Json& j) { p.SetPath(v::Text(j)); })
+        .Field("map", [](UIDataProviderParent& p, const Json& j) { p.SetKeys(MapValue(j)); });
+    registry.Register<StateView>("StateView")
+        .Field("variable", [](StateView& s, const Json& j) { s.variable = v::Text(j); })
+        .Field("defaultState", [](StateView& s, const Json& j) { s.defaultState = v::Text(j); })
+        .Field("caseSensitive", [](StateView& s, const Json& j) { s.caseSensitive = v::Boolean(j); })
+        .Field("precharge", [](StateView& s, const Json& j) { s.precharge = v::Boolean(j); })
+        .Field("showPrevStateDuringAnimations",
+               [](StateView& s, const Json& j) { s.showPrevStateDuringAnimations = v::Boolean(j); });
+    registry.Register<StringView>("StringView")
+        .Field("variable", [](StringView& s, const Json& j) { s.variable = v::Text(j); })
+        .Field("maxCharactersInLine",
+               [](StringView& s, const Json& j) { s.maxCharactersInLine = v::Integer(j); });
+    registry.Register<VisibleView>("VisibleView")
+        .Field("variable", [](VisibleView& s, const Json& j) { s.variable = v::Text(j); })
+        .Field("inverse", [](VisibleView& s, const Json& j) { s.inverse = v::Boolean(j); })
+        .Field("changeValueWhen", [](VisibleView& s, const Json& j) {
+            s.changeValueWhen =
+                static_cast<VisibleView::ChangeValueEvent>(v::Choice(j, {"ON_CHANGE", "ON_START"}));
+        });
+    registry.Register<InputView>("InputView")
+        .Field("target", [](InputView& s, const Json& j) { s.target = v::Text(j); })
+        .Field("SubmitButton", [](InputView& s, const Json& j) { s.SubmitButton = v::Text(j); })
+        .Field("nextInput", [](InputView& s, const Json& j) { s.nextInput = v::Text(j); });
+    RegisterCommandView<CommandView>(registry, "CommandView");
+    RegisterCommandView<ButtonPressView>(registry, "ButtonPressView");
+    RegisterCommandView<ButtonReleaseView>(registry, "ButtonReleaseView");
+}
+
+tavimo::engine::ui::Point PointValue(const Json& j) {
+    std::vector<float> xy = v::Numbers(j, 2);
+    return {xy[0], xy[1]};
+}
+
+void RegisterScreenViews(ComponentRegistry& registry) {
+    registry.Register<ScreenDimensionsView>("ScreenDimensionsView");
+    registry.Register<CameraOrientationSource>("CameraOrientationSource");
+    registry.Register<OrientationSwitch>("OrientationSwitch")
+        .Field("portrait", [](OrientationSwitch& s, const Json& j) { s.portrait = v::Text(j); })
+        .Field("landscape", [](OrientationSwitch& s, const Json& j) { s.landscape = v::Text(j); });
+    registry.Register<AspectSwitch>("AspectSwitch")
+        .Field("Aspect", [](AspectSwitch& s, const Json& j) { s.Aspect = v::Number(j); })
+        .Field("Higher", [](AspectSwitch& s, const Json& j) { s.Higher = v::Text(j); })
+        .Field("Lower", [](AspectSwitch& s, const Json& j) { s.Lower = v::Text(j); });
+    registry.Register<CircleProgress>("CircleProgress")
+        .Field("variable", [](CircleProgress& s, const Json& j) { s.variable = v::Text(j); })
+        .Field("foreground", [](CircleProgress& s, const Json& j) { s.foreground = v::Text(j); })
+        .Field("background", [](CircleProgress& s, const Json& j) { s.background = v::Text(j); });
+    registry.Register<ContentProvider>("ContentProvider")
+        .Field("dataId", [](ContentProvider& s, const Json& j) { s.dataId = v::Text(j); })
+        .Field("resultId", [](ContentProvider& s, const Json& j) { s.resultId = v::Text(j); });
+    registry.Register<IndustryView>("IndustryView")
+        .Field("buttonTemplate", [](IndustryView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
+        .Field("labelPath", [](IndustryView& s, const Json& j) { s.labelPath = v::Text(j); });
+    registry.Register<IndustryButton>("IndustryButton")
+        .Field("Generic", [](IndustryButton& s, const Json& j) { s.Generic = v::Text(j); })
+        .Field("Selected", [](IndustryButton& s, const Json& j) { s.Selected = v::Text(j); })
+        .Field("label", [](IndustryButton& s, const Json& j) { s.label = v::Text(j); });
+    registry.Register<DemoCustomInputView>("DemoCustomInputView")
+        .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
+        .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
+    registry.Register<StillBackgrounds>("StillBackgrounds")
+        .Field("front", [](StillBackgrounds& s, const Json& j) { s.front = v::Text(j); })
+        .Field("back", [](StillBackgrounds& s, const Json& j) { s.back = v::Text(j); })
+        .Field("crossfade", [](StillBackgrounds& s, const Json& j) { s.crossfade = v::Number(j); })
+        .Field("clips", [](StillBackgrounds& s, const Json& j) {
+            if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: image texts");
+            for (const auto& [name, image] : j.items())
+                s.clips.emplace_back(name, v::Text(image));
+        });
+    registry.Register<StillBackgroundsSwitching>("StillBackgroundsSwitching")
+        .Field("holdTime", [](StillBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+}
+
+void RegisterVoicePrintViews(ComponentRegistry& registry) {
+    registry.Register<VoicePrintView>("VoicePrintView")
+        .Field("dotTemplate", [](VoicePrintView& s, const Json& j) { s.dotTemplate = v::Text(j); })
+        .Field("smallestSize", [](VoicePrintView& s, const Json& j) { s.smallestSize = v::Number(j); });
+    registry.Register<VoiceSphere>("VoiceSphere");
+    registry.Register<VoiceBillboard>("VoiceBillboard");
+    registry.Register<VoiceSpheresView>("VoiceSpheresView")
+        .Field("center", [](VoiceSpheresView& s, const Json& j) { s.center = PointValue(j); });
+    registry.Register<VoiceBillboardsView>("VoiceBillboardsView")
+        .Field("_range", [](VoiceBillboardsView& s, const Json& j) { s._range = v::Number(j); })
+        .Field("_center", [](VoiceBillboardsView& s, const Json& j) { s._center = PointValue(j); });
+    registry.Register<VoicePrintCamera>("VoicePrintCamera");
+    registry.Register<VoicePrintDisplay>("VoicePrintDisplay");
+    registry.Register<VoiceSphereLocation>("VoiceSphereLocation")
+        .Field("element", [](VoiceSphereLocation& s, const Json& j) { s.element = v::Text(j); });
+    registry.Register<QAAccentsView>("QAAccentsView")
+        .Field("rowTemplate", [](QAAccentsView& s, const Json& j) { s.rowTemplate = v::Text(j); });
+    registry.Register<QADialectsView>("QADialectsView")
+        .Field("rowTemplate", [](QADialectsView& s, const Json& j) { s.rowTemplate = v::Text(j); });
+}
+
+} // namespace
+
+void RegisterViewComponents() {
+    tavimo::engine::ui::RegisterUiComponents();
+    ComponentRegistry& registry = ComponentRegistry::Instance();
+    RegisterBindingViews(registry);
+    RegisterScreenViews(registry);
+    RegisterVoicePrintViews(registry);
+    RegisterPromptViews(registry);
+    RegisterLanguageViews(registry);
+}
+
+} // namespace MERAK::LQ::views

@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/backends/headless/offscreen_canvas.h"
+#include "engine/object_tree.h"
+#include "engine/resources.h"
+#include "engine/scene/scene_builder.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/ui_components.h"
+#include "engine/ui/ui_root.h"
+#include "support/test_folders.h"
+
+namespace tavimo::engine::ui {
+namespace {
+
+using Json = nlohmann::json;
+
+struct SceneFixture : ::testing::Test {
+    SceneFixture() {
+        RegisterUiComponents();
+        Resources::Instance().SetRoot(assets.path());
+        std::filesystem::create_directories(assets / "scenes");
+        root = tree.CreateObject("ui").AddComponent<UiRoot>();
+        root->SetScreenSize(450, 800); // 1125 x 2000 layout units at scale 0.4
+    }
+    void Scene(const std::string& name, const std::string& json) {
+        test::WriteFile(assets / ("scenes/" + name + ".json"), json);
+    }
+    test::TempFolder assets;
+    ObjectTree tree;
+    std::shared_ptr<UiRoot> root;
+};
+
+TEST_F(SceneFixture, BuildsIncludesWithValuesAndAnchorsThem) {
+    Scene("card", R"({"name": "Card", "components": [
+        {"type": "Sprite", "color": "${colour}", "size": "${size}"},
+        {"type": "Anchor", "centerX": [0.5, 0], "bottom": [1, -100]}],
+      "children": [{"name": "Text", "components": [{"type": "Label", "text": "${text} here"}]}]})");
+    Scene("screen",
+          R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
+        {"include": "card", "name": "First", "with": {"colour": "#FF0000", "size": [500, 200], "text": "red"}}]})");
+    GameObject& built = SceneBuilder().BuildFile(*root->Object(), "screen");
+    root->UpdateLayout();
+    GameObject* card = built.FindChild("First");
+    ASSERT_NE(card, nullptr);
+    auto sprite = card->GetComponent<Sprite>();
+    EXPECT_EQ(sprite->GetColor(), Color::FromHex("FF0000"));
+    EXPECT_EQ(sprite->WorldRect(), (Rect{312.5f, 1700, 500, 200}));
+    EXPECT_EQ(card->FindChild("Text")->GetComponent<Label>()->Text(), "red here");
+}
+
+TEST_F(SceneFixture, FaultsNameTheFileThePlaceAndTheFault) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"name": "A", "components": [{"type": "Sprit"}]})", "unknown component type \"Sprit\""},
+        {R"({"name": "A", "components": [{"type": "Sprite", "colr": "#FFFFFF"}]})",
+         "unknown field \"colr\" of Sprite"},
+        {R"({"name": "A", "components": [{"type": "Sprite", "color": "red"}]})",
+         "Sprite.color: expected a colour"},
+        {R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Label", "fontSize": "big"}]}]})",
+         "A: B: Label.fontSize: expected a whole number"},
+        {R"({"name": "A", "children": [{"include": "missing"}]})",
+         "scenes/missing.json: missing or unreadable"},
+        {R"({"name": "A", "children": [{"include": "bad"}]})", "includes nest too deep"},
+        {R"({"name": "A", "kids": []})", "unknown member \"kids\""},
+        {R"([1, 2])", "an object must be a JSON object"},
+        {R"({"name": )", "scenes/faulty.json"},
+    };
+    Scene("bad", R"({"include": "bad"})");
+    for (const Case& c : cases) {
+        Scene("faulty", c.json);
+        try {
+            SceneBuilder().BuildFile(*root->Object(), "faulty");
+            ADD_FAILURE() << c.json;
+        } catch (const SceneError& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(c.message)) << c.json;
+            EXPECT_THAT(error.what(), ::testing::StartsWith("scenes/faulty.json")) << c.json;
+        }
+        tree.Sweep();
+        EXPECT_EQ(root->Object()->Children().size(), 0u)
+            << "a faulty scene leaves nothing behind: " << c.json;
+    }
+}
+
+TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
+    Scene("screen",
+          R"({"name": "Screen", "components": [{"type": "Sprite", "size": [1125, 2000], "color": "#FFFFFF"}],
+      "children": [
+        {"name": "Box", "components": [{"type": "Sprite", "rect": [100, 100, 500, 250], "color": "#FF0000", "radius": 60}]},
+        {"name": "Half", "components": [{"type": "Sprite", "rect": [100, 500, 1000, 100], "color": "#0000FF", "fill": 0.5}]},
+        {"name": "Clip", "components": [{"type": "Panel", "rect": [0, 1000, 1125, 100]}], "children": [
+          {"name": "Inside", "components": [{"type": "Sprite", "rect": [0, -50, 1125, 400], "color": "#00FF00"}]}]},
+        {"name": "Text", "components": [{"type": "Label", "rect": [100, 1500, 900, 200], "text": "[000000]MMMM[-]", "fontSize": 150}]}]})");
+    SceneBuilder().BuildFile(*root->Object(), "screen");
+    OffscreenCanvas canvas(450, 800);
+    canvas.Render(*root);
+    struct Probe {
+        int x, y;
+        std::uint32_t rgba;
+    };
+    const Probe probes[] = {
+        {140, 90, 0xFF0000FF},  // inside the rounded box (layout x 350, y 225)
+        {41, 41, 0xFFFFFFFF},   // its rounded-off corner
+        {100, 220, 0x0000FFFF}, // the filled half of the bar
+        {300, 220, 0xFFFFFFFF}, // the empty half
+        {200, 410, 0x00FF00FF}, // inside the panel
+        {200, 395, 0xFFFFFFFF}, // above it: clipped away
+        {200, 450, 0xFFFFFFFF}, // below it: clipped away
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(canvas.Pixel(p.x, p.y), p.rgba) << p.x << "," << p.y;
+    // Text draws dark pixels inside its glyph boxes.
+    auto label = root->Object()->FindChild("Screen/Text")->GetComponent<Label>();
+    Rect m = label->ToWorld(label->CharacterBox(8));
+    int dark = 0;
+    for (int y = int(m.y * 0.4f); y < int(m.Bottom() * 0.4f); ++y) {
+        for (int x = int(m.x * 0.4f); x < int(m.Right() * 0.4f); ++x)
+            dark += (canvas.Pixel(x, y) >> 24) < 128;
+    }
+    EXPECT_GT(dark, 100);
+    std::filesystem::path png = assets / "shot.png";
+    canvas.SavePng(png);
+    EXPECT_GT(std::filesystem::file_size(png), 100u);
+}
+
+TEST_F(SceneFixture, ThePointerPressesReleasesAndClicksTheTopmostButton) {
+    Scene("screen",
+          R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
+        {"name": "Under", "components": [{"type": "Sprite", "rect": [0, 0, 1125, 1000]}, {"type": "Button"}]},
+        {"name": "Over", "components": [{"type": "Sprite", "rect": [0, 0, 500, 500]}, {"type": "Button"}]}]})");
+    GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "screen");
+    std::vector<std::string> journal;
+    for (const char* name : {"Under", "Over"}) {
+        auto button = screen.FindChild(name)->GetComponent<Button>();
+        std::string n = name;
+        button->OnPress().Add([&journal, n] { journal.push_back(n + ":press"); });
+        button->OnRelease().Add([&journal, n] { journal.push_back(n + ":release"); });
+        button->OnClick().Add([&journal, n] { journal.push_back(n + ":click"); });
+    }
+    root->Tap({100, 100});         // layout 250, 250: both, Over on top
+    root->PointerDown({300, 100}); // layout 750, 250: Under only
+    root->PointerUp({300, 600});   // slid off: released, no click
+    root->Tap({300, 700});         // nothing there
+    EXPECT_THAT(journal, ::testing::ElementsAre("Over:press", "Over:release", "Over:click", "Under:press",
+                                                "Under:release"));
+}
+
+} // namespace
+} // namespace tavimo::engine::ui

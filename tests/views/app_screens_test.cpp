@@ -1,0 +1,111 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/backends/headless/offscreen_canvas.h"
+#include "engine/clock.h"
+#include "engine/frame_loop.h"
+#include "engine/object_tree.h"
+#include "engine/resources.h"
+#include "engine/ui/ui_tree_text.h"
+#include "model/globals.h"
+#include "support/test_folders.h"
+#include "views/app_screens.h"
+
+namespace MERAK::LQ::views {
+namespace {
+
+using Common::Model::Globals;
+
+// The shipped scenes, built and drawn as `tavimo screenshot` does.
+class AppScreensTest : public ::testing::TestWithParam<std::pair<int, int>> {
+protected:
+    AppScreensTest() { tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets()); }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.Advance(0.1);
+            loop.RunFrame();
+        }
+    }
+    tavimo::engine::ObjectTree tree;
+    tavimo::engine::ManualClock clock;
+    tavimo::engine::FrameLoop loop{tree, clock};
+};
+
+// 0xRRGGBBAA within a few steps per channel.
+bool Near(std::uint32_t pixel, std::uint32_t expected) {
+    for (int shift = 8; shift < 32; shift += 8) {
+        int a = (pixel >> shift) & 255, b = (expected >> shift) & 255;
+        if (std::abs(a - b) > 12) return false;
+    }
+    return true;
+}
+
+TEST_P(AppScreensTest, EveryScreenShowsItsOwnWidgetsAtEitherSize) {
+    auto [width, height] = GetParam();
+    float scale = width / 1125.0f;
+    tavimo::engine::ui::UiRoot& root = BuildAppScreens(tree, width, height);
+    Frames(3);
+    tavimo::engine::OffscreenCanvas canvas(width, height);
+    struct Probe {
+        const char* screen;
+        float x, y; // layout units
+        std::uint32_t rgba;
+        const char* shown; // an object of that screen in the text tree
+    };
+    const Probe probes[] = {
+        {"WELCOME", 562, 1000, 0xEFF6FAFF, "Start [sprite #0B7FAB] [button]"},
+        {"ADAPTIVE", 480, 2000 - 660 + 150, 0xE03E52FF, "Record [widget]"},
+        {"STATS", 562, 60, 0x034F73FF, "VoicePrint [sprite #0D2B3E]"},
+        {"CATEGORIES", 562, 60, 0x034F73FF, "Tags [widget]"},
+        {"ACCOUNT", 562, 60, 0x034F73FF, "SIGN_IN_REQUIRED [widget]"},
+        {"TEACH", 100, 400, 0xFFF4D6FF, "PromptCard [sprite #FFFFFF]"},
+        {"CUSTOM_ENTRY", 562, 60, 0x034F73FF, "Field [label"},
+        {"CUSTOM_PRACTICE", 562, 60, 0x034F73FF, "PromptCard [sprite #FFFFFF]"},
+        {"ELICITED_IMITATION", 562, 60, 0x034F73FF, "INSTRUCTIONS [widget]"},
+        {"LANGUAGE_SELECT", 562, 60, 0x034F73FF, "Languages [widget]"},
+        {"INTRO", 562, 2000 - 320 + 80, 0x0B7FABFF, "WELCOME [widget]"},
+    };
+    for (const Probe& p : probes) {
+        Globals::Instance().Set("runtime.screen", std::string(p.screen));
+        Frames(10);
+        canvas.Render(root);
+        // The bottom of a tall screen lies lower than at 9:16: probe bottom-anchored widgets from it.
+        float y = p.y > 1000 ? p.y + (root.Height() - 2000) : p.y;
+        std::uint32_t pixel = canvas.Pixel(static_cast<int>(p.x * scale), static_cast<int>(y * scale));
+        EXPECT_TRUE(Near(pixel, p.rgba)) << p.screen << ": " << std::hex << pixel << " instead of " << p.rgba;
+        std::string tree = tavimo::engine::ui::ShownTreeText(*root.Object());
+        EXPECT_NE(tree.find(std::string(p.screen) + " [widget]"), std::string::npos) << p.screen;
+        EXPECT_NE(tree.find(p.shown), std::string::npos) << p.screen << "\n" << tree;
+    }
+}
+
+TEST_P(AppScreensTest, OverlaysAndPanelsCoverTheScreen) {
+    auto [width, height] = GetParam();
+    Globals::Instance().Set("sheet.accents", std::make_shared<Common::Model::TextList>(Common::Model::TextList{"es_silent_h"}));
+    tavimo::engine::ui::UiRoot& root = BuildAppScreens(tree, width, height);
+    Globals::Instance().Set("runtime.screen", std::string("ADAPTIVE"));
+    Frames(3);
+    tavimo::engine::OffscreenCanvas canvas(width, height);
+    for (const char* overlay : {"WORD", "TRANSLATION"}) {
+        Globals::Instance().Set("runtime.overlay", std::string(overlay));
+        Frames(10);
+        canvas.Render(root);
+        // The veil darkens the top left corner, outside every card.
+        EXPECT_LT(canvas.Pixel(5, 5) >> 24, 0x50u) << overlay;
+        std::string tree = tavimo::engine::ui::ShownTreeText(*root.Object());
+        EXPECT_NE(tree.find(std::string(overlay) + " [widget]"), std::string::npos) << overlay;
+    }
+    Globals::Instance().Set("runtime.overlay", std::string("NONE"));
+    Globals::Instance().Set("runtime.show_qa", true);
+    Frames(3);
+    std::string tree = tavimo::engine::ui::ShownTreeText(*root.Object());
+    EXPECT_NE(tree.find("es_silent_h [sprite"), std::string::npos) << "one QA row per accent";
+    Globals::Instance().Set("runtime.show_qa", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, AppScreensTest, ::testing::Values(std::pair{720, 1280}, std::pair{1080, 1920}));
+
+} // namespace
+} // namespace MERAK::LQ::views

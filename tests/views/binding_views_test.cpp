@@ -1,0 +1,223 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "accents/voice_print_data.h"
+#include "app/events.h"
+#include "engine/clock.h"
+#include "engine/frame_loop.h"
+#include "engine/object_tree.h"
+#include "engine/resources.h"
+#include "engine/scene/scene_builder.h"
+#include "engine/ui/animation.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/label.h"
+#include "engine/ui/markup.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/ui_root.h"
+#include "engine/utf8.h"
+#include "model/dispatcher.h"
+#include "model/globals.h"
+#include "support/test_folders.h"
+#include "views/state_view.h"
+#include "views/ui_data_provider.h"
+#include "views/util.h"
+#include "views/view_components.h"
+#include "views/voice_print_view.h"
+
+namespace MERAK::LQ::views {
+namespace {
+
+using Common::Model::Globals;
+using tavimo::engine::GameObject;
+using tavimo::engine::ui::Label;
+
+// A scene built into a root of 1125 x 2000 layout units, run by a frame loop on a clock the test
+// moves.
+struct ViewsFixture : ::testing::Test {
+    ViewsFixture() {
+        RegisterViewComponents();
+        tavimo::engine::Resources::Instance().SetRoot(assets.path());
+        std::filesystem::create_directories(assets / "scenes");
+        root = tree.CreateObject("ui").AddComponent<tavimo::engine::ui::UiRoot>();
+        root->SetScreenSize(1125, 2000);
+    }
+    GameObject& Build(const std::string& json) {
+        GameObject& built =
+            tavimo::engine::SceneBuilder().Build(*root->Object(), nlohmann::json::parse(json), "test");
+        Frames(3);
+        return built;
+    }
+    void Frames(int count, double seconds = 1.0 / 60) {
+        for (int i = 0; i < count; ++i) {
+            clock.Advance(seconds);
+            loop.RunFrame();
+        }
+    }
+    static std::string Text(GameObject& object, const std::string& path) {
+        return object.FindChild(path)->GetComponent<Label>()->Text();
+    }
+    tavimo::test::TempFolder assets;
+    tavimo::engine::ObjectTree tree;
+    tavimo::engine::ManualClock clock;
+    tavimo::engine::FrameLoop loop{tree, clock};
+    std::shared_ptr<tavimo::engine::ui::UiRoot> root;
+};
+
+TEST_F(ViewsFixture, AParentPathMovesItsViewsListenersToTheNewRow) {
+    auto& g = Globals::Instance();
+    g.Set("sheet.lessons.a.data.text", "first lesson");
+    GameObject& card =
+        Build(R"({"name": "Card", "components": [{"type": "UIDataProviderParent", "path": "sheet.lessons.a"}],
+        "children": [{"name": "Text", "components": [{"type": "Label"}, {"type": "StringView", "variable": "this.data.text"}]}]})");
+    EXPECT_EQ(Text(card, "Text"), "first lesson");
+    Common::Views::Util::SetDataProviderParent(card, "sheet.lessons.b");
+    g.Set("sheet.lessons.b.data.text", "second lesson");
+    EXPECT_EQ(Text(card, "Text"), "second lesson");
+    g.Set("sheet.lessons.a.data.text", "changed after the move");
+    EXPECT_EQ(Text(card, "Text"), "second lesson");
+}
+
+TEST_F(ViewsFixture, ACompositeMapReadsTwoRoots) {
+    auto& g = Globals::Instance();
+    g.Set("runtime.lesson.prompt.text", "hello there");
+    g.Set("runtime.lesson.prompt.results.score", "87");
+    GameObject& card = Build(R"({"name": "Card", "components": [{"type": "UIDataProviderParent",
+          "map": {"data": "runtime.lesson.prompt", "results": "runtime.lesson.prompt.results"}}],
+        "children": [
+          {"name": "Text", "components": [{"type": "Label"}, {"type": "StringView", "variable": "this.data.text"}]},
+          {"name": "Score", "components": [{"type": "Label"}, {"type": "StringView", "variable": "this.results.score"}]}]})");
+    EXPECT_EQ(Text(card, "Text"), "hello there");
+    EXPECT_EQ(Text(card, "Score"), "87");
+}
+
+TEST_F(ViewsFixture, KeysMapByPathAndByFirstMatchingName) {
+    struct Case {
+        const char* key;
+        const char* byPath;
+        const char* byMap;
+    };
+    const Case cases[] = {
+        {"this.data.text", "root.data.text", "lesson.text"},
+        {"this.results.ratings", "root.results.ratings", "scores.ratings"},
+        {"this.datum", "root.datum", "this.datum"},
+        {"runtime.screen", "runtime.screen", "runtime.screen"},
+        {"this.", "root.", "this."},
+    };
+    Common::Views::UIDataProvider byPath("root");
+    Common::Views::UICompositeDataProvider byMap(
+        {{"data", "lesson"}, {"results", "scores"}, {"data", "never"}});
+    for (const Case& c : cases) {
+        EXPECT_EQ(byPath.Key(c.key), c.byPath) << c.key;
+        EXPECT_EQ(byMap.Key(c.key), c.byMap) << c.key;
+    }
+    EXPECT_EQ(Common::Views::UIDataProvider("").Key("this.data.text"), "this.data.text");
+}
+
+TEST_F(ViewsFixture, StateViewShowsTheMatchingChildAfterItsOutClip) {
+    Globals::Instance().Set("test.screen", "INTRO");
+    GameObject& screens =
+        Build(R"({"name": "Screens", "components": [{"type": "StateView", "variable": "test.screen"}],
+        "children": [
+          {"name": "INTRO", "components": [{"type": "Widget"}, {"type": "Animation", "clips": {"out": {"length": 0.5, "alphaTo": 0}}}]},
+          {"name": "ADAPTIVE", "components": [{"type": "Widget"}]},
+          {"name": "default", "components": [{"type": "Widget"}]}]})");
+    GameObject* intro = screens.FindChild("INTRO");
+    GameObject* adaptive = screens.FindChild("ADAPTIVE");
+    GameObject* fallback = screens.FindChild("default");
+    EXPECT_TRUE(intro->ActiveSelf());
+    EXPECT_FALSE(adaptive->ActiveSelf());
+    Globals::Instance().Set("test.screen", "adaptive"); // letter case does not matter
+    EXPECT_TRUE(adaptive->ActiveSelf());
+    EXPECT_TRUE(intro->ActiveSelf()) << "kept while its out clip plays";
+    Frames(40);
+    EXPECT_FALSE(intro->ActiveSelf());
+    Globals::Instance().Set("test.screen", "NOWHERE");
+    EXPECT_TRUE(fallback->ActiveSelf());
+    EXPECT_FALSE(adaptive->ActiveSelf());
+}
+
+TEST_F(ViewsFixture, VisibleViewFollowsItsBoolInverseOrNot) {
+    Globals::Instance().Set("test.flag", false);
+    GameObject& panel = Build(R"({"name": "Panel", "children": [
+          {"name": "Shown", "components": [{"type": "VisibleView", "variable": "test.flag"}]},
+          {"name": "Hidden", "components": [{"type": "VisibleView", "variable": "test.flag", "inverse": true}]}]})");
+    EXPECT_FALSE(panel.FindChild("Shown")->ActiveSelf());
+    EXPECT_TRUE(panel.FindChild("Hidden")->ActiveSelf());
+    Globals::Instance().Set("test.flag", true);
+    EXPECT_TRUE(panel.FindChild("Shown")->ActiveSelf());
+    EXPECT_FALSE(panel.FindChild("Hidden")->ActiveSelf());
+}
+
+TEST_F(ViewsFixture, TypingUpdatesTheTargetAndTheResetEventEmptiesTheField) {
+    GameObject& form = Build(R"({"name": "Form", "children": [
+          {"name": "Field", "components": [{"type": "Label"}, {"type": "InputField"},
+            {"type": "InputView", "target": "runtime.custom.raw_input", "SubmitButton": "../Go"}]},
+          {"name": "Go", "components": [{"type": "Widget"}, {"type": "Button"},
+            {"type": "CommandView", "command": "no_such_command_for_this_test"}]}]})");
+    auto field = form.FindChild("Field")->GetComponent<tavimo::engine::ui::InputField>();
+    field->Type("ship");
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.custom.raw_input"), "ship");
+    field->Type(" [u]");
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.custom.raw_input"), "ship [u]");
+    EXPECT_EQ(tavimo::engine::ui::Markup::Strip(tavimo::engine::DecodeUtf8(Text(form, "Field"))).size(), 9u)
+        << "typed brackets show as typed";
+    Common::Model::Dispatcher::Instance().Dispatch("runtime.custom.raw_input",
+                                                   static_cast<std::int32_t>(Events::Input::RESET));
+    EXPECT_EQ(field->Value(), "");
+    Frames(1);
+    EXPECT_EQ(Globals::Instance().Get<std::string>("runtime.custom.raw_input"), "");
+    Common::Model::Dispatcher::Instance().Dispatch("runtime.custom.raw_input",
+                                                   static_cast<std::int32_t>(Events::Input::SELECT));
+    EXPECT_TRUE(field->Focused());
+}
+
+TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
+    auto first = std::make_shared<VoicePrintData>();
+    first->phonemes.assign(20, {0.0f, 0.5f});
+    Globals::Instance().Set("runtime.progress.voice_print",
+                            std::static_pointer_cast<Common::Model::Object>(first));
+    tavimo::test::WriteFile(assets / "scenes/dot.json",
+                            R"({"name": "Dot", "components": [{"type": "Sprite", "shape": "Disc"}]})");
+    GameObject& ring = Build(R"({"name": "Ring", "components": [{"type": "Widget", "size": [700, 700]},
+        {"type": "VoicePrintView", "dotTemplate": "dot"}]})");
+    auto view = ring.GetComponent<VoicePrintView>();
+    std::size_t n = view->prints().size();
+    ASSERT_EQ(n, 20u) << "one dot per phoneme of the voice print";
+    EXPECT_THAT(view->circles(), ::testing::ElementsAre(1, 3, 6, 10));
+    auto centre = view->prints().front()->GetComponent<tavimo::engine::ui::Sprite>()->LocalRect().Centre();
+    EXPECT_EQ(centre, (tavimo::engine::ui::Point{350, 350}));
+    EXPECT_EQ(view->prints().front()->GetComponent<tavimo::engine::ui::Sprite>()->Width(),
+              static_cast<float>(view->DotSize(0)))
+        << "no coverage: 40 % of the element size";
+    auto publish = [](std::size_t count, float firstAccuracy) {
+        auto snapshot = std::make_shared<VoicePrintData>();
+        snapshot->phonemes.assign(count, {0.2f, 0.5f});
+        snapshot->phonemes[0].accuracy = firstAccuracy;
+        Globals::Instance().Set("runtime.progress.voice_print",
+                                std::static_pointer_cast<Common::Model::Object>(snapshot));
+    };
+    auto dot = view->prints().front()->GetComponent<tavimo::engine::ui::Sprite>();
+    publish(n, 0.5f);
+    Frames(60);
+    EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
+    // Grey blended a fifth towards the platform's yellow (1, 0.92, 0.016).
+    EXPECT_NEAR(dot->GetColor().r, 0.6f, 1e-5);
+    EXPECT_NEAR(dot->GetColor().g, 0.584f, 1e-5);
+    EXPECT_NEAR(dot->GetColor().b, 0.4032f, 1e-5);
+    publish(n, 0.6f);
+    float widest = 0;
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        widest = std::max(widest, dot->Width());
+    }
+    // The swell reaches up to three times the coverage term half-way through the animation.
+    EXPECT_GT(widest, static_cast<float>(view->DotSize(0.5f)));
+    EXPECT_LE(widest, static_cast<float>(view->DotSize(0.6f)));
+    EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
+    EXPECT_TRUE(view->phonemeUpdates().empty());
+}
+
+} // namespace
+} // namespace MERAK::LQ::views
