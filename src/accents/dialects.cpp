@@ -56,7 +56,9 @@ void Dialects::SetActive(const std::string& id, bool enable) {
     if (OnActiveChanged()) OnActiveChanged()();
 }
 
-void Dialects::SetOnActiveChanged(std::function<void()> listener) { OnActiveChanged() = std::move(listener); }
+void Dialects::SetOnActiveChanged(std::function<void()> listener) {
+    OnActiveChanged() = std::move(listener);
+}
 
 bool Dialects::GetActive(const std::string& id) {
     return Globals::Instance().Get<bool>(ActiveKey(id));

@@ -16,8 +16,8 @@ namespace MERAK::LQ {
 struct AppOptions {
     std::filesystem::path assets;
     std::filesystem::path dataFolder;
-    std::vector<std::pair<std::string, std::string>> env;  // key without "env.", value
-    bool pacedFrames = true;                                // false: frames run back to back
+    std::vector<std::pair<std::string, std::string>> env; // key without "env.", value
+    bool pacedFrames = true;                              // false: frames run back to back
     // The engine time; none: real time. Tests pass a manual clock (which must outlive the app).
     const tavimo::engine::Clock* clock = nullptr;
 };
@@ -58,4 +58,4 @@ private:
     tavimo::engine::FrameLoop loop_;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -52,9 +52,11 @@ void InstallLessonSteps() {
     Hooks::TeachLesson::Teach.Install(&TeachController::Teach);
     Hooks::TeachLesson::AcceptTeach.Install(&TeachController::AcceptTeach);
     Hooks::TeachLesson::PromptComplete.Install(&TeachController::PromptComplete);
-    Hooks::TeachLesson::CurrentProvider.Install([] { return Hooks::Provider(TeachController::CurrentDataProvider()); });
+    Hooks::TeachLesson::CurrentProvider.Install(
+        [] { return Hooks::Provider(TeachController::CurrentDataProvider()); });
     Hooks::Lesson::SetLesson.Install(&LessonState::SetLesson);
-    Hooks::Lesson::CurrentProvider.Install([] { return Hooks::Provider(LessonState::CurrentDataProvider()); });
+    Hooks::Lesson::CurrentProvider.Install(
+        [] { return Hooks::Provider(LessonState::CurrentDataProvider()); });
     Hooks::Lesson::PromptComplete.Install(&LessonState::PromptComplete);
     Hooks::Lesson::PromptAbort.Install(&LessonState::PromptAbort);
     Hooks::Lesson::WordComplete.Install(&LessonState::WordComplete);
@@ -83,7 +85,8 @@ void InstallLessonSteps() {
     Hooks::Tutorial::SeenStatsProgress.Install(&Tutorial::OnStatsProgressShown);
     Hooks::Tutorial::SeenStatsTips.Install(&Tutorial::OnStatsTipsShown);
     Hooks::Tutorial::SeenStatsVoicePrint.Install(&Tutorial::OnStatsVoicePrintShown);
-    Hooks::Translation::Translate.Install([] { LessonTranslation::Translate(AdaptiveController::CurrentLesson()); });
+    Hooks::Translation::Translate.Install(
+        [] { LessonTranslation::Translate(AdaptiveController::CurrentLesson()); });
 }
 
 } // namespace

@@ -43,7 +43,8 @@ void StopTutorialState(AdaptiveController::TutorialState shown) {
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string joined;
-    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
     return joined;
 }
 
@@ -58,8 +59,12 @@ void AdaptiveController::Init() {
     Dialects::SetOnActiveChanged(&AdaptiveController::RecalculatedAccentedPrompt);
 }
 
-void AdaptiveController::Start() { AdvanceContent(); }
-void AdaptiveController::Resume() { AdvanceContent(); }
+void AdaptiveController::Start() {
+    AdvanceContent();
+}
+void AdaptiveController::Resume() {
+    AdvanceContent();
+}
 
 void AdaptiveController::AdvanceContent() {
     std::optional<std::string> next = Content::Brain::Next();
@@ -87,13 +92,22 @@ void AdaptiveController::ResetPhraseResults() {
 }
 
 LessonRecord::Provider AdaptiveController::CurrentDataProvider() {
-    return LessonRecord::Make(Globals::Instance().Get<std::string>(Vars::Lesson::PROMPT), Vars::Adaptive::RESULTS);
+    return LessonRecord::Make(Globals::Instance().Get<std::string>(Vars::Lesson::PROMPT),
+                              Vars::Adaptive::RESULTS);
 }
 
-void AdaptiveController::StartRecording() { The().cycle.StartRecording(); }
-void AdaptiveController::StopRecording() { The().cycle.StopRecording(); }
-void AdaptiveController::OnRecognitionComplete(RecognitionJob& job) { The().cycle.OnRecognitionComplete(job); }
-void AdaptiveController::OnRecognitionError(RecognitionJob& job) { The().cycle.OnRecognitionError(job); }
+void AdaptiveController::StartRecording() {
+    The().cycle.StartRecording();
+}
+void AdaptiveController::StopRecording() {
+    The().cycle.StopRecording();
+}
+void AdaptiveController::OnRecognitionComplete(RecognitionJob& job) {
+    The().cycle.OnRecognitionComplete(job);
+}
+void AdaptiveController::OnRecognitionError(RecognitionJob& job) {
+    The().cycle.OnRecognitionError(job);
+}
 
 void AdaptiveController::PromptComplete() {
     Globals& globals = Globals::Instance();
@@ -121,20 +135,40 @@ void AdaptiveController::RecalculatedAccentedPrompt() {
     Globals::Instance().Set(Vars::Adaptive::ACCENTED_TEXT, Dialects::GetAccentTextFromId(The().content));
 }
 
-void AdaptiveController::SuggestStats() { SetTutorialState(TutorialState::STATS); }
-void AdaptiveController::SuggestCustom() { SetTutorialState(TutorialState::CUSTOM); }
-void AdaptiveController::SuggestSettings() { SetTutorialState(TutorialState::SETTINGS); }
-void AdaptiveController::ShowTipTutorial() { SetTutorialState(TutorialState::TIP); }
-void AdaptiveController::StopSuggestStats() { StopTutorialState(TutorialState::STATS); }
-void AdaptiveController::StopSuggestCustom() { StopTutorialState(TutorialState::CUSTOM); }
-void AdaptiveController::StopSuggestSettings() { StopTutorialState(TutorialState::SETTINGS); }
-void AdaptiveController::StopSuggestTips() { StopTutorialState(TutorialState::TIP); }
+void AdaptiveController::SuggestStats() {
+    SetTutorialState(TutorialState::STATS);
+}
+void AdaptiveController::SuggestCustom() {
+    SetTutorialState(TutorialState::CUSTOM);
+}
+void AdaptiveController::SuggestSettings() {
+    SetTutorialState(TutorialState::SETTINGS);
+}
+void AdaptiveController::ShowTipTutorial() {
+    SetTutorialState(TutorialState::TIP);
+}
+void AdaptiveController::StopSuggestStats() {
+    StopTutorialState(TutorialState::STATS);
+}
+void AdaptiveController::StopSuggestCustom() {
+    StopTutorialState(TutorialState::CUSTOM);
+}
+void AdaptiveController::StopSuggestSettings() {
+    StopTutorialState(TutorialState::SETTINGS);
+}
+void AdaptiveController::StopSuggestTips() {
+    StopTutorialState(TutorialState::TIP);
+}
 
 void AdaptiveController::Update() {
     if (State() == RecogntionState::PROGRESS && EngineTime() > The().time + 1.0) AdvanceContent();
 }
 
-const std::string& AdaptiveController::CurrentLesson() { return The().content; }
-RecogntionState AdaptiveController::State() { return The().cycle.State(); }
+const std::string& AdaptiveController::CurrentLesson() {
+    return The().content;
+}
+RecogntionState AdaptiveController::State() {
+    return The().cycle.State();
+}
 
 } // namespace MERAK::LQ

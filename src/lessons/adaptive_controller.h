@@ -17,7 +17,14 @@ class RecognitionJob;
 class AdaptiveController {
 public:
     using RecogntionState = MERAK::LQ::RecogntionState;
-    enum class TutorialState : std::int32_t { NONE = 0, CONTROLS = 1, STATS = 2, CUSTOM = 3, TIP = 4, SETTINGS = 5 };
+    enum class TutorialState : std::int32_t {
+        NONE = 0,
+        CONTROLS = 1,
+        STATS = 2,
+        CUSTOM = 3,
+        TIP = 4,
+        SETTINGS = 5
+    };
     enum class LessonPart : std::int32_t {
         NONE = 0,
         POTENTIAL = 1,
@@ -74,7 +81,8 @@ public:
 
 inline const Common::Model::EnumInfo& DescribeEnum(AdaptiveController::TutorialState) {
     static const Common::Model::EnumInfo info(
-        "TutorialState", {{0, "NONE"}, {1, "CONTROLS"}, {2, "STATS"}, {3, "CUSTOM"}, {4, "TIP"}, {5, "SETTINGS"}});
+        "TutorialState",
+        {{0, "NONE"}, {1, "CONTROLS"}, {2, "STATS"}, {3, "CUSTOM"}, {4, "TIP"}, {5, "SETTINGS"}});
     return info;
 }
 inline const Common::Model::EnumInfo& DescribeEnum(AdaptiveController::LessonPart) {

@@ -31,7 +31,9 @@ bool OnlyWhiteSpace(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
-bool IsAsciiLetterOrDigit(unsigned char c) { return std::isalnum(c) != 0; }
+bool IsAsciiLetterOrDigit(unsigned char c) {
+    return std::isalnum(c) != 0;
+}
 
 // A word still being typed: the text ends in a letter or digit (apostrophes and hyphens after it do
 // not end it). Any byte of a multi-byte character counts as a letter.
@@ -44,9 +46,13 @@ bool EndsInWord(std::string_view text) {
     return false;
 }
 
-bool KnownKey(const std::string& key) { return Lexicon::Instance().Verify(std::string_view(key)); }
+bool KnownKey(const std::string& key) {
+    return Lexicon::Instance().Verify(std::string_view(key));
+}
 
-void OnRawInput(const std::string& text) { CustomInputState::CheckInput(text, false); }
+void OnRawInput(const std::string& text) {
+    CustomInputState::CheckInput(text, false);
+}
 
 } // namespace
 
@@ -61,7 +67,9 @@ void CustomInputState::SetState(State state) {
                             state == State::INVALID_INPUT ? UIState::INVALID_INPUT : UIState::INPUT);
 }
 
-CustomInputState::State CustomInputState::CurrentState() { return StoredState(); }
+CustomInputState::State CustomInputState::CurrentState() {
+    return StoredState();
+}
 
 bool CustomInputState::CheckInput(std::string_view text, bool verifyIncompleteLastWord) {
     Globals& globals = Globals::Instance();

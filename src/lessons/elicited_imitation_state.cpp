@@ -31,10 +31,18 @@ Assessment& The() {
     return assessment;
 }
 
-Globals& G() { return Globals::Instance(); }
-void SetState(ElicitedImitationState::State state) { G().Set(Keys::STATE, state); }
-void SetStage(ElicitedImitationState::Stage stage) { G().Set(Keys::STAGE, stage); }
-bool Elapsed() { return EngineTime() > The().phrases.start + 1.0; }
+Globals& G() {
+    return Globals::Instance();
+}
+void SetState(ElicitedImitationState::State state) {
+    G().Set(Keys::STATE, state);
+}
+void SetStage(ElicitedImitationState::Stage stage) {
+    G().Set(Keys::STAGE, stage);
+}
+bool Elapsed() {
+    return EngineTime() > The().phrases.start + 1.0;
+}
 
 void FirstUse() {
     static bool registered = false;
@@ -60,17 +68,24 @@ std::string DrawLesson() {
 
 } // namespace
 
-void ElicitedImitationState::Seed(unsigned seed) { The().random.seed(seed); }
+void ElicitedImitationState::Seed(unsigned seed) {
+    The().random.seed(seed);
+}
 
-ElicitedImitationState::State ElicitedImitationState::CurrentState() { return G().Get<State>(Keys::STATE); }
-ElicitedImitationState::Stage ElicitedImitationState::CurrentStage() { return G().Get<Stage>(Keys::STAGE); }
+ElicitedImitationState::State ElicitedImitationState::CurrentState() {
+    return G().Get<State>(Keys::STATE);
+}
+ElicitedImitationState::Stage ElicitedImitationState::CurrentStage() {
+    return G().Get<Stage>(Keys::STAGE);
+}
 
 void ElicitedImitationState::Start() {
     FirstUse();
     SetState(State::INSTRUCTIONS);
     The().phrases.Clear();
     std::vector<std::string> ids;
-    for (int phrase = 0; phrase < kPhrases; ++phrase) ids.push_back(DrawLesson());
+    for (int phrase = 0; phrase < kPhrases; ++phrase)
+        ids.push_back(DrawLesson());
     The().phrases.SetContent(std::move(ids));
 }
 

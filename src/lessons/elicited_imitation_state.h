@@ -12,7 +12,13 @@ namespace MERAK::LQ {
 // results are shown only, never committed. Main thread only.
 class ElicitedImitationState {
 public:
-    enum class State : std::int32_t { INITIAL = 0, INSTRUCTIONS = 1, PROMPT = 2, PROCESSING = 3, COMPLETE = 4 };
+    enum class State : std::int32_t {
+        INITIAL = 0,
+        INSTRUCTIONS = 1,
+        PROMPT = 2,
+        PROCESSING = 3,
+        COMPLETE = 4
+    };
     enum class Stage : std::int32_t {
         INITIAL = 0,
         INTRO = 1,

@@ -24,11 +24,19 @@ PhraseSequence& Phrases() {
     return phrases;
 }
 
-Globals& G() { return Globals::Instance(); }
-void SetState(IntroState::State state) { G().Set(Keys::STATE, state); }
-void SetStage(IntroState::Stage stage) { G().Set(Keys::STAGE, stage); }
+Globals& G() {
+    return Globals::Instance();
+}
+void SetState(IntroState::State state) {
+    G().Set(Keys::STATE, state);
+}
+void SetStage(IntroState::Stage stage) {
+    G().Set(Keys::STAGE, stage);
+}
 
-bool Elapsed() { return EngineTime() > Phrases().start + 1.0; }
+bool Elapsed() {
+    return EngineTime() > Phrases().start + 1.0;
+}
 
 void FirstUse() {
     static bool registered = false;
@@ -47,17 +55,26 @@ void IntroState::Start() {
     Phrases().Clear();
 }
 
-IntroState::State IntroState::CurrentState() { return G().Get<State>(Keys::STATE); }
-IntroState::Stage IntroState::CurrentStage() { return G().Get<Stage>(Keys::STAGE); }
+IntroState::State IntroState::CurrentState() {
+    return G().Get<State>(Keys::STATE);
+}
+IntroState::Stage IntroState::CurrentStage() {
+    return G().Get<Stage>(Keys::STAGE);
+}
 
 void IntroState::Accept() {
     switch (CurrentState()) {
     case State::WELCOME:
         SetState(State::MOVIE);
-        if (!G().Get<bool>("env.kanvo")) ScreenSteps::Run(ScreenSteps::Installed().openLanguageMenu, "openLanguageMenu");
+        if (!G().Get<bool>("env.kanvo"))
+            ScreenSteps::Run(ScreenSteps::Installed().openLanguageMenu, "openLanguageMenu");
         break;
-    case State::MOVIE: SetState(State::PRIVACY); break;
-    case State::PRIVACY: SetState(State::EXPLANATION); break;
+    case State::MOVIE:
+        SetState(State::PRIVACY);
+        break;
+    case State::PRIVACY:
+        SetState(State::EXPLANATION);
+        break;
     case State::EXPLANATION:
         SetState(State::PROMPT_INSTRUCTIONS);
         GetIntros();
@@ -69,8 +86,11 @@ void IntroState::Accept() {
     case State::PROMPT:
         if (CurrentStage() == Stage::TUTORIAL_UNRECOGNIZED) SetStage(Stage::RECORD_AVAILABLE);
         break;
-    case State::VOICE_PRINT: Finish(); break;
-    case State::PROCESSING: break;
+    case State::VOICE_PRINT:
+        Finish();
+        break;
+    case State::PROCESSING:
+        break;
     }
 }
 
@@ -83,7 +103,8 @@ void IntroState::GetIntros() {
     std::string language = G().Get<std::string>("persist.settings.language");
     auto rows = G().Get<Common::Model::TextList>("sheet.intros");
     bool known = !language.empty() && std::find(rows.begin(), rows.end(), language) != rows.end();
-    Phrases().SetContent(G().Get<Common::Model::TextList>("sheet.intros." + (known ? language : "default") + ".lessons"));
+    Phrases().SetContent(
+        G().Get<Common::Model::TextList>("sheet.intros." + (known ? language : "default") + ".lessons"));
 }
 
 void IntroState::BeginStage() {
@@ -144,9 +165,11 @@ void IntroState::Update() {
         PlayPompt();
     }
     if (stage == Stage::PRESENT && !G().Get<bool>(Common::Model::Vars::Audio::PLAYING)) {
-        SetStage(G().Get<bool>(Keys::TUTORIAL_RECORD_SHOWN) ? Stage::RECORD_AVAILABLE : Stage::TUTORIAL_RECORD);
+        SetStage(G().Get<bool>(Keys::TUTORIAL_RECORD_SHOWN) ? Stage::RECORD_AVAILABLE
+                                                            : Stage::TUTORIAL_RECORD);
     }
-    if (stage == Stage::WAIT_FOR_FIRST_SUCCESS && !Phrases().Jobs().empty() && Phrases().Jobs().back()->Done) {
+    if (stage == Stage::WAIT_FOR_FIRST_SUCCESS && !Phrases().Jobs().empty() &&
+        Phrases().Jobs().back()->Done) {
         const auto& last = Phrases().Jobs().back();
         if (last->Result && last->Result->unrecognized) {
             SetStage(Stage::TUTORIAL_UNRECOGNIZED);

@@ -16,11 +16,12 @@ LessonRecord::Provider LessonRecord::Make(const std::string& dataKey, const std:
 void LessonRecord::ResetResults(Common::Model::IGlobalStringDataProvider& record) {
     record.Set(Vars::Results::RATINGS, 0);
     record.Set(Vars::Results::WORST, 0);
-    record.Set(Vars::Prompt::PHONEMES, 0);
+    record.Set(Vars::Results::PHONEMES, 0);
     record.Set(Vars::Results::PHONEME_SCORES, 0);
     record.Set(Vars::Results::RECOGNIZER, 0);
     Common::Model::Globals::Instance().Set(Vars::Audio::TIME, -1);
-    if (auto held = record.Get<std::shared_ptr<AudioClipContainer>>(Vars::Results::RECORDED_AUDIO)) held->clip.reset();
+    if (auto held = record.Get<std::shared_ptr<AudioClipContainer>>(Vars::Results::RECORDED_AUDIO))
+        held->clip.reset();
     record.Set(Vars::Results::RECORDED_AUDIO, 0);
 }
 

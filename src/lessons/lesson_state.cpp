@@ -25,17 +25,26 @@ LessonState::State& StoredState() {
 LessonState::UIState UIStateOf(LessonState::State state) {
     switch (state) {
     case LessonState::State::WORD:
-    case LessonState::State::WORD_STACK: return LessonState::UIState::WORD;
+    case LessonState::State::WORD_STACK:
+        return LessonState::UIState::WORD;
     case LessonState::State::PHONEME:
-    case LessonState::State::PHONEME_STACK: return LessonState::UIState::PHONEME;
-    default: return LessonState::UIState::PROMPT;
+    case LessonState::State::PHONEME_STACK:
+        return LessonState::UIState::PHONEME;
+    default:
+        return LessonState::UIState::PROMPT;
     }
 }
 
-LessonState::TutorialState Tutorial() { return Globals::Instance().Get<LessonState::TutorialState>(Vars::Lesson::TUTORIAL_STATE); }
-void SetTutorial(LessonState::TutorialState state) { Globals::Instance().Set(Vars::Lesson::TUTORIAL_STATE, state); }
+LessonState::TutorialState Tutorial() {
+    return Globals::Instance().Get<LessonState::TutorialState>(Vars::Lesson::TUTORIAL_STATE);
+}
+void SetTutorial(LessonState::TutorialState state) {
+    Globals::Instance().Set(Vars::Lesson::TUTORIAL_STATE, state);
+}
 
-std::string Text(const char* key) { return Globals::Instance().Get<std::string>(key); }
+std::string Text(const char* key) {
+    return Globals::Instance().Get<std::string>(key);
+}
 
 // The prompt whose word is focused: on the adaptive and teach screens their own records, else the
 // prompt lesson's.
@@ -52,8 +61,8 @@ void LessonState::Init() {
     Recorder& recorder = Recorder::Instance();
     recorder.onRecordingSuccess = &LessonState::OnRecordingSuccess;
     recorder.onRecordingError = &LessonState::OnRecordingError;
-    Common::Model::Dispatcher::Instance().AddListener("DEMO_CUSTOM_INPUT_COMPLETE",
-                                                      Globals::BlindOnChange::Free(&LessonState::DemoComplete));
+    Common::Model::Dispatcher::Instance().AddListener(
+        "DEMO_CUSTOM_INPUT_COMPLETE", Globals::BlindOnChange::Free(&LessonState::DemoComplete));
 }
 
 void LessonState::SetState(State state) {
@@ -61,7 +70,9 @@ void LessonState::SetState(State state) {
     Globals::Instance().Set(Vars::Lesson::UI_STATE, UIStateOf(state));
 }
 
-LessonState::State LessonState::CurrentState() { return StoredState(); }
+LessonState::State LessonState::CurrentState() {
+    return StoredState();
+}
 
 void LessonState::SetLesson(const std::string& dataKey) {
     Globals::Instance().Set(Vars::Lesson::PROMPT, dataKey);
@@ -80,11 +91,19 @@ LessonRecord::Provider LessonState::CurrentDataProvider() {
     return LessonRecord::Make(Text(Vars::Lesson::PROMPT), Vars::Lesson::PROMPT_RESULTS);
 }
 
-void LessonState::StartRecording() { Recorder::Instance().OnStartRecording(CurrentDataProvider()); }
-void LessonState::StopRecording() { Recorder::Instance().OnStopRecording(); }
+void LessonState::StartRecording() {
+    Recorder::Instance().OnStartRecording(CurrentDataProvider());
+}
+void LessonState::StopRecording() {
+    Recorder::Instance().OnStopRecording();
+}
 
-void LessonState::OnRecordingSuccess() { Recorder::Instance().Reset(); }
-void LessonState::OnRecordingError() { Recorder::Instance().Reset(); }
+void LessonState::OnRecordingSuccess() {
+    Recorder::Instance().Reset();
+}
+void LessonState::OnRecordingError() {
+    Recorder::Instance().Reset();
+}
 
 void LessonState::FocusWord(int index) {
     LessonRecord::Provider prompt = FocusSource();
@@ -112,7 +131,9 @@ void LessonState::FocusWord(int index) {
     ScreenSteps::Run(ScreenSteps::Installed().showOverlay, "showOverlay", "WORD");
 }
 
-void LessonState::PromptComplete() { AdvanceContent(); }
+void LessonState::PromptComplete() {
+    AdvanceContent();
+}
 
 void LessonState::AdvanceContent() {
     ScreenSteps::Run(ScreenSteps::Installed().onLessonComplete, "onLessonComplete");
@@ -142,7 +163,9 @@ void LessonState::GoBackToPrompt() {
     ScreenSteps::Run(ScreenSteps::Installed().showOverlay, "showOverlay", "NONE");
 }
 
-void LessonState::StartTutorial() { SetTutorial(TutorialState::INPUT); }
+void LessonState::StartTutorial() {
+    SetTutorial(TutorialState::INPUT);
+}
 
 void LessonState::ShowInputDemo() {
     if (Tutorial() == TutorialState::INPUT) SetTutorial(TutorialState::DEMOING);
@@ -152,6 +175,8 @@ void LessonState::DemoComplete() {
     if (Tutorial() == TutorialState::DEMOING) SetTutorial(TutorialState::ACCEPT);
 }
 
-void LessonState::StopTutorial() { SetTutorial(TutorialState::NONE); }
+void LessonState::StopTutorial() {
+    SetTutorial(TutorialState::NONE);
+}
 
 } // namespace MERAK::LQ

@@ -26,9 +26,12 @@ std::string TranslationLanguage() {
     return Globals::Instance().Get<std::string>("sheet.dialects." + language + ".translation_language");
 }
 
-void SetState(LessonTranslation::State state) { Globals::Instance().Set(Keys::STATE, state); }
+void SetState(LessonTranslation::State state) {
+    Globals::Instance().Set(Keys::STATE, state);
+}
 
-void OnReply(const std::string& lessonId, const std::string& language, const tavimo::engine::HttpReply& reply) {
+void OnReply(const std::string& lessonId, const std::string& language,
+             const tavimo::engine::HttpReply& reply) {
     if (!reply.Ok()) {
         tavimo::engine::LogError("LessonTranslation: " + reply.error);
         SetState(LessonTranslation::State::ERROR);
@@ -52,14 +55,17 @@ void OnReply(const std::string& lessonId, const std::string& language, const tav
 
 void LessonTranslation::Init() {
     Globals& globals = Globals::Instance();
-    Common::Model::Composite canTranslate =
-        std::make_shared<const Common::Model::CompositeVariable>([] { return Common::Model::Value(CanTranslate()); });
+    Common::Model::Composite canTranslate = std::make_shared<const Common::Model::CompositeVariable>(
+        [] { return Common::Model::Value(CanTranslate()); });
     globals.Set(Keys::CAN_TRANSLATE, std::move(canTranslate), false);
-    globals.AddListener(kLanguage, Globals::BlindOnChange::Free([] { Globals::Instance().Notify(Keys::CAN_TRANSLATE); }),
+    globals.AddListener(kLanguage,
+                        Globals::BlindOnChange::Free([] { Globals::Instance().Notify(Keys::CAN_TRANSLATE); }),
                         false);
 }
 
-bool LessonTranslation::CanTranslate() { return !TranslationLanguage().empty(); }
+bool LessonTranslation::CanTranslate() {
+    return !TranslationLanguage().empty();
+}
 
 std::optional<std::string> LessonTranslation::ReadReply(std::string_view body, std::string* error) {
     std::string parseError;

@@ -11,11 +11,13 @@ PhraseSequence::PhraseSequence(Keys keys) : keys_(keys) {}
 
 void PhraseSequence::Publish() {
     Globals& globals = Globals::Instance();
-    globals.Set(keys_.count, std::make_shared<const Common::Model::CompositeVariable>(
-                                 [this] { return Common::Model::Value(Count()); }),
+    globals.Set(keys_.count, std::make_shared<const Common::Model::CompositeVariable>([this] {
+                    return Common::Model::Value(Count());
+                }),
                 false);
-    globals.Set(keys_.id, std::make_shared<const Common::Model::CompositeVariable>(
-                              [this] { return Common::Model::Value(CurrentId()); }),
+    globals.Set(keys_.id, std::make_shared<const Common::Model::CompositeVariable>([this] {
+                    return Common::Model::Value(CurrentId());
+                }),
                 false);
 }
 
@@ -31,7 +33,9 @@ void PhraseSequence::SetContent(std::vector<std::string> ids) {
     Globals::Instance().Notify(keys_.id);
 }
 
-int PhraseSequence::Completed() const { return Globals::Instance().Get<int>(keys_.completed); }
+int PhraseSequence::Completed() const {
+    return Globals::Instance().Get<int>(keys_.completed);
+}
 
 void PhraseSequence::SetCompleted(int completed) {
     Globals::Instance().Set(keys_.completed, completed);

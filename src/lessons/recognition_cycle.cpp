@@ -13,11 +13,16 @@ using Common::Model::Vars;
 
 RecognitionCycle::RecognitionCycle(std::string stateKey, std::string summaryKey,
                                    std::function<LessonRecord::Provider()> currentRecord)
-    : stateKey_(std::move(stateKey)), summaryKey_(std::move(summaryKey)), currentRecord_(std::move(currentRecord)) {}
+    : stateKey_(std::move(stateKey)), summaryKey_(std::move(summaryKey)),
+      currentRecord_(std::move(currentRecord)) {}
 
-RecogntionState RecognitionCycle::State() const { return Globals::Instance().Get<RecogntionState>(stateKey_); }
+RecogntionState RecognitionCycle::State() const {
+    return Globals::Instance().Get<RecogntionState>(stateKey_);
+}
 
-void RecognitionCycle::SetState(RecogntionState state) { Globals::Instance().Set(stateKey_, state); }
+void RecognitionCycle::SetState(RecogntionState state) {
+    Globals::Instance().Set(stateKey_, state);
+}
 
 void RecognitionCycle::Reset() {
     SetState(RecogntionState::FRESH);
@@ -35,7 +40,8 @@ void RecognitionCycle::StartRecording() {
     job->onError.push_back([this](RecognitionJob& failed) { OnRecognitionError(failed); });
     job_ = job;
     job->StartRecording();
-    SetState(State() == RecogntionState::FRESH ? RecogntionState::RECORDING_FRESH : RecogntionState::RECORDING_DIRTY);
+    SetState(State() == RecogntionState::FRESH ? RecogntionState::RECORDING_FRESH
+                                               : RecogntionState::RECORDING_DIRTY);
 }
 
 void RecognitionCycle::StopRecording() {
@@ -55,7 +61,8 @@ void RecognitionCycle::OnRecognitionComplete(RecognitionJob& job) {
     LessonRecord::Provider record = currentRecord_();
     record->Set(Vars::Results::RECOGNIZER, job.Result);
     Globals::Instance().Set(summaryKey_, job.Result ? job.Result->Percent() : 0);
-    if (auto old = record->Get<std::shared_ptr<AudioClipContainer>>(Vars::Results::RECORDED_AUDIO)) old->clip.reset();
+    if (auto old = record->Get<std::shared_ptr<AudioClipContainer>>(Vars::Results::RECORDED_AUDIO))
+        old->clip.reset();
     auto container = std::make_shared<AudioClipContainer>();
     container->clip = job.GetAudioClip();
     record->Set(Vars::Results::RECORDED_AUDIO, Common::Model::Value(container));

@@ -47,7 +47,8 @@ inline const Common::Model::EnumInfo& DescribeEnum(RecogntionState) {
 // a job that was replaced (a new recording, a new phrase) are ignored. Main thread only.
 class RecognitionCycle {
 public:
-    RecognitionCycle(std::string stateKey, std::string summaryKey, std::function<LessonRecord::Provider()> currentRecord);
+    RecognitionCycle(std::string stateKey, std::string summaryKey,
+                     std::function<LessonRecord::Provider()> currentRecord);
 
     RecogntionState State() const;
     void SetState(RecogntionState state);

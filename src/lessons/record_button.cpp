@@ -32,9 +32,15 @@ Target OnScreen() {
 void LessonRecordButton::Press() {
     Pressed() = OnScreen();
     switch (Pressed()) {
-    case Target::ADAPTIVE: AdaptiveController::StartRecording(); break;
-    case Target::TEACH: TeachController::StartRecording(); break;
-    default: LessonState::StartRecording(); break;
+    case Target::ADAPTIVE:
+        AdaptiveController::StartRecording();
+        break;
+    case Target::TEACH:
+        TeachController::StartRecording();
+        break;
+    default:
+        LessonState::StartRecording();
+        break;
     }
 }
 
@@ -42,10 +48,17 @@ void LessonRecordButton::Release() {
     Target target = Pressed();
     Pressed() = Target::NONE;
     switch (target) {
-    case Target::ADAPTIVE: AdaptiveController::StopRecording(); break;
-    case Target::TEACH: TeachController::StopRecording(); break;
-    case Target::PROMPT: LessonState::StopRecording(); break;
-    case Target::NONE: break;
+    case Target::ADAPTIVE:
+        AdaptiveController::StopRecording();
+        break;
+    case Target::TEACH:
+        TeachController::StopRecording();
+        break;
+    case Target::PROMPT:
+        LessonState::StopRecording();
+        break;
+    case Target::NONE:
+        break;
     }
 }
 

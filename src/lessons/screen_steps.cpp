@@ -9,7 +9,9 @@ ScreenSteps& ScreenSteps::Installed() {
     return steps;
 }
 
-void ScreenSteps::Install(ScreenSteps steps) { Installed() = std::move(steps); }
+void ScreenSteps::Install(ScreenSteps steps) {
+    Installed() = std::move(steps);
+}
 
 namespace {
 [[noreturn]] void Missing(const char* name) {

@@ -12,14 +12,14 @@ struct ScreenSteps {
     using Step = std::function<void()>;
     using TextStep = std::function<void(const std::string&)>;
 
-    Step onLessonComplete;  // Controller.OnLessonComplete
-    Step onLessonAbort;     // Controller.OnLessonAbort
-    Step onAbortConfirmed;  // Controller.OnAbortConfirmed
-    Step onIntroComplete;   // Controller.OnIntroComplete
-    Step openLanguageMenu;  // Controller.OpenLanguageMenu
-    Step closeTeach;        // Controller.CloseTeach
-    TextStep openTeach;     // Controller.OpenTeach(accent id)
-    TextStep showCustom;    // Controller.ShowCustom(phrase)
+    Step onLessonComplete; // Controller.OnLessonComplete
+    Step onLessonAbort;    // Controller.OnLessonAbort
+    Step onAbortConfirmed; // Controller.OnAbortConfirmed
+    Step onIntroComplete;  // Controller.OnIntroComplete
+    Step openLanguageMenu; // Controller.OpenLanguageMenu
+    Step closeTeach;       // Controller.CloseTeach
+    TextStep openTeach;    // Controller.OpenTeach(accent id)
+    TextStep showCustom;   // Controller.ShowCustom(phrase)
     // "runtime.overlay" = the overlay named by its member name (NONE, WORD), reported to analytics
     // when it opens one.
     TextStep showOverlay;

@@ -25,7 +25,8 @@ struct Teaching {
     double time = 0.0;
     std::vector<int> wordPractice;
     std::vector<int> sentencePractice;
-    RecognitionCycle cycle{Vars::Teach::RECOGNITION_STATE, Vars::Teach::SUMMARY, &TeachController::CurrentDataProvider};
+    RecognitionCycle cycle{Vars::Teach::RECOGNITION_STATE, Vars::Teach::SUMMARY,
+                           &TeachController::CurrentDataProvider};
 };
 
 Teaching& The() {
@@ -33,9 +34,15 @@ Teaching& The() {
     return teaching;
 }
 
-Globals& G() { return Globals::Instance(); }
-std::string Accent() { return G().Get<std::string>(Vars::Teach::ACCENT); }
-void SetPart(Part part) { G().Set(Vars::Teach::LESSON_PART, part); }
+Globals& G() {
+    return Globals::Instance();
+}
+std::string Accent() {
+    return G().Get<std::string>(Vars::Teach::ACCENT);
+}
+void SetPart(Part part) {
+    G().Set(Vars::Teach::LESSON_PART, part);
+}
 
 Common::Model::TextTable WordGroups(const std::string& accent) {
     return G().Get<Common::Model::TextTable>("sheet.accents." + accent + ".words");
@@ -46,20 +53,28 @@ Common::Model::TextList PracticeLessons(const std::string& accent) {
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string joined;
-    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
     return joined;
 }
 
 // The part after an item completed by the learner; other parts stay.
 Part AfterItem(Part part) {
     switch (part) {
-    case Part::WORD1: return Part::WORD2;
-    case Part::WORD2: return Part::WORD3;
-    case Part::WORD3: return Part::LOOKING_GOOD;
-    case Part::SENTENCE1: return Part::SENTENCE2;
-    case Part::SENTENCE2: return Part::SENTENCE3;
-    case Part::SENTENCE3: return Part::RESULTS;
-    default: return part;
+    case Part::WORD1:
+        return Part::WORD2;
+    case Part::WORD2:
+        return Part::WORD3;
+    case Part::WORD3:
+        return Part::LOOKING_GOOD;
+    case Part::SENTENCE1:
+        return Part::SENTENCE2;
+    case Part::SENTENCE2:
+        return Part::SENTENCE3;
+    case Part::SENTENCE3:
+        return Part::RESULTS;
+    default:
+        return part;
     }
 }
 
@@ -67,16 +82,22 @@ Part AfterItem(Part part) {
 int ItemIndex(Part part) {
     switch (part) {
     case Part::WORD1:
-    case Part::SENTENCE1: return 0;
+    case Part::SENTENCE1:
+        return 0;
     case Part::WORD2:
-    case Part::SENTENCE2: return 1;
+    case Part::SENTENCE2:
+        return 1;
     case Part::WORD3:
-    case Part::SENTENCE3: return 2;
-    default: return -1;
+    case Part::SENTENCE3:
+        return 2;
+    default:
+        return -1;
     }
 }
 
-bool IsWordPart(Part part) { return part == Part::WORD1 || part == Part::WORD2 || part == Part::WORD3; }
+bool IsWordPart(Part part) {
+    return part == Part::WORD1 || part == Part::WORD2 || part == Part::WORD3;
+}
 
 } // namespace
 
@@ -86,18 +107,22 @@ void TeachController::Init() {
         Common::Utils::FrameCallbacks::Callback::Free(&TeachController::Update));
 }
 
-void TeachController::Seed(unsigned seed) { The().random.seed(seed); }
+void TeachController::Seed(unsigned seed) {
+    The().random.seed(seed);
+}
 
 std::vector<int> TeachController::GetRandomSubset(std::size_t size, std::size_t count, std::mt19937& random) {
     std::vector<int> indices;
     if (size > count) {
-        for (std::size_t index = 0; index < count; ++index) indices.push_back(static_cast<int>(index));
+        for (std::size_t index = 0; index < count; ++index)
+            indices.push_back(static_cast<int>(index));
         for (std::size_t position = count; position-- > 1;) {
             std::uniform_int_distribution<std::size_t> pick(0, position);
             std::swap(indices[position], indices[pick(random)]);
         }
     } else {
-        for (std::size_t index = 0; index < size; ++index) indices.push_back(static_cast<int>(index));
+        for (std::size_t index = 0; index < size; ++index)
+            indices.push_back(static_cast<int>(index));
     }
     return indices;
 }
@@ -113,27 +138,58 @@ void TeachController::Teach(const std::string& accent) {
 
 void TeachController::AcceptTeach() {
     switch (CurrentPart()) {
-    case Part::POTENTIAL: SetPart(Part::INSTRUCTIONS); break;
-    case Part::INSTRUCTIONS: SetPart(Part::PREP_FOR_WORDS); break;
-    case Part::PREP_FOR_WORDS: SetPart(Part::WORD1); AdvanceContent(); break;
-    case Part::WORD1: SetPart(Part::WORD2); AdvanceContent(); break;
-    case Part::WORD2: SetPart(Part::WORD3); AdvanceContent(); break;
-    case Part::WORD3: SetPart(Part::LOOKING_GOOD); break;
-    case Part::LOOKING_BAD: SetPart(Part::SENTENCE1); AdvanceContent(); break;
+    case Part::POTENTIAL:
+        SetPart(Part::INSTRUCTIONS);
+        break;
+    case Part::INSTRUCTIONS:
+        SetPart(Part::PREP_FOR_WORDS);
+        break;
+    case Part::PREP_FOR_WORDS:
+        SetPart(Part::WORD1);
+        AdvanceContent();
+        break;
+    case Part::WORD1:
+        SetPart(Part::WORD2);
+        AdvanceContent();
+        break;
+    case Part::WORD2:
+        SetPart(Part::WORD3);
+        AdvanceContent();
+        break;
+    case Part::WORD3:
+        SetPart(Part::LOOKING_GOOD);
+        break;
+    case Part::LOOKING_BAD:
+        SetPart(Part::SENTENCE1);
+        AdvanceContent();
+        break;
     case Part::LOOKING_GOOD:
         SetPart(Part::SENTENCE1);
         G().Set(Vars::Teach::UNDERLINE_ACCENT, Accent());
         AdvanceContent();
         break;
-    case Part::SENTENCE1: SetPart(Part::SENTENCE2); AdvanceContent(); break;
-    case Part::SENTENCE2: SetPart(Part::SENTENCE3); AdvanceContent(); break;
-    case Part::SENTENCE3: SetPart(Part::RESULTS); break;
-    case Part::RESULTS: ExitTeach(); break;
-    case Part::NONE: break;
+    case Part::SENTENCE1:
+        SetPart(Part::SENTENCE2);
+        AdvanceContent();
+        break;
+    case Part::SENTENCE2:
+        SetPart(Part::SENTENCE3);
+        AdvanceContent();
+        break;
+    case Part::SENTENCE3:
+        SetPart(Part::RESULTS);
+        break;
+    case Part::RESULTS:
+        ExitTeach();
+        break;
+    case Part::NONE:
+        break;
     }
 }
 
-void TeachController::AdvanceContent() { AdvanceTeachingContent(); }
+void TeachController::AdvanceContent() {
+    AdvanceTeachingContent();
+}
 
 void TeachController::AdvanceTeachingContent() {
     Part part = CurrentPart();
@@ -144,7 +200,8 @@ void TeachController::AdvanceTeachingContent() {
     // An accent with fewer than three words or sentences has fewer items: the part beyond them shows
     // nothing, and the learner continues past it.
     if (static_cast<std::size_t>(item) >= chosen.size()) {
-        tavimo::engine::Log("TeachController: the accent " + accent + " has no item for part " + std::to_string(item + 1));
+        tavimo::engine::Log("TeachController: the accent " + accent + " has no item for part " +
+                            std::to_string(item + 1));
         return;
     }
     std::string text;
@@ -159,7 +216,8 @@ void TeachController::AdvanceTeachingContent() {
     }
     if (text.empty()) return;
     SetLesson(text, lessonId);
-    if (!G().Get<bool>("persist.settings.disable_autoplay") && !lessonId.empty()) PromptAudioController::Play(lessonId);
+    if (!G().Get<bool>("persist.settings.disable_autoplay") && !lessonId.empty())
+        PromptAudioController::Play(lessonId);
 }
 
 void TeachController::SetLesson(const std::string& text, const std::string& lessonId) {
@@ -176,12 +234,22 @@ LessonRecord::Provider TeachController::CurrentDataProvider() {
     return LessonRecord::Make(Vars::Teach::PROMPT, Vars::Teach::RESULTS);
 }
 
-void TeachController::ResetPhraseResults() { LessonRecord::ResetResults(*CurrentDataProvider()); }
+void TeachController::ResetPhraseResults() {
+    LessonRecord::ResetResults(*CurrentDataProvider());
+}
 
-void TeachController::StartRecording() { The().cycle.StartRecording(); }
-void TeachController::StopRecording() { The().cycle.StopRecording(); }
-void TeachController::OnRecognitionComplete(RecognitionJob& job) { The().cycle.OnRecognitionComplete(job); }
-void TeachController::OnRecognitionError(RecognitionJob& job) { The().cycle.OnRecognitionError(job); }
+void TeachController::StartRecording() {
+    The().cycle.StartRecording();
+}
+void TeachController::StopRecording() {
+    The().cycle.StopRecording();
+}
+void TeachController::OnRecognitionComplete(RecognitionJob& job) {
+    The().cycle.OnRecognitionComplete(job);
+}
+void TeachController::OnRecognitionError(RecognitionJob& job) {
+    The().cycle.OnRecognitionError(job);
+}
 
 void TeachController::PromptComplete() {
     The().cycle.SetState(RecogntionState::PROGRESS);
@@ -207,7 +275,11 @@ void TeachController::Update() {
     AdvanceContent();
 }
 
-AdaptiveController::LessonPart TeachController::CurrentPart() { return G().Get<LessonPart>(Vars::Teach::LESSON_PART); }
-RecogntionState TeachController::State() { return The().cycle.State(); }
+AdaptiveController::LessonPart TeachController::CurrentPart() {
+    return G().Get<LessonPart>(Vars::Teach::LESSON_PART);
+}
+RecogntionState TeachController::State() {
+    return The().cycle.State();
+}
 
 } // namespace MERAK::LQ

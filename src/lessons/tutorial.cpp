@@ -15,17 +15,25 @@ using Flags = Common::Model::TutorialPersisted;
 
 namespace {
 
-bool Flag(std::string_view key) { return Globals::Instance().Get<bool>(key); }
-void Raise(std::string_view key) { Globals::Instance().Set(key, true); }
+bool Flag(std::string_view key) {
+    return Globals::Instance().Get<bool>(key);
+}
+void Raise(std::string_view key) {
+    Globals::Instance().Set(key, true);
+}
 
-Tutorial::StatsState Stats() { return Globals::Instance().Get<Tutorial::StatsState>(Common::Model::Vars::Tutorial::STATS_STATE); }
-void SetStats(Tutorial::StatsState state) { Globals::Instance().Set(Common::Model::Vars::Tutorial::STATS_STATE, state); }
+Tutorial::StatsState Stats() {
+    return Globals::Instance().Get<Tutorial::StatsState>(Common::Model::Vars::Tutorial::STATS_STATE);
+}
+void SetStats(Tutorial::StatsState state) {
+    Globals::Instance().Set(Common::Model::Vars::Tutorial::STATS_STATE, state);
+}
 
 } // namespace
 
 void Tutorial::Init() {
-    Common::Model::Dispatcher::Instance().AddListener("STATS_TWEEN_COMPLETE",
-                                                      Globals::BlindOnChange::Free(&Tutorial::OnStatsTweenComplete));
+    Common::Model::Dispatcher::Instance().AddListener(
+        "STATS_TWEEN_COMPLETE", Globals::BlindOnChange::Free(&Tutorial::OnStatsTweenComplete));
 }
 
 bool Tutorial::Advancing() {
@@ -45,10 +53,18 @@ bool Tutorial::Advancing() {
     return true;
 }
 
-void Tutorial::SuggestStats() { AdaptiveController::SuggestStats(); }
-void Tutorial::SuggestCustom() { AdaptiveController::SuggestCustom(); }
-void Tutorial::SuggestSettings() { AdaptiveController::SuggestSettings(); }
-void Tutorial::SuggestTips() { AdaptiveController::ShowTipTutorial(); }
+void Tutorial::SuggestStats() {
+    AdaptiveController::SuggestStats();
+}
+void Tutorial::SuggestCustom() {
+    AdaptiveController::SuggestCustom();
+}
+void Tutorial::SuggestSettings() {
+    AdaptiveController::SuggestSettings();
+}
+void Tutorial::SuggestTips() {
+    AdaptiveController::ShowTipTutorial();
+}
 
 void Tutorial::OpeningStats() {
     AdaptiveController::StopSuggestStats();
@@ -76,8 +92,12 @@ void Tutorial::FinishCustomTutorial() {
     Raise(Flags::SHOWN_CUSTOM);
 }
 
-void Tutorial::OnStatsProgressShown() { SetStats(StatsState::TWEEN_TO_VOICE_PRINT); }
-void Tutorial::OnStatsVoicePrintShown() { SetStats(StatsState::TWEEN_TO_TIPS); }
+void Tutorial::OnStatsProgressShown() {
+    SetStats(StatsState::TWEEN_TO_VOICE_PRINT);
+}
+void Tutorial::OnStatsVoicePrintShown() {
+    SetStats(StatsState::TWEEN_TO_TIPS);
+}
 
 void Tutorial::OnStatsTipsShown() {
     SetStats(StatsState::NONE);

@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    (void)MERAK::LQ::LessonTranslation::ReadReply(std::string_view(reinterpret_cast<const char*>(data), size), &error);
+    (void)MERAK::LQ::LessonTranslation::ReadReply(std::string_view(reinterpret_cast<const char*>(data), size),
+                                                  &error);
     return 0;
 }

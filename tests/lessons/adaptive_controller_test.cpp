@@ -12,7 +12,9 @@
 #include "model/globals.h"
 #include "model/persistence_catalogues.h"
 #include "model/vars.h"
+#include "views/prompt_audio_controller.h"
 #include "voice/audio_clip_container.h"
+#include "voice/recording_result.h"
 
 namespace MERAK::LQ::test {
 namespace {
@@ -31,24 +33,27 @@ protected:
         Globals::Instance().Set("sheet.configs.search_phrases", 2);
         Globals::Instance().Set("sheet.configs.adaptive_phrase_achievement_count", 2);
         // The hints are another test's subject: all of them were seen.
-        for (auto flag : {Common::Model::TutorialPersisted::SUGGESTED_STATS, Common::Model::TutorialPersisted::SUGGESTED_CUSTOM,
+        for (auto flag : {Common::Model::TutorialPersisted::SUGGESTED_STATS,
+                          Common::Model::TutorialPersisted::SUGGESTED_CUSTOM,
                           Common::Model::TutorialPersisted::SUGGESTED_SETTINGS})
             Globals::Instance().Set(flag, true);
     }
 
     void HoldRecordButton() {
         AdaptiveController::StartRecording();
-        for (int frame = 0; frame < 6; ++frame) Tick(0.05);
+        Speak();
     }
 
     std::shared_ptr<AudioClipContainer> RecordedAudio() {
-        return Globals::Instance().Get<std::shared_ptr<AudioClipContainer>>(std::string(Vars::Adaptive::RESULTS) +
-                                                                            ".recorded_audio");
+        return Globals::Instance().Get<std::shared_ptr<AudioClipContainer>>(
+            std::string(Vars::Adaptive::RESULTS) + ".recorded_audio");
     }
 
     // Completes the phrase and lets the progress display pass.
     void CompleteAndWait() {
         AdaptiveController::PromptComplete();
+        // What plays now is the old phrase's audio; the next phrase decides anew.
+        PromptAudioController::Stop();
         Tick(1.1);
     }
 };
@@ -57,6 +62,7 @@ TEST_F(AdaptiveTest, APhraseIsRecordedJudgedAndRecordedAgain) {
     AdaptiveController::Start();
     std::string phrase = AdaptiveController::CurrentLesson();
     ASSERT_FALSE(phrase.empty());
+    ServeWellSpoken(Get<std::string>("sheet.lessons." + phrase + ".text"));
     EXPECT_EQ(Get<std::string>(Vars::Lesson::PROMPT), "sheet.lessons." + phrase);
     EXPECT_EQ(AdaptiveController::State(), State::FRESH);
 
@@ -80,7 +86,7 @@ TEST_F(AdaptiveTest, APhraseIsRecordedJudgedAndRecordedAgain) {
 }
 
 TEST_F(AdaptiveTest, AnErrorWhileTheButtonIsHeldShowsOnRelease) {
-    server_->FailEvent("streaming-audio", 500);
+    server_->FailEvent("create-recognizer", 500);
     AdaptiveController::Start();
     AdaptiveController::StartRecording();
     for (int frame = 0; frame < 40; ++frame) {
@@ -121,6 +127,7 @@ TEST_F(AdaptiveTest, MovingOnShowsProgressForASecondAndCountsTowardsATeachLesson
 }
 
 TEST_F(AdaptiveTest, TheTeachLessonOpensAtTheEarliestAfterTheConfiguredNumberOfPhrases) {
+    Globals::Instance().Set("sheet.configs.adaptive_phrase_achievement_count", 1000);
     AdaptiveController::Start();
     CompleteAndWait();
     Accents::ForceAccent("es_silent_h");
@@ -135,7 +142,10 @@ TEST_F(AdaptiveTest, TheHintsFollowTheFirstSecondAndThirdPhrasesAndSilenceTheMod
     for (auto flag : {Flags::SUGGESTED_STATS, Flags::SUGGESTED_CUSTOM, Flags::SUGGESTED_SETTINGS})
         Globals::Instance().Set(flag, false);
     Globals::Instance().Set("persist.settings.disable_autoplay", false);
-    auto hint = [] { return Get<std::string>(Vars::Adaptive::TUTORIAL_STATE); };
+    auto hint = [] {
+        return Common::Model::Convert<std::string>(Common::Model::Value(
+            Globals::Instance().Get<AdaptiveController::TutorialState>(Vars::Adaptive::TUTORIAL_STATE)));
+    };
 
     AdaptiveController::Start();
     EXPECT_EQ(hint(), "NONE");

@@ -4,6 +4,8 @@
 #include "engine/audio/microphone.h"
 #include "lessons/screen_steps.h"
 #include "model/globals.h"
+#include "voice/data.h"
+#include "voice/lexicon.h"
 
 namespace MERAK::LQ::test {
 
@@ -20,17 +22,20 @@ void LessonFixture::SetUp() {
     server_ = std::make_unique<tavimo::test::FakeVoiceServer>();
     server_->SetResult(kWellSpoken);
     tavimo::engine::audio::Microphone::Instance().SetBackend(
-        std::make_unique<tavimo::engine::audio::FileFeeder>(std::vector<float>(800000, 0.2f), 2000));
+        std::make_unique<tavimo::engine::audio::FileFeeder>(std::vector<float>(16000 * 600, 0.2f), 2000));
     folder_ = std::make_unique<tavimo::test::TempFolder>();
     clock_.Set(100.0);
-    AppOptions options{tavimo::test::BuiltAssets(), folder_->path(), {{"voiceServer", server_->BaseUrl()}}, false};
+    AppOptions options{
+        tavimo::test::BuiltAssets(), folder_->path(), {{"voiceServer", server_->BaseUrl()}}, false};
     options.clock = &clock_;
     app_ = std::make_unique<HeadlessApp>(options);
     ASSERT_TRUE(app_->Start());
     ScreenSteps steps;
     auto record = [this](const char* name) { return [this, name] { steps_.emplace_back(name); }; };
     auto recordText = [this](const char* name) {
-        return [this, name](const std::string& argument) { steps_.push_back(std::string(name) + "(" + argument + ")"); };
+        return [this, name](const std::string& argument) {
+            steps_.push_back(std::string(name) + "(" + argument + ")");
+        };
     };
     steps.onLessonComplete = record("onLessonComplete");
     steps.onLessonAbort = record("onLessonAbort");
@@ -51,6 +56,32 @@ void LessonFixture::TearDown() {
     if (app_) app_->Quit();
     if (app_) app_->RunFrames(1);
     app_.reset();
+}
+
+void LessonFixture::ServeWellSpoken(const std::string& text) {
+    std::string tokens;
+    for (const std::string& key : Data::GetKeys(text)) {
+        std::size_t start = 0;
+        while (start <= key.size()) {
+            std::size_t end = std::min(key.find(' ', start), key.size());
+            std::string part = key.substr(start, end - start);
+            start = end + 1;
+            if (part.empty()) continue;
+            tokens += R"({"token": "<s>"},)";
+            for (const std::string& phone : Lexicon::Instance().GetArpPhones(part))
+                tokens += R"({"token": ")" + phone + R"(", "score": 90},)";
+            tokens += R"({"token": "</s>"},)";
+        }
+    }
+    if (!tokens.empty()) tokens.pop_back();
+    server_->SetResult(
+        R"({"results": [{"corvane_object": "speech_verification_results", "token_correctness": [)" + tokens +
+        "]}]}");
+}
+
+void LessonFixture::Speak() {
+    for (int frame = 0; frame < 20; ++frame)
+        Tick(0.05);
 }
 
 void LessonFixture::Tick(double seconds) {

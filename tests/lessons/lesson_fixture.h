@@ -24,6 +24,10 @@ protected:
 
     // Moves the clock on and runs one frame.
     void Tick(double seconds);
+    // The voice server will judge the next recordings as `text` spoken well.
+    void ServeWellSpoken(const std::string& text);
+    // A second of speech into the microphone (the record button is held meanwhile).
+    void Speak();
     // Runs frames (moving the clock a little each) until `done` holds; false after a few seconds.
     bool RunUntil(const std::function<bool()>& done);
     // The screen steps taken since the last call, "name" or "name(argument)".

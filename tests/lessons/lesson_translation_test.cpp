@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -48,7 +49,7 @@ TEST(TranslationReplyTest, OnlyASuccessWithATextIsATranslation) {
 class TranslationTest : public LessonFixture {
 protected:
     void SetUp() override {
-        server_.Post("/translate", [this](const httplib::Request& request, httplib::Response& response) {
+        translator_.Post("/translate", [this](const httplib::Request& request, httplib::Response& response) {
             ++requests_;
             if (fail_) {
                 response.set_content(R"({"status": "error"})", "application/json");
@@ -57,22 +58,26 @@ protected:
             std::string text = request.get_param_value("id") + ":" + request.get_param_value("language");
             response.set_content(R"({"status": "success", "text": ")" + text + R"("})", "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        port_ = translator_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { translator_.listen_after_bind(); });
+        while (!translator_.is_running())
+            std::this_thread::yield();
         LessonFixture::SetUp();
-        Globals::Instance().Set("env.translation_api", "http://127.0.0.1:" + std::to_string(port_) + "/translate");
+        Globals::Instance().Set("env.translation_api",
+                                "http://127.0.0.1:" + std::to_string(port_) + "/translate");
     }
     void TearDown() override {
         LessonFixture::TearDown();
-        server_.stop();
+        translator_.stop();
         thread_.join();
     }
 
     std::string State() { return Get<std::string>(Keys::STATE); }
-    bool Settled() { return RunUntil([this] { return State() != "PROCESSING"; }); }
+    bool Settled() {
+        return RunUntil([this] { return State() != "PROCESSING"; });
+    }
 
-    httplib::Server server_;
+    httplib::Server translator_;
     std::thread thread_;
     int port_ = 0;
     std::atomic<int> requests_{0};
@@ -116,17 +121,20 @@ TEST_F(TranslationTest, AFailedReplyKeepsThePreviousTranslation) {
 }
 
 TEST_F(TranslationTest, TheOfferFollowsTheLearnersLanguage) {
-    int notified = 0;
-    auto count = [&notified] { ++notified; };
-    Globals::Instance().AddListener(Keys::CAN_TRANSLATE,
-                                    Globals::BlindOnChange(Common::Model::ListenerOwner(), Common::Model::ListenerKey(&notified), count),
-                                    false);
+    std::vector<bool> told;
+    auto listener = [&told](const bool& offered) { told.push_back(offered); };
+    Globals::Instance().AddListener<bool>(Keys::CAN_TRANSLATE,
+                                          Globals::OnChangeOf<bool>(Common::Model::ListenerOwner(),
+                                                                    Common::Model::ListenerKey(&told),
+                                                                    listener),
+                                          false);
     Globals::Instance().Set("persist.settings.language", std::string("en")); // English has none
     EXPECT_FALSE(Get<bool>(Keys::CAN_TRANSLATE));
-    EXPECT_FALSE(LessonTranslation::CanTranslate());
+    ASSERT_FALSE(told.empty());
+    EXPECT_FALSE(told.back());
     Globals::Instance().Set("persist.settings.language", std::string("es"));
     EXPECT_TRUE(Get<bool>(Keys::CAN_TRANSLATE));
-    EXPECT_EQ(notified, 2);
+    EXPECT_TRUE(told.back());
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "lesson_fixture.h"
 #include "lessons/adaptive_controller.h"
 #include "lessons/custom_input_state.h"
 #include "lessons/lesson_state.h"
-#include "engine/audio/audio_clip.h"
 #include "model/dispatcher.h"
 #include "model/float_array.h"
 #include "model/globals.h"
@@ -28,7 +28,7 @@ protected:
     // Holds the adaptive record button for a few frames and waits for the result.
     void RecordAdaptivePhrase() {
         AdaptiveController::StartRecording();
-        for (int frame = 0; frame < 6; ++frame) Tick(0.05);
+        Speak();
         AdaptiveController::StopRecording();
         ASSERT_TRUE(RunUntil([] { return AdaptiveController::State() == RecogntionState::RESULTS; }));
     }
@@ -36,32 +36,38 @@ protected:
 
 TEST_F(PromptLessonTest, AWordOpenedOnTheAdaptiveScreenIsRecordedIntoItsOwnRecord) {
     AdaptiveController::Start();
+    ServeWellSpoken(Get<std::string>(Get<std::string>(Vars::Lesson::PROMPT) + ".text"));
     RecordAdaptivePhrase();
     auto adaptiveResult = Globals::Instance().Get<std::shared_ptr<RecordingResult>>(
         std::string(Vars::Adaptive::RESULTS) + ".recognizer");
-    ASSERT_TRUE(adaptiveResult);
+    ASSERT_TRUE(adaptiveResult->ready);
     Set("runtime.screen", "ADAPTIVE");
     TakeSteps();
 
     LessonState::FocusWord(0);
     std::string promptText = Get<std::string>(Get<std::string>(Vars::Lesson::PROMPT) + ".text");
     EXPECT_EQ(Get<std::string>("runtime.lesson.focused_word.text"), Data::GetWords(promptText)[0]);
-    EXPECT_TRUE(Globals::Instance().Get<std::shared_ptr<Common::Model::FloatArray>>("runtime.lesson.word.results.ratings"));
+    EXPECT_TRUE(Globals::Instance().Get<std::shared_ptr<Common::Model::FloatArray>>(
+        "runtime.lesson.word.results.ratings"));
     EXPECT_EQ(Get<std::string>(Vars::Lesson::WORD), "runtime.lesson.focused_word");
     EXPECT_EQ(Get<std::string>(Vars::Lesson::UI_STATE), "WORD");
     EXPECT_EQ(LessonState::CurrentState(), LessonState::State::WORD_STACK);
     EXPECT_EQ(TakeSteps(), std::vector<std::string>{"showOverlay(WORD)"});
 
     // The record button now records the word alone; the phrase's result stays.
+    ServeWellSpoken(Get<std::string>("runtime.lesson.focused_word.text"));
     LessonState::StartRecording();
-    for (int frame = 0; frame < 6; ++frame) Tick(0.05);
+    Speak();
     LessonState::StopRecording();
     ASSERT_TRUE(RunUntil([] {
-        return Globals::Instance().Get<std::shared_ptr<RecordingResult>>("runtime.lesson.word.results.recognizer") != nullptr;
+        return Globals::Instance()
+            .Get<std::shared_ptr<RecordingResult>>("runtime.lesson.word.results.recognizer")
+            ->ready;
     }));
-    EXPECT_EQ(Globals::Instance().Get<std::shared_ptr<RecordingResult>>(std::string(Vars::Adaptive::RESULTS) + ".recognizer"),
+    EXPECT_EQ(Globals::Instance().Get<std::shared_ptr<RecordingResult>>(std::string(Vars::Adaptive::RESULTS) +
+                                                                        ".recognizer"),
               adaptiveResult);
-    EXPECT_TRUE(Get<bool>(Vars::Pronunciation::RECORDING_ENABLED));
+    EXPECT_TRUE(Get<bool>(Vars::Pronunciation::RECORDING_ENABLED)) << "the learner may record again";
 
     // Leaving the word returns to the prompt; it does not leave the lesson.
     LessonState::WordAbort();
@@ -84,12 +90,13 @@ TEST_F(PromptLessonTest, AWordWithoutAResultOpensWithItsTextOnlyAndABadIndexIsRe
     LessonState::WordComplete();
     EXPECT_EQ(LessonState::CurrentState(), LessonState::State::PROMPT);
     LessonState::PromptAbort();
-    EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"showOverlay(WORD)", "showOverlay(NONE)", "onLessonAbort"}));
+    EXPECT_EQ(TakeSteps(),
+              (std::vector<std::string>{"showOverlay(WORD)", "showOverlay(NONE)", "onLessonAbort"}));
 }
 
 TEST_F(PromptLessonTest, ClearingARecordReleasesTheReplayClip) {
     auto held = std::make_shared<AudioClipContainer>();
-    held->clip = std::make_shared<tavimo::engine::audio::AudioClip>();
+    held->clip = std::make_shared<tavimo::engine::audio::AudioClip>("replay", 16, 1, 16000);
     Globals::Instance().Set("runtime.lesson.prompt.results.recorded_audio", Common::Model::Value(held));
     Globals::Instance().Set("runtime.lesson.prompt.results.ratings", 7);
     LessonState::SetLesson("runtime.custom.prompt");
@@ -101,7 +108,10 @@ TEST_F(PromptLessonTest, ClearingARecordReleasesTheReplayClip) {
 }
 
 TEST_F(PromptLessonTest, TheCustomInputTutorialMovesOnlyForward) {
-    auto state = [] { return Get<std::string>(Vars::Lesson::TUTORIAL_STATE); };
+    auto state = [] {
+        return Common::Model::Convert<std::string>(Common::Model::Value(
+            Globals::Instance().Get<LessonState::TutorialState>(Vars::Lesson::TUTORIAL_STATE)));
+    };
     LessonState::ShowInputDemo();
     EXPECT_EQ(state(), "NONE");
     LessonState::StartTutorial();
@@ -124,10 +134,10 @@ TEST_F(PromptLessonTest, TypedTextIsJudgedWordByWordExceptTheWordBeingTyped) {
         bool marked;
     };
     const Case cases[] = {
-        {"hello xqzt", false, true, "EDIT", false},       // the fragment is still being typed
+        {"hello xqzt", false, true, "EDIT", false}, // the fragment is still being typed
         {"hello xqzt ", false, false, "INVALID_INPUT", true},
         {"hello xqzt", true, false, "INVALID_INPUT", true}, // submitting judges it
-        {"hello xqzt'", false, true, "EDIT", false},     // an apostrophe does not end the word
+        {"hello xqzt'", false, true, "EDIT", false},        // an apostrophe does not end the word
         {"hello xqzt-", false, true, "EDIT", false},
         {"hello xqzt.", false, false, "INVALID_INPUT", true},
         {"hello world", true, true, "EDIT", false},
@@ -136,7 +146,8 @@ TEST_F(PromptLessonTest, TypedTextIsJudgedWordByWordExceptTheWordBeingTyped) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CustomInputState::CheckInput(c.text, c.verifyLast), c.valid);
         EXPECT_EQ(Get<std::string>(Vars::Custom::UI_STATE), c.valid ? "INPUT" : "INVALID_INPUT");
-        EXPECT_EQ(CustomInputState::CurrentState() == CustomInputState::State::EDIT, std::string(c.state) == "EDIT");
+        EXPECT_EQ(CustomInputState::CurrentState() == CustomInputState::State::EDIT,
+                  std::string(c.state) == "EDIT");
         std::string marked = Get<std::string>(Vars::Custom::FORMATTED_INPUT);
         EXPECT_EQ(!marked.empty(), c.marked);
         if (c.marked) EXPECT_NE(marked.find("xqzt"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "lessons/teach_controller.h"
 #include "model/globals.h"
 #include "model/vars.h"
+#include "voice/recording_result.h"
 
 namespace MERAK::LQ::test {
 namespace {
@@ -64,7 +65,8 @@ TEST_F(TeachTest, TheLessonWalksItsPartsAndEndingItMarksTheAccentTaught) {
     EXPECT_EQ(CurrentPart(), Part::PREP_FOR_WORDS);
 
     // Three words, each the first of a word group of the accent, none with model audio.
-    auto groups = Globals::Instance().Get<Common::Model::TextTable>(std::string("sheet.accents.") + kAccent + ".words");
+    auto groups =
+        Globals::Instance().Get<Common::Model::TextTable>(std::string("sheet.accents.") + kAccent + ".words");
     std::vector<std::string> words;
     TeachController::AcceptTeach();
     for (Part part : {Part::WORD1, Part::WORD2, Part::WORD3}) {
@@ -73,7 +75,8 @@ TEST_F(TeachTest, TheLessonWalksItsPartsAndEndingItMarksTheAccentTaught) {
         EXPECT_EQ(TeachController::State(), RecogntionState::FRESH);
         EXPECT_EQ(ItemId(), "");
         words.push_back(ItemText());
-        EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const auto& group) { return group[0] == words.back(); }));
+        EXPECT_TRUE(std::any_of(groups.begin(), groups.end(),
+                                [&](const auto& group) { return group[0] == words.back(); }));
         TeachController::PromptComplete();
         EXPECT_EQ(TeachController::State(), RecogntionState::PROGRESS);
         Tick(0.9);
@@ -82,14 +85,16 @@ TEST_F(TeachTest, TheLessonWalksItsPartsAndEndingItMarksTheAccentTaught) {
     }
     EXPECT_EQ(std::set<std::string>(words.begin(), words.end()).size(), 3u);
     EXPECT_EQ(CurrentPart(), Part::LOOKING_GOOD);
-    EXPECT_EQ(TeachController::State(), RecogntionState::PROGRESS) << "nothing to record on the encouragement";
+    EXPECT_EQ(TeachController::State(), RecogntionState::PROGRESS)
+        << "nothing to record on the encouragement";
     EXPECT_EQ(Get<std::string>(Vars::Teach::UNDERLINE_ACCENT), "");
 
     // The sentences underline the accent's words and skip ahead with the continue button.
     TeachController::AcceptTeach();
     EXPECT_EQ(CurrentPart(), Part::SENTENCE1);
     EXPECT_EQ(Get<std::string>(Vars::Teach::UNDERLINE_ACCENT), kAccent);
-    auto practice = Globals::Instance().Get<Common::Model::TextList>(std::string("sheet.accents.") + kAccent + ".practice");
+    auto practice = Globals::Instance().Get<Common::Model::TextList>(std::string("sheet.accents.") + kAccent +
+                                                                     ".practice");
     EXPECT_NE(std::find(practice.begin(), practice.end(), ItemId()), practice.end());
     EXPECT_EQ(ItemText(), Get<std::string>("sheet.lessons." + ItemId() + ".text"));
     EXPECT_FALSE(Get<bool>(Vars::Audio::PLAYING)) << "autoplay is off";
@@ -113,14 +118,18 @@ TEST_F(TeachTest, TheLessonWalksItsPartsAndEndingItMarksTheAccentTaught) {
 
 TEST_F(TeachTest, AnItemIsRecordedIntoTheTeachRecord) {
     TeachController::Teach(kAccent);
-    for (int accept = 0; accept < 3; ++accept) TeachController::AcceptTeach();
+    for (int accept = 0; accept < 3; ++accept)
+        TeachController::AcceptTeach();
+    ServeWellSpoken(ItemText());
     TeachController::StartRecording();
     EXPECT_EQ(TeachController::State(), RecogntionState::RECORDING_FRESH);
-    for (int frame = 0; frame < 6; ++frame) Tick(0.05);
+    Speak();
     TeachController::StopRecording();
     ASSERT_TRUE(RunUntil([] { return TeachController::State() == RecogntionState::RESULTS; }));
     EXPECT_GT(Get<int>(Vars::Teach::SUMMARY), 0);
-    EXPECT_TRUE(Globals::Instance().Get<std::shared_ptr<Common::Model::Object>>(std::string(Vars::Teach::RESULTS) + ".recognizer"));
+    EXPECT_TRUE(Globals::Instance()
+                    .Get<std::shared_ptr<RecordingResult>>(std::string(Vars::Teach::RESULTS) + ".recognizer")
+                    ->ready);
 }
 
 } // namespace
