@@ -1,7 +1,7 @@
 #include "app/headless_app.h"
 
-#include "app/init.h"
 #include "engine/data_folder.h"
+#include "app/init.h"
 #include "engine/object_tree.h"
 #include "engine/preference_store.h"
 #include "engine/resources.h"
@@ -12,14 +12,11 @@ namespace MERAK::LQ {
 namespace engine = tavimo::engine;
 
 HeadlessApp::HeadlessApp(AppOptions options)
-    : options_(std::move(options)),
-      loop_(engine::ObjectTree::Instance(), options_.clock ? *options_.clock : clock_, &backend_) {
+    : options_(std::move(options)), loop_(engine::ObjectTree::Instance(), options_.clock ? *options_.clock : clock_, &backend_) {
     backend_.SetPaced(options_.pacedFrames);
 }
 
-HeadlessApp::~HeadlessApp() {
-    Quit();
-}
+HeadlessApp::~HeadlessApp() { Quit(); }
 
 bool HeadlessApp::Start() {
     engine::Resources::Instance().SetRoot(options_.assets);
@@ -37,12 +34,10 @@ void HeadlessApp::RunFrames(long count) {
     }
 }
 
-void HeadlessApp::Pause() {
-    loop_.Pause();
-}
+void HeadlessApp::Pause() { loop_.Pause(); }
 
 void HeadlessApp::Quit() {
     if (!loop_.QuitRequested()) loop_.RequestQuit();
 }
 
-} // namespace MERAK::LQ
+}  // namespace MERAK::LQ
