@@ -11,6 +11,7 @@
 #include "cli/open_link_command.h"
 #include "cli/practise_command.h"
 #include "cli/screenshot_command.h"
+#include "cli/session_command.h"
 #include "cli/stats_command.h"
 #include "engine/log.h"
 
@@ -27,6 +28,7 @@ const SubcommandAdder kSubcommands[] = {
     AddOpenLinkCommand,
     AddPractiseCommand,
     AddScreenshotCommand,
+    AddSessionCommand,
     AddStatsCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,

@@ -11,28 +11,15 @@
 #include "server/voice_server.h"
 #include "voice/corvane.h"
 #include "voice/corvane_request.h"
+#include "voice/espeak_mnemonics.h"
 #include "voice/lexicon.h"
 #include "voice/message.h"
-#include "voice/phoneme_converter.h"
 
 namespace MERAK::LQ::test {
 namespace {
 
 // Audio goes to the server exactly as the app's client encodes it.
 using MERAK::SRQ::VoiceRecognition::CorvaneRequest;
-
-// eSpeak NG's English phoneme mnemonics for the ARPAbet tokens (raw forms).
-const std::map<std::string, std::string> kEspeak = {
-    {"AA", "A:"}, {"AE", "a"}, {"AH", "V"}, {"AO", "O:"}, {"AW", "aU"}, {"AY", "aI"}, {"B", "b"},
-    {"CH", "tS"}, {"D", "d"},  {"DH", "D"}, {"EH", "E"},  {"ER", "3:"}, {"EY", "eI"}, {"F", "f"},
-    {"G", "g"},   {"HH", "h"}, {"IH", "I"}, {"IY", "i:"}, {"JH", "dZ"}, {"K", "k"},   {"L", "l"},
-    {"M", "m"},   {"N", "n"},  {"NG", "N"}, {"OW", "oU"}, {"OY", "OI"}, {"P", "p"},   {"R", "r"},
-    {"S", "s"},   {"SH", "S"}, {"T", "t"},  {"TH", "T"},  {"UH", "U"},  {"UW", "u:"}, {"V", "v"},
-    {"W", "w"},   {"Y", "j"},  {"Z", "z"},  {"ZH", "Z"}};
-
-bool IsVowel(const std::string& raw) {
-    return raw.find_first_of("AEIOU") == 0;
-}
 
 } // namespace
 
@@ -60,21 +47,9 @@ std::vector<float> SpokenAccents::SayWord(const std::string& word) {
 }
 
 std::vector<float> SpokenAccents::SayPronunciation(const std::string& key) {
-    const std::vector<std::string> phones = Lexicon::Instance().GetArpPhones(key);
-    if (phones.empty()) return {};
-    std::string mnemonics;
-    bool stressed = false;
-    for (const std::string& phone : phones) {
-        const std::string raw = PhonemeConverter::RawArp(phone);
-        auto found = kEspeak.find(raw);
-        if (found == kEspeak.end()) return {};
-        if (IsVowel(raw) && !stressed) {
-            mnemonics += "'";
-            stressed = true;
-        }
-        mnemonics += found->second;
-    }
-    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(mnemonics).samples;
+    std::optional<std::string> mnemonics = EspeakMnemonics(Lexicon::Instance().GetArpPhones(key));
+    if (!mnemonics) return {};
+    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(*mnemonics).samples;
 }
 
 std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,
