@@ -139,12 +139,21 @@ private:
             return false;
         }
         std::cout << "record: \"" << text << "\"" << (accent.empty() ? "" : " with " + accent) << "\n";
-        MERAK::LQ::LessonRecordButton::Press();
+        // The intro and the assessment have record buttons of their own.
+        std::string screen = Globals::Instance().Get<std::string>("runtime.screen");
+        std::string own = screen == "INTRO" ? "intro" : screen == "ELICITED_IMITATION" ? "ei" : "";
+        if (own.empty())
+            MERAK::LQ::LessonRecordButton::Press();
+        else if (!console_.RunLine(own + "_start_recording", number))
+            return false;
         microphone_.Say(std::move(samples));
         while (!microphone_.Done() && !app_.Quitted())
             app_.RunFrames(1);
         app_.RunFrames(10);
-        MERAK::LQ::LessonRecordButton::Release();
+        if (own.empty())
+            MERAK::LQ::LessonRecordButton::Release();
+        else if (!console_.RunLine(own + "_stop_recording", number))
+            return false;
         for (int frame = 0; frame < kRecognitionFrames && !app_.Quitted(); ++frame) {
             app_.Loop().Http().WaitForActivity(0.01);
             app_.RunFrames(1);
