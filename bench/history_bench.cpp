@@ -52,7 +52,9 @@ const fs::path& Folder() {
 class SilentReporter final : public HistoryReporter {
 public:
     void Report(std::string_view, std::string_view) override {}
-    void Error(std::string_view message) override { std::fprintf(stderr, "history: %.*s\n", int(message.size()), message.data()); }
+    void Error(std::string_view message) override {
+        std::fprintf(stderr, "history: %.*s\n", int(message.size()), message.data());
+    }
 };
 
 // The shipped sheets in the store and the accent catalogue, once.
@@ -61,9 +63,11 @@ const HistoryContent& Shipped() {
         const fs::path assets = tavimo::engine::ResolveAssetsFolder(std::nullopt);
         tavimo::engine::Resources::Instance().SetRoot(assets);
         for (const char* sheet : {"configs", "lessons", "tags", "accents", "replacements", "dialects"}) {
-            auto text = tavimo::engine::ReadWholeFile(assets / "Generated" / (std::string(sheet) + ".tsv"), 64u << 20);
+            auto text = tavimo::engine::ReadWholeFile(assets / "Generated" / (std::string(sheet) + ".tsv"),
+                                                      64u << 20);
             if (!text) {
-                std::fprintf(stderr, "history_bench: the sheet %s is missing under %s\n", sheet, assets.c_str());
+                std::fprintf(stderr, "history_bench: the sheet %s is missing under %s\n", sheet,
+                             assets.c_str());
                 std::exit(1);
             }
             MERAK::Common::Model::TSV::LoadTSV(std::string("sheet.") + sheet, *text);
@@ -83,7 +87,7 @@ HistoryContent Generated(int64_t rows) {
     content.lessons.clear();
     const auto& shipped = Shipped().lessons;
     for (int64_t i = 0; i < rows; ++i) {
-        char id[16];
+        char id[24];
         std::snprintf(id, sizeof id, "g_%06lld", static_cast<long long>(i));
         HistoryLesson lesson = shipped[static_cast<size_t>(i) % shipped.size()];
         lesson.id = id;
@@ -149,14 +153,16 @@ sqlite3* SQLiteCopy(int64_t rows) {
     fs::remove(path);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE history(id TEXT, score REAL, row INT, lastUsedCount INT, timesUsed INT, key TEXT, "
-                 "valid INT, phonemes TEXT, accents TEXT)",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "CREATE TABLE history(id TEXT, score REAL, row INT, lastUsedCount INT, timesUsed INT, key TEXT, "
+        "valid INT, phonemes TEXT, accents TEXT)",
+        nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO history(rowid, id, score, row, lastUsedCount, timesUsed, key, valid, "
-                           "phonemes, accents) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO history(rowid, id, score, row, lastUsedCount, timesUsed, key, valid, "
+                       "phonemes, accents) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
     HistoryData& data = *History::Data();
     for (int64_t row = 0; row < data.Count(); ++row) {
@@ -186,9 +192,12 @@ void BM_SQLitePass(benchmark::State& state) {
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* use = nullptr;
     sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, valid, lastUsedCount, timesUsed, score, phonemes, accents FROM history "
-                           "ORDER BY rowid", -1, &select, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE history SET lastUsedCount = ?, timesUsed = ? WHERE rowid = ?", -1, &use, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, valid, lastUsedCount, timesUsed, score, phonemes, accents FROM history "
+                       "ORDER BY rowid",
+                       -1, &select, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE history SET lastUsedCount = ?, timesUsed = ? WHERE rowid = ?", -1, &use,
+                       nullptr);
     sqlite3_prepare_v2(db, "UPDATE history SET score = ? WHERE rowid = ?", -1, &update, nullptr);
     LearnerParameters learner = History::Parameters();
     std::vector<std::string_view> phonemes, accents;
@@ -221,8 +230,8 @@ void BM_SQLitePass(benchmark::State& state) {
             for (std::string_view accent : accents)
                 accentPositions.push_back(content.AccentIndex(accent));
             const HistoryLesson& lesson = content.lessons[static_cast<size_t>(row)];
-            const ScoreTerms terms =
-                scorer.Terms(lesson, lastUsedCount, timesUsed, static_cast<int64_t>(phonemes.size()), accentPositions);
+            const ScoreTerms terms = scorer.Terms(lesson, lastUsedCount, timesUsed,
+                                                  static_cast<int64_t>(phonemes.size()), accentPositions);
             const float score = terms.Total();
             if (terms.scored) {
                 CachedLessons::Offer(lesson.id, score, lesson.tagIndex, accentPositions);
@@ -281,7 +290,12 @@ void BM_UnchangedPasses(benchmark::State& state) {
         state.counters["grown_bytes"] = static_cast<double>(after - before);
     }
 }
-BENCHMARK(BM_UnchangedPasses)->Arg(kShipped)->Arg(kGenerated)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedPasses)
+    ->Arg(kShipped)
+    ->Arg(kGenerated)
+    ->ArgName("rows")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -300,9 +314,10 @@ int main(int argc, char** argv) {
         const double sqlite = find("BM_SQLitePass" + arg);
         const double plain = find("BM_HistoryFileRead" + arg);
         if (ours > 0 && sqlite > 0 && plain > 0) {
-            std::printf("%s: pass %.2f ms; %.1fx faster than SQLite (%.2f ms, goal: 3x); %.1fx the plain read of "
-                        "the file (%.2f ms, goal: within 3x)\n",
-                        label.c_str(), ours, sqlite / ours, sqlite, ours / plain, plain);
+            std::printf(
+                "%s: pass %.2f ms; %.1fx faster than SQLite (%.2f ms, goal: 3x); %.1fx the plain read of "
+                "the file (%.2f ms, goal: within 3x)\n",
+                label.c_str(), ours, sqlite / ours, sqlite, ours / plain, plain);
         }
         if (auto growth = Growth().find(rows); growth != Growth().end()) {
             std::printf("%s: the %ju-byte file grew by %ju bytes over 100 unchanged passes (goal: 0)\n",

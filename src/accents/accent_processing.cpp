@@ -42,6 +42,7 @@ bool AnyZeroCandidate(const PhonemeResult& phoneme, const std::string& token) {
 // rejected edge phoneme to skip for.
 AccentResults AccentProcessing::GetAccentsFromResults(RecordingResult& rr) {
     AccentResults outcomes;
+    rr.accentWords.clear();
     if (rr.unrecognized) return outcomes;
     std::vector<std::string> words;
     std::size_t start = 0;
@@ -74,6 +75,7 @@ AccentResults AccentProcessing::GetAccentsFromResults(RecordingResult& rr) {
                 displayed->accents.push_back(best->id);
         }
         outcomes.push_back(std::move(results));
+        rr.accentWords.push_back(i);
     }
     return outcomes;
 }

@@ -20,8 +20,9 @@ public:
     using Pronunciation = std::vector<std::string>; // stressed ARPAbet tokens
 
     // One inner list per examined word, one result per possible accent in sheet order; marks each
-    // displayed word with the accent of its strongest accented result. Words next to a phoneme the
-    // server rejected (score exactly 0) are skipped.
+    // displayed word with the accent of its strongest accented result and records in rr.accentWords
+    // which word each list judges. Words next to a phoneme the server rejected (score exactly 0) are
+    // skipped.
     static AccentResults GetAccentsFromResults(RecordingResult& rr);
 
     static std::vector<AccentResult> GetAllAccentResult(const RecognizedWord& w,

@@ -64,13 +64,15 @@ bool IsScreenVerb(const std::string& word) {
 std::optional<float> Pixels(const std::string& text) {
     long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
     return static_cast<float>(value);
 }
 
-}  // namespace
+} // namespace
 
-Console::Console(HeadlessApp& app, std::ostream& out) : app_(app), out_(out), shell_(Common::Shells::Shell::Create()) {}
+Console::Console(HeadlessApp& app, std::ostream& out)
+    : app_(app), out_(out), shell_(Common::Shells::Shell::Create()) {}
 
 bool Console::RunLine(const std::string& rawLine, int lineNumber) {
     std::string line = Trim(rawLine);
@@ -143,8 +145,10 @@ bool Console::RunScreenLine(const std::string& word, const std::string& rest, st
         std::string event, data;
         SplitFirst(rest, event, data);
         if (event.empty()) return why = "usage: dispatch EVENT [DATA]", false;
-        if (data.empty()) Common::Model::Dispatcher::Instance().Dispatch(event);
-        else Common::Model::Dispatcher::Instance().Dispatch(event, data);
+        if (data.empty())
+            Common::Model::Dispatcher::Instance().Dispatch(event);
+        else
+            Common::Model::Dispatcher::Instance().Dispatch(event, data);
         return true;
     }
     engine::ui::UiRoot& root = Screens();
@@ -189,4 +193,4 @@ bool Console::RunShellLine(const std::string& line) {
     return !shell_->InCommand();
 }
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

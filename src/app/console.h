@@ -52,4 +52,4 @@ private:
     std::shared_ptr<Common::Shells::Shell> shell_;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

@@ -17,6 +17,21 @@ struct Env {
     static constexpr const char* FORGOT_PASSWORD_URL = "env.forgot_password_url";
     static constexpr const char* TRANSLATION_API = "env.translation_api";
     static constexpr const char* PLONKET_DEF_FILE = "env.plonketDefFile";
+
+    // Every key above: the keys the app reads.
+    static constexpr const char* KNOWN[] = {VOICE_SERVER,
+                                            QA,
+                                            KANVO,
+                                            STAGING,
+                                            PARTNER_ID,
+                                            FALLBACK_APP_ID,
+                                            AUTHENTICATE_URL,
+                                            SITE_ACTION_URL,
+                                            TERMS_OF_SERVICE_URL,
+                                            PRIVACY_POLICY_URL,
+                                            FORGOT_PASSWORD_URL,
+                                            TRANSLATION_API,
+                                            PLONKET_DEF_FILE};
 };
 
 }  // namespace MERAK::LQ

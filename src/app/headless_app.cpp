@@ -1,6 +1,7 @@
 #include "app/headless_app.h"
 
 #include "engine/data_folder.h"
+#include "engine/log.h"
 #include "app/init.h"
 #include "engine/object_tree.h"
 #include "engine/preference_store.h"
@@ -19,6 +20,11 @@ HeadlessApp::HeadlessApp(AppOptions options)
 HeadlessApp::~HeadlessApp() { Quit(); }
 
 bool HeadlessApp::Start() {
+    std::string error;
+    if (!tavimo::engine::DataFolder::Prepare(options_.dataFolder, error)) {
+        engine::LogError("Init: " + error);
+        return false;
+    }
     engine::Resources::Instance().SetRoot(options_.assets);
     tavimo::engine::DataFolder::Set(options_.dataFolder);
     engine::PreferenceStore::Instance().Open(options_.dataFolder / kPreferencesFile);

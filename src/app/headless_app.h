@@ -36,7 +36,8 @@ public:
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;
 
-    // Points resources and stores at the folders and runs start-up. False when start-up failed.
+    // Points resources and stores at the folders and runs start-up. False when start-up failed,
+    // among other reasons when the data folder cannot be created or written (nothing runs then).
     bool Start();
 
     tavimo::engine::FrameLoop& Loop() { return loop_; }

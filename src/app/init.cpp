@@ -41,11 +41,13 @@
 #include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/translation_server/embedded_translation_server.h"
 #include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
 #include "voice/microphone_data.h"
+#include "voice/nearest_name.h"
 #include "voice/recorder.h"
 
 namespace MERAK::LQ {
@@ -87,6 +89,21 @@ void StartEmbeddedVoiceServer() {
     }
 }
 
+// The same for the translation service: with none named, or "embedded", the lesson translation
+// talks to the app's own, on loopback.
+void StartEmbeddedTranslationServer() {
+    const std::string configured = Globals::Instance().Get<std::string>(Env::TRANSLATION_API);
+    if (!configured.empty() && configured != "embedded") return;
+    try {
+        const std::string url = tavimo::services::EmbeddedTranslationServer::Start();
+        FrameCallbacks::Instance().AddOnQuit(
+            FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
+        Globals::Instance().Set(Env::TRANSLATION_API, url);
+    } catch (const std::exception& failure) {
+        engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
+    }
+}
+
 void CommitPersistence() { model::PersistenceStorage::Instance().CheckIfDirty(); }
 void PollGlobals() { model::GlobalPolling::Update(); }
 
@@ -96,6 +113,18 @@ std::vector<std::pair<std::string, std::string>>& EnvOverrides() {
 }
 
 bool IsEnvSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// An override of a key that neither the app reads nor the environment file holds is most likely a
+// typing mistake; it is still applied.
+void WarnOfUnknownEnvKey(const std::string& key) {
+    const std::vector<std::string> known(std::begin(Env::KNOWN), std::end(Env::KNOWN));
+    if (std::find(known.begin(), known.end(), key) != known.end()) return;
+    if (!Globals::Instance().Get<std::string>(key).empty()) return;
+    std::string warning = "Init: " + key + " is not a key the app reads";
+    if (std::optional<std::string> nearest = NearestName(key, known))
+        warning += "; did you mean " + *nearest + "?";
+    engine::LogWarning(warning);
+}
 
 }  // namespace
 
@@ -121,6 +150,7 @@ bool Init::Initialize() {
         Common::Shells::Shell::RegisterAll(Commands::CommandList());
         LoadEnv();
         StartEmbeddedVoiceServer();
+        StartEmbeddedTranslationServer();
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();
@@ -231,7 +261,10 @@ void Init::LoadEnv() {
         engine::LogException(failure.what());
         engine::LogError("Init could not load env file.");
     }
-    for (const auto& [key, value] : EnvOverrides()) Globals::Instance().Set("env." + key, value);
+    for (const auto& [key, value] : EnvOverrides()) {
+        WarnOfUnknownEnvKey("env." + key);
+        Globals::Instance().Set("env." + key, value);
+    }
 }
 
 }  // namespace MERAK::LQ

@@ -1,6 +1,5 @@
 #include "cli/content_command.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -8,12 +7,14 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include "app/init.h"
 #include "cli/content_checks.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/model_audio.h"
+#include "engine/progress_bar.h"
 #include "engine/resources.h"
 #include "model/globals.h"
 #include "model/sheet.h"
@@ -82,27 +83,6 @@ int RunValidate(const CommonOptions& common) {
     return 1;
 }
 
-// "[=========>          ]  612/1575  39%  about 1m 12s left", redrawn in place on standard error.
-void DrawProgress(std::size_t done, std::size_t total, std::chrono::steady_clock::duration elapsed) {
-    constexpr int kWidth = 30;
-    const double fraction = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-    const int filled = static_cast<int>(fraction * kWidth);
-    std::string bar(static_cast<std::size_t>(filled), '=');
-    if (filled < kWidth) bar += '>';
-    bar.resize(kWidth, ' ');
-    std::string left = "estimating";
-    if (done > 0) {
-        const double seconds = std::chrono::duration<double>(elapsed).count() / static_cast<double>(done) *
-                               static_cast<double>(total - done);
-        const long whole = static_cast<long>(seconds + 0.5);
-        left = "about " + (whole >= 60 ? std::to_string(whole / 60) + "m " : std::string()) +
-               std::to_string(whole % 60) + "s left";
-    }
-    std::fprintf(stderr, "\r[%s] %zu/%zu %3d%%  %-22s", bar.c_str(), done, total,
-                 static_cast<int>(fraction * 100.0 + 0.5), left.c_str());
-    std::fflush(stderr);
-}
-
 // Without --all: the phoneme sounds and the intro phrases of every language, which a first start
 // needs; with --all every lesson as well.
 std::vector<std::string> AudioToMake(bool all) {
@@ -145,17 +125,17 @@ int RunAudio(const CommonOptions& common, bool all) {
                 cache.c_str());
     std::fflush(stdout);
     std::size_t failed = 0;
-    const auto start = std::chrono::steady_clock::now();
+    engine::ProgressBar progress("content", missing.size(), stderr, isatty(STDERR_FILENO) != 0);
     for (std::size_t done = 0; done < missing.size(); ++done) {
-        DrawProgress(done, missing.size(), std::chrono::steady_clock::now() - start);
+        progress.Update(done);
         if (!audio.Find(missing[done])) {
             ++failed;
-            std::fprintf(stderr, "\ncontent: cannot make %s\n", missing[done].c_str());
+            progress.Note("content: cannot make " + missing[done]);
         }
         if (done % 100 == 99) audio.Flush();
     }
-    DrawProgress(missing.size(), missing.size(), std::chrono::steady_clock::now() - start);
-    std::fputc('\n', stderr);
+    progress.Update(missing.size());
+    progress.Finish();
     if (!audio.Flush()) return 1;
     if (failed > 0) {
         std::printf("content: %zu of %zu sounds could not be made\n", failed, missing.size());

@@ -14,6 +14,7 @@
 #include "accents/accent_data_file.h"
 #include "accents/voice_print.h"
 #include "accents/voice_print_file.h"
+#include "content/cached_lessons_data.h"
 #include "content/fast_db.h"
 #include "content/fast_db_accessor.h"
 #include "engine/bounded_json.h"
@@ -59,17 +60,23 @@ void CheckPreferences(const std::string& bytes) {
     if (!engine::PreferenceStore::ParseFile(bytes, &error)) throw std::runtime_error(error);
 }
 
+void CheckCachedLessons(const std::string& bytes) {
+    if (bytes.size() > content::CachedLessonsFile::kMaxFileBytes)
+        throw std::runtime_error("larger than the app reads");
+    content::CachedLessonsFile::Read(bytes);
+}
+
 // The plain graph files, the class their root must have and their loader's rules.
 struct GraphFile {
     const char* name;
     const char* collection; // "Dictionary", "List", or "" with a class name
     const char* root_class;
-    void (*check_as_loader)(const std::string& bytes); // null: the root's class is all that is checked
+    void (*check_as_loader)(const std::string& bytes);
 };
 constexpr GraphFile kGraphFiles[] = {
     {"accentdata", "Dictionary", "", CheckAccentData},
     {"voiceprint", "List", "", CheckVoicePrint},
-    {"cachelist", "", "MERAK.LQ.Content.CachedLessons+Data", nullptr},
+    {"cachelist", "", "MERAK.LQ.Content.CachedLessons+Data", CheckCachedLessons},
 };
 
 std::string ReadFile(const std::filesystem::path& file) {

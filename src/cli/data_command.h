@@ -32,8 +32,8 @@ constexpr int kMaxExportDepth = 200;
 
 // Writes the files of such a document into the data folder. Every entry is validated and built
 // first, and the bytes of each file pass the rules its loader applies at start (the voice print's
-// shares and counts, the accent records' ranges, the preference store's format, the sizes they
-// read); only when all are sound are the files replaced (each atomically). Throws
+// shares and counts, the accent records' ranges, the lesson cache's queues, the preference store's
+// format, the sizes they read); only when all are sound are the files replaced (each atomically). Throws
 // std::runtime_error, with nothing replaced, when the document is not sound.
 void ImportDataFolder(const nlohmann::ordered_json& document, const std::filesystem::path& folder);
 

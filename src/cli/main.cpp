@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
@@ -6,6 +8,7 @@
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
+#include "cli/exit_status.h"
 #include "cli/install_desktop_entry_command.h"
 #include "cli/next_command.h"
 #include "cli/open_link_command.h"
@@ -13,7 +16,9 @@
 #include "cli/screenshot_command.h"
 #include "cli/session_command.h"
 #include "cli/stats_command.h"
+#include "cli/translate_server_command.h"
 #include "engine/log.h"
+#include "voice/nearest_name.h"
 
 namespace tavimo::cli {
 namespace {
@@ -30,9 +35,28 @@ const SubcommandAdder kSubcommands[] = {
     AddScreenshotCommand,
     AddSessionCommand,
     AddStatsCommand,
+    AddTranslateServerCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,
 };
+
+// "tavimo: unknown command "practice"; did you mean "practise"?" when the first word left over after
+// the common options is close to a command's name.
+bool SuggestCommand(const CLI::App& app) {
+    if (!app.get_subcommands().empty()) return false;
+    std::vector<std::string> names;
+    for (const CLI::App* subcommand : app.get_subcommands({}))
+        names.push_back(subcommand->get_name());
+    for (const std::string& word : app.remaining()) {
+        if (word.empty() || word.front() == '-') continue;
+        std::optional<std::string> nearest = MERAK::LQ::NearestName(word, names);
+        if (!nearest) return false;
+        std::cerr << "tavimo: unknown command \"" << word << "\"; did you mean \"" << *nearest << "\"?\n"
+                  << "Run with --help for more information.\n";
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 }  // namespace tavimo::cli
@@ -42,12 +66,20 @@ int main(int argc, char** argv) {
     CLI::App app{"Tavimo trains your English pronunciation and accent."};
     app.require_subcommand(0, 1);
     app.fallthrough();
+    app.set_version_flag("--version", std::string("tavimo ") + TAVIMO_VERSION);
     CommonOptions common;
     app.add_option("--data-dir", common.data_dir, "folder of the learner's data");
     app.add_option("--assets", common.assets, "folder of the shipped assets");
-    app.add_option("--env", common.env_overrides, "KEY=VALUE overriding an environment-file entry");
+    app.add_option("--env", common.env_overrides, "KEY=VALUE overriding an environment-file entry")
+        ->check(CLI::Validator(
+            [](const std::string& entry) {
+                const std::size_t equals = entry.find('=');
+                return equals == std::string::npos || equals == 0 ? "takes KEY=VALUE, not \"" + entry + "\""
+                                                                  : std::string();
+            },
+            "KEY=VALUE"));
     app.add_flag("--verbose", common.verbose, "show every log line on standard error");
-    int exit_code = 0;
+    int exit_code = kExitOk;
     for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
     app.parse_complete_callback([&] {
         tavimo::engine::SetStderrThreshold(common.verbose ? tavimo::engine::LogType::Log
@@ -56,11 +88,14 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        // --help and --version end the run as a success.
+        if (error.get_exit_code() == 0) return app.exit(error);
+        if (!SuggestCommand(app)) app.exit(error);
+        return kExitUsage;
     }
     if (app.get_subcommands().empty()) {
         std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return kExitOk;
     }
     return exit_code;
 }

@@ -61,7 +61,8 @@ std::vector<Offer> Offers(int count) {
         offers.push_back(std::move(offer));
     }
     if (offers.empty()) {
-        if (std::optional<std::string> id = content::Brain::Next()) offers.push_back({*id, "", 0, std::nullopt, 0, 0});
+        if (std::optional<std::string> id = content::Brain::Next())
+            offers.push_back({*id, "", 0, std::nullopt, 0, 0});
     }
     auto& globals = MERAK::Common::Model::Globals::Instance();
     for (Offer& offer : offers)
@@ -135,7 +136,8 @@ int RunNext(const CommonOptions& common, const NextArgs& args) {
 void AddNextCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
     auto args = std::make_shared<NextArgs>();
     CLI::App* next = app.add_subcommand("next", "the phrases the scorer would offer now, and why");
-    next->add_option("--count", args->count, "how many (the cache keeps the best 20)")->check(CLI::Range(1, 20));
+    next->add_option("--count", args->count, "how many (the cache keeps the best 20)")
+        ->check(CLI::Range(1, 20));
     next->add_flag("--json", args->json, "print JSON");
     next->callback([&common, &exit_code, args] {
         try {

@@ -1,11 +1,13 @@
 #include "cli/practise_command.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/app_options.h"
+#include "cli/exit_status.h"
 #include "content/brain.h"
 #include "content/history.h"
 #include "engine/audio/file_feeder.h"
@@ -22,7 +25,6 @@
 #include "engine/audio_file.h"
 #include "engine/log.h"
 #include "engine/speech_synthesizer.h"
-#include "model/globals.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
 #include "voice/microphone_data.h"
@@ -44,15 +46,70 @@ struct PractiseArgs {
     bool json = false;
 };
 
-// A failed session, as opposed to a refused request.
-constexpr int kSessionFailed = 2;
 // After the last sample of a file the ring is read once more, so the partial chunk is complete.
 constexpr long kFramesAfterFeed = 2;
+
+// A run that ends without a judgement: its exit status and what went wrong, in words a person
+// understands; `kind` names the failure for --json.
+struct Failure {
+    int status;
+    std::string kind;
+    std::string message;
+};
+
+// One line on standard error, or with --json one error object on standard output.
+int Report(const PractiseArgs& args, const Failure& failure) {
+    if (args.json) {
+        ordered_json report;
+        report["text"] = args.text;
+        report["error"] = {{"kind", failure.kind}, {"message", failure.message}};
+        std::cout << report.dump(2) << "\n";
+    } else {
+        std::cerr << "practise: " << failure.message << "\n";
+    }
+    return failure.status;
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The voice session's own failure texts (they stay in the log as they are) in words.
+Failure SessionFailure(const std::string& message) {
+    using MERAK::SRQ::VoiceRecognition::Corvane;
+    constexpr std::string_view kTooLong = "Exceeeding Max Audio length of ";
+    constexpr std::string_view kRequestError = "Corvane request www.error : ";
+    const std::string server = Corvane::BaseUrl();
+    if (StartsWith(message, kTooLong)) {
+        return {kExitSessionFailed, "too_long",
+                "the recording is longer than " + std::to_string(Corvane::maxLength / engine::kSampleRate) +
+                    " s, the most one session takes"};
+    }
+    if (StartsWith(message, kRequestError)) {
+        // The transport's own detail after its first sentence ("Couldn't connect to server: Failed to
+        // connect to ... after 0 ms: ...") says nothing more to a person.
+        std::string reason = message.substr(kRequestError.size());
+        reason = reason.substr(0, reason.find(": "));
+        if (StartsWith(reason, "HTTP ")) {
+            return {kExitSessionFailed, "server",
+                    "the voice server at " + server + " refused the session (" + reason + ")"};
+        }
+        return {kExitSessionFailed, "connection",
+                "cannot reach the voice server at " + server + " (" + reason + ")"};
+    }
+    if (message == "Timeout reached") {
+        return {kExitSessionFailed, "timeout",
+                "the voice server at " + server + " did not answer within " +
+                    std::to_string(static_cast<int>(Corvane::timeout)) + " s"};
+    }
+    return {kExitSessionFailed, "session", "the voice session failed: " + message};
+}
 
 std::vector<std::string> SplitAtSpaces(const std::string& key) {
     std::vector<std::string> parts;
     std::istringstream in(key);
-    for (std::string part; in >> part;) parts.push_back(part);
+    for (std::string part; in >> part;)
+        parts.push_back(part);
     return parts;
 }
 
@@ -71,7 +128,8 @@ double Number(float value) {
 
 ordered_json Alerts(const std::vector<bool>& alerts) {
     ordered_json list = ordered_json::array();
-    for (bool alert : alerts) list.push_back(alert);
+    for (bool alert : alerts)
+        list.push_back(alert);
     return list;
 }
 
@@ -98,61 +156,92 @@ std::unique_ptr<engine::audio::CaptureBackend> MakeBackend(const PractiseArgs& a
     return std::make_unique<engine::audio::FileFeeder>(std::move(samples));
 }
 
-int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
-    if (int sources = !args.wav.empty() + args.say + args.mic; sources != 1) {
-        std::cerr << "practise: choose exactly one of --wav FILE, --say and --mic\n";
-        return 1;
+// Without --verbose the log's errors stay off the terminal: the run says itself, once, what went
+// wrong. Warnings (a mistyped --env key, say) still show; the errors logged meanwhile are kept for a
+// start-up that fails.
+class QuietLog {
+public:
+    explicit QuietLog(bool verbose) {
+        if (verbose) return;
+        engine::SetStderrThreshold(std::nullopt);
+        handle_ = engine::AddLogReceiver([this](engine::LogType type, const std::string& line) {
+            if (type == engine::LogType::Warning) std::fprintf(stderr, "%s\n", line.c_str());
+            if (type != engine::LogType::Log && type != engine::LogType::Warning) errors_.push_back(line);
+        });
     }
+    ~QuietLog() { Stop(); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+    // The errors logged so far, joined by "; ".
+    std::string Errors() {
+        Stop();
+        std::string joined;
+        for (const std::string& error : errors_)
+            joined += (joined.empty() ? "" : "; ") + error;
+        return joined;
+    }
+
+private:
+    void Stop() {
+        if (handle_ != 0) engine::RemoveLogReceiver(handle_);
+        handle_ = 0;
+    }
+    int handle_ = 0;
+    std::vector<std::string> errors_;
+};
+
+// The refusals of a prompt before anything is recorded.
+std::optional<Failure> CheckPrompt(const std::string& text) {
+    std::vector<std::string> keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(text, true);
+    if (std::all_of(keys.begin(), keys.end(), [](const std::string& key) { return key.empty(); }))
+        return Failure{kExitFailed, "no_words", "the text has no words"};
+    std::vector<std::string> unknown = UnknownWords(text);
+    if (unknown.empty()) return std::nullopt;
+    std::string named;
+    for (const std::string& word : unknown)
+        named += (named.empty() ? "" : ", ") + word;
+    return Failure{kExitFailed, "unknown_words", "not in the dictionary: " + named};
+}
+
+int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
+    QuietLog quiet(common.verbose);
     MERAK::LQ::AppOptions options = MakeAppOptions(common);
     // A file is replayed as fast as frames run; a live microphone needs real time.
     options.pacedFrames = args.mic;
+    // Named before start-up, so that no embedded server starts for nothing.
+    if (!args.voiceServer.empty()) options.env.emplace_back("voiceServer", args.voiceServer);
 
     std::string error;
-    std::unique_ptr<engine::audio::CaptureBackend> backend = MakeBackend(args, error);
-    if (!error.empty()) {
-        std::cerr << "practise: " << error << "\n";
-        return 1;
+    std::unique_ptr<engine::audio::CaptureBackend> backend;
+    try {
+        backend = MakeBackend(args, error);
+    } catch (const std::exception& failure) {
+        error = failure.what();
     }
+    if (!error.empty()) return Report(args, {kExitFailed, "audio", error});
     auto* feeder = dynamic_cast<engine::audio::FileFeeder*>(backend.get());
     engine::audio::Microphone::Instance().SetBackend(std::move(backend));
 
     MERAK::LQ::HeadlessApp app(options);
-    if (!app.Start()) {
-        std::cerr << "practise: start-up failed (see the errors above)\n";
-        return 1;
-    }
-    auto& globals = MERAK::Common::Model::Globals::Instance();
-    if (!args.voiceServer.empty()) {
-        globals.Set("runtime.corvane.override.url", args.voiceServer);
-        globals.Set("runtime.corvane.override", true);
-    }
+    if (!app.Start()) return Report(args, {kExitFailed, "start_up", "start-up failed: " + quiet.Errors()});
     if (MERAK::SRQ::VoiceRecognition::Corvane::BaseUrl().empty()) {
-        std::cerr << "practise: no voice server (set env.voiceServer or give --voice-server URL)\n";
-        return 1;
+        return Report(args, {kExitFailed, "no_voice_server",
+                             "no voice server (set env.voiceServer or give --voice-server URL)"});
     }
-    std::vector<std::string> unknown = UnknownWords(args.text);
-    if (MERAK::SRQ::VoiceRecognition::Corvane::GetKey(args.text, true).empty()) {
-        std::cerr << "practise: the text has no words\n";
-        return 1;
-    }
-    if (!unknown.empty()) {
-        std::string named;
-        for (const std::string& word : unknown) named += (named.empty() ? "" : ", ") + word;
-        std::cerr << "practise: not in the dictionary: " << named << "\n";
-        return 1;
-    }
+    if (std::optional<Failure> refused = CheckPrompt(args.text)) return Report(args, *refused);
 
-    // The capture component starts the microphone when first used; a backend set after that starts here.
-    MERAK::LQ::MicrophoneData& microphone = MERAK::LQ::MicrophoneData::Instance();
-    if (!microphone.dataScript().mainRecordingClip() && !engine::audio::Microphone::Instance().Start()) {
-        std::cerr << "practise: the microphone did not start (see the errors above)\n";
-        return 1;
+    // The microphone starts with the audio services at start-up, from the backend set above.
+    if (!MERAK::LQ::MicrophoneData::Instance().dataScript().mainRecordingClip()) {
+        return Report(args, {kExitFailed, "microphone",
+                             "cannot record: " + engine::audio::Microphone::Instance().LastError()});
     }
 
     auto job = MERAK::LQ::RecognitionJob::Create(args.text);
     job->StartRecording();
     if (feeder) {
-        while (!feeder->Finished() && !app.Quitted()) app.RunFrames(1);
+        while (!feeder->Finished() && !app.Quitted())
+            app.RunFrames(1);
         app.RunFrames(kFramesAfterFeed);
     } else {
         std::cerr << "Recording: speak now, then press Enter.\n";
@@ -162,7 +251,8 @@ int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
             std::getline(std::cin, line);
             enter = true;
         });
-        while (!enter && !app.Quitted()) app.RunFrames(1);
+        while (!enter && !app.Quitted())
+            app.RunFrames(1);
         waiter.join();
     }
     job->StopRecording();
@@ -171,26 +261,37 @@ int RunPractise(const CommonOptions& common, const PractiseArgs& args) {
         app.RunFrames(1);
         if (app.Loop().Http().InFlight() > 0) app.Loop().Http().WaitForActivity(0.05);
     }
-    int status = 0;
-    if (!job->Done) {
-        std::cerr << "practise: interrupted\n";
-        status = 1;
-    } else if (job->Error) {
-        std::cerr << "practise: " << job->ErrorMessage << "\n";
-        status = kSessionFailed;
+    if (!job->Done) return Report(args, {kExitFailed, "interrupted", "interrupted"});
+    if (job->Error) return Report(args, SessionFailure(job->ErrorMessage));
+    // Silence, noise or a recording too short to hold a word: nothing to rate or to learn from.
+    if (job->Result->unrecognized) return Report(args, {kExitSessionFailed, "no_speech", "no speech heard"});
+    job->Result->CommitResults();
+    // A lesson phrase practised here counts as used, as it would in a lesson.
+    if (auto lesson = MERAK::LQ::Content::History::LessonOfText(args.text))
+        MERAK::LQ::Content::Brain::UsedLine(*lesson);
+    if (args.json) {
+        std::cout << PractiseReportJson(args.text, *job->Result).dump(2) << "\n";
     } else {
-        job->Result->CommitResults();
-        // A lesson phrase practised here counts as used, as it would in a lesson.
-        if (auto lesson = MERAK::LQ::Content::History::LessonOfText(args.text))
-            MERAK::LQ::Content::Brain::UsedLine(*lesson);
-        if (args.json) {
-            std::cout << PractiseReportJson(args.text, *job->Result).dump(2) << "\n";
-        } else {
-            std::cout << PractiseReportText(args.text, *job->Result, isatty(STDOUT_FILENO) != 0);
-        }
+        std::cout << PractiseReportText(args.text, *job->Result, isatty(STDOUT_FILENO) != 0);
     }
     app.Quit();
-    return status;
+    return kExitOk;
+}
+
+// Where an ordered word is in the report: the index of its displayed word and its own key.
+std::optional<std::pair<std::size_t, std::string>> OrderedWordPlace(const RecordingResult& result,
+                                                                    std::size_t ordered) {
+    std::size_t first = 0;
+    for (std::size_t word = 0; word < result.words.size(); ++word) {
+        const std::size_t parts = result.words[word]->subWords.size();
+        if (ordered < first + parts) {
+            std::vector<std::string> keys = SplitAtSpaces(word < result.key.size() ? result.key[word] : "");
+            const std::size_t part = ordered - first;
+            return std::make_pair(word, part < keys.size() ? keys[part] : std::string());
+        }
+        first += parts;
+    }
+    return std::nullopt;
 }
 
 const char* RatingColour(float rating) {
@@ -199,7 +300,7 @@ const char* RatingColour(float rating) {
     return "\x1b[31m";
 }
 
-}  // namespace
+} // namespace
 
 ordered_json PractiseReportJson(const std::string& text, const RecordingResult& result) {
     std::vector<std::string> words = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(text, false);
@@ -220,7 +321,8 @@ ordered_json PractiseReportJson(const std::string& text, const RecordingResult& 
         entry["rating"] = Number(ratings[i]);
         entry["accents"] = word.accents;
         std::vector<std::string> parts = SplitAtSpaces(entry["key"].get<std::string>());
-        std::vector<float> subRatings = result.WordRatings(static_cast<int>(i)).value_or(std::vector<float>{});
+        std::vector<float> subRatings =
+            result.WordRatings(static_cast<int>(i)).value_or(std::vector<float>{});
         ordered_json subwords = ordered_json::array();
         for (std::size_t k = 0; k < word.subWords.size(); ++k) {
             ordered_json sub;
@@ -250,7 +352,8 @@ ordered_json PractiseReportJson(const std::string& text, const RecordingResult& 
     for (const auto& slot : result.noise) {
         ordered_json tokens = ordered_json::array();
         for (const auto& token : *slot)
-            tokens.push_back({{"token", token.token}, {"start_ms", token.time_start}, {"end_ms", token.time_end}});
+            tokens.push_back(
+                {{"token", token.token}, {"start_ms", token.time_start}, {"end_ms", token.time_end}});
         noise.push_back(tokens);
     }
     report["noise"] = noise;
@@ -260,7 +363,8 @@ ordered_json PractiseReportJson(const std::string& text, const RecordingResult& 
                         {"slow", Alerts(result.GetSlowSpeechAlerts())},
                         {"accent", Alerts(result.GetAccentAlerts())}};
     ordered_json accents = ordered_json::array();
-    for (const auto& perWord : result.accents) {
+    for (std::size_t k = 0; k < result.accents.size(); ++k) {
+        const auto& perWord = result.accents[k];
         ordered_json list = ordered_json::array();
         for (const auto& found : perWord) {
             list.push_back({{"id", found.id},
@@ -269,8 +373,17 @@ ordered_json PractiseReportJson(const std::string& text, const RecordingResult& 
                             {"correct_score", Number(found.correctScore)},
                             {"accented_score", Number(found.accentedScore)}});
         }
-        accents.push_back(list);
+        ordered_json entry;
+        if (k < result.accentWords.size()) {
+            if (auto place = OrderedWordPlace(result, result.accentWords[k])) {
+                entry["word"] = place->first;
+                entry["key"] = place->second;
+            }
+        }
+        entry["results"] = list;
+        accents.push_back(entry);
     }
+    // One entry per judged word, which skipped words do not have: each names its word.
     report["accent_results"] = accents;
     return report;
 }
@@ -279,7 +392,8 @@ std::string PractiseReportText(const std::string& text, const RecordingResult& r
     std::vector<std::string> words = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(text, false);
     std::vector<float> ratings = result.WordRatings();
     std::ostringstream out;
-    if (result.unrecognized) out << "Not recognised: the recording was too short or the server heard no words.\n";
+    if (result.unrecognized)
+        out << "Not recognised: the recording was too short or the server heard no words.\n";
     for (std::size_t i = 0; i < result.words.size(); ++i) {
         std::string word = i < words.size() ? words[i] : std::string();
         if (colour) word = RatingColour(ratings[i]) + word + "\x1b[0m";
@@ -308,20 +422,24 @@ std::string PractiseReportText(const std::string& text, const RecordingResult& r
         if (i < slow.size() && slow[i]) notes.push_back("slow speech");
         if (i < accent.size() && accent[i]) {
             std::string ids;
-            for (const std::string& id : word.accents) ids += (ids.empty() ? "" : ", ") + id;
+            for (const std::string& id : word.accents)
+                ids += (ids.empty() ? "" : ", ") + id;
             notes.push_back("accent: " + ids);
         }
-        for (const std::string& note : notes) out << "    alert: " << note << "\n";
+        for (const std::string& note : notes)
+            out << "    alert: " << note << "\n";
     }
     if (!noise.empty() && noise.back()) out << "  alert: noise after the last word\n";
-    out << "\n" << (result.Pass() ? "Pass" : "Try again") << "  " << result.Percent() << "%  correctness "
+    out << "\n"
+        << (result.Pass() ? "Pass" : "Try again") << "  " << result.Percent() << "%  correctness "
         << result.Correctness() << "\n";
     return out.str();
 }
 
 void AddPractiseCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
     auto args = std::make_shared<PractiseArgs>();
-    CLI::App* practise = app.add_subcommand("practise", "speak one prompt and have it judged by the voice server");
+    CLI::App* practise =
+        app.add_subcommand("practise", "speak one prompt and have it judged by the voice server");
     practise->add_option("TEXT", args->text, "the prompt to say")->required();
     practise->add_option("--wav", args->wav, "replay this audio file as the microphone");
     practise->add_flag("--say", args->say, "speak the prompt with the synthesiser as the microphone");
@@ -329,13 +447,14 @@ void AddPractiseCommand(CLI::App& app, const CommonOptions& common, int& exit_co
     practise->add_option("--voice-server", args->voiceServer, "base URL of the voice server");
     practise->add_flag("--json", args->json, "print the judgement as JSON");
     practise->callback([&common, &exit_code, args] {
+        if (!args->wav.empty() + args->say + args->mic != 1)
+            throw CLI::ValidationError("practise", "choose exactly one of --wav FILE, --say and --mic");
         try {
             exit_code = RunPractise(common, *args);
         } catch (const std::exception& failure) {
-            std::cerr << "practise: " << failure.what() << "\n";
-            exit_code = 1;
+            exit_code = Report(*args, {kExitFailed, "failure", failure.what()});
         }
     });
 }
 
-}  // namespace tavimo::cli
+} // namespace tavimo::cli

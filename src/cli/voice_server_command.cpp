@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/listen_address.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -33,25 +34,9 @@ sigset_t TerminationSignals() {
     return signals;
 }
 
-// "HOST:PORT", "[V6]:PORT" or ":PORT" (loopback).
-bool SplitAddress(const std::string& text, std::string& host, int& port) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty()) host = "127.0.0.1";
-    try {
-        std::size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& common) {
     server::VoiceServerOptions options;
-    if (!SplitAddress(arguments.listen, options.host, options.port)) {
+    if (!SplitListenAddress(arguments.listen, options.host, options.port)) {
         std::fprintf(stderr, "voice-server: --listen wants ADDRESS:PORT, not \"%s\"\n",
                      arguments.listen.c_str());
         return 2;

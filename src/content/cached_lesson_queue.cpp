@@ -5,6 +5,7 @@
 namespace MERAK::LQ::Content {
 
 int CachedLessonQueue::Find(std::string_view id, size_t hash) const {
+    if ((hashBits_ & Bit(hash)) == 0) return -1;
     for (size_t i = 0; i < hashes_.size(); ++i) {
         if (hashes_[i] == hash && lessons_[i].id == id) return static_cast<int>(i);
     }
@@ -20,11 +21,13 @@ bool CachedLessonQueue::SetScore(std::string_view id, size_t hash, float score) 
     if (static_cast<int>(lessons_.size()) < size_) {
         lessons_.push_back({score, std::string(id)});
         hashes_.push_back(hash);
+        hashBits_ |= Bit(hash);
         ids_.emplace(id);
     } else if (!lessons_.empty() && score > lessons_.back().score) {
         ids_.erase(lessons_.back().id);
         lessons_.back() = {score, std::string(id)};
         hashes_.back() = hash;
+        RecomputeBits();
         ids_.emplace(id);
     } else {
         return false;
@@ -58,6 +61,7 @@ bool CachedLessonQueue::Remove(std::string_view id) {
     ids_.erase(lessons_[static_cast<size_t>(at)].id);
     lessons_.erase(lessons_.begin() + at);
     hashes_.erase(hashes_.begin() + at);
+    RecomputeBits();
     return true;
 }
 
@@ -72,7 +76,14 @@ void CachedLessonQueue::CopyFrom(const CachedLessonQueue& other) {
 void CachedLessonQueue::Clear() {
     lessons_.clear();
     hashes_.clear();
+    hashBits_ = 0;
     ids_.clear();
+}
+
+void CachedLessonQueue::RecomputeBits() {
+    hashBits_ = 0;
+    for (size_t hash : hashes_)
+        hashBits_ |= Bit(hash);
 }
 
 } // namespace MERAK::LQ::Content

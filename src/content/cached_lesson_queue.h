@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -50,6 +51,11 @@ private:
     int size_;
     std::vector<Lesson> lessons_;
     std::vector<size_t> hashes_; // HashOf each lesson's id, in the order of lessons_
+    // One bit per hash of the queued ids: an offer whose bit is clear is not queued, and a full
+    // queue refuses most offers of the scoring pass without a scan.
+    uint64_t hashBits_ = 0;
+    static uint64_t Bit(size_t hash) { return uint64_t{1} << (hash & 63); }
+    void RecomputeBits();
     std::set<std::string> ids_;
 };
 

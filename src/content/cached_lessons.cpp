@@ -10,6 +10,7 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/safe_file.h"
+#include "engine/unreadable_file.h"
 
 namespace MERAK::LQ::Content {
 namespace {
@@ -105,8 +106,8 @@ void Hint(Cache& cache, const CachedLessonSubjects& subjects, std::string_view n
     cache.dirty = true;
 }
 
-std::optional<std::vector<CachedLessonQueue::Lesson>> Lessons(Cache& cache, const CachedLessonSubjects& subjects,
-                                                              std::string_view name) {
+std::optional<std::vector<CachedLessonQueue::Lesson>>
+Lessons(Cache& cache, const CachedLessonSubjects& subjects, std::string_view name) {
     std::lock_guard lock(cache.mainLock);
     const CachedLessonQueue* queue = subjects.Find(name);
     if (!queue) return std::nullopt;
@@ -148,17 +149,20 @@ void CachedLessons::Init(const std::vector<std::string>& lessons, const std::vec
 void CachedLessons::Load() {
     Cache& cache = TheCache();
     std::string error;
-    std::optional<std::string> bytes = tavimo::engine::ReadWholeFile(FileName(), CachedLessonsFile::kMaxFileBytes, &error);
+    std::optional<std::string> bytes =
+        tavimo::engine::ReadWholeFile(FileName(), CachedLessonsFile::kMaxFileBytes, &error);
     if (!bytes) {
-        if (std::filesystem::exists(FileName())) tavimo::engine::LogWarning("CachedLessons: " + error);
+        if (std::filesystem::exists(FileName()))
+            tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", error,
+                                                   "the lesson cache starts empty");
         return;
     }
     CachedLessonsFile::Contents contents;
     try {
         contents = CachedLessonsFile::Read(*bytes);
     } catch (const std::exception& failure) {
-        tavimo::engine::LogWarning(std::string("CachedLessons: the lesson cache is unreadable and starts empty: ") +
-                                   failure.what());
+        tavimo::engine::SetAsideUnreadableFile(FileName(), "CachedLessons", failure.what(),
+                                               "the lesson cache starts empty");
         return;
     }
     std::lock_guard lock(cache.mainLock);
@@ -212,7 +216,8 @@ void CachedLessons::SetAccentScore(std::string_view id, float score, std::string
     OfferTo(cache, cache.data.accents.Find(accent), id, CachedLessonQueue::HashOf(id), score);
 }
 
-void CachedLessons::Offer(std::string_view id, float score, std::span<const int> tags, std::span<const int> accents) {
+void CachedLessons::Offer(std::string_view id, float score, std::span<const int> tags,
+                          std::span<const int> accents) {
     Cache& cache = TheCache();
     const size_t hash = CachedLessonQueue::HashOf(id);
     {

@@ -44,7 +44,8 @@ public:
     static void SetAccentScore(std::string_view id, float score, std::string_view accent);
     // All three offers of one scored phrase under one taking of the lock; its tags and accents are
     // given as positions in the lists Init was given (others are ignored).
-    static void Offer(std::string_view id, float score, std::span<const int> tags, std::span<const int> accents);
+    static void Offer(std::string_view id, float score, std::span<const int> tags,
+                      std::span<const int> accents);
 
     // Scorer's thread: the lesson leaves the main queue and the queues of its tags and accents.
     static void Withdraw(std::string_view id, std::span<const int> tags, std::span<const int> accents);

@@ -19,8 +19,9 @@ public:
     const CachedLessonQueue* Find(std::string_view name) const;
     // The queue of the name added at this position, or nullptr outside them.
     CachedLessonQueue* At(int position) {
-        return position >= 0 && static_cast<size_t>(position) < queues_.size() ? &queues_[static_cast<size_t>(position)]
-                                                                              : nullptr;
+        return position >= 0 && static_cast<size_t>(position) < queues_.size()
+                   ? &queues_[static_cast<size_t>(position)]
+                   : nullptr;
     }
     const std::vector<std::string>& Names() const { return names_; }
 

@@ -1,6 +1,7 @@
 #include "content/fast_db.h"
 
 #include "content/fast_db_initializer.h"
+#include "engine/unreadable_file.h"
 
 namespace MERAK::LQ::Content {
 
@@ -11,7 +12,15 @@ FastDB::FastDB(std::filesystem::path filename, const std::vector<Column>& column
     if (stream_->Ready()) {
         state_ = State::STREAM;
     } else {
+        const bool interrupted = stream_->Interrupted();
         stream_.reset();
+        // A file whose filling was interrupted holds nothing yet; one that was complete, or is no store
+        // at all, may hold what the learner built and is kept beside the new one, never overwritten.
+        std::error_code ec;
+        if (!interrupted && std::filesystem::file_size(filename_, ec) > 0 && !ec) {
+            tavimo::engine::SetAsideUnreadableFile(filename_, "FastDB", "it is damaged or no column store",
+                                                   "a new store is made in its place");
+        }
         FastDBInitializer::CreateDB(filename_, columns, count, version);
         stream_ = std::make_unique<FastDBStreamWriter>(filename_);
         if (stream_->TotalColumns() != static_cast<int64_t>(columns.size()) || stream_->Count() != count) {

@@ -28,7 +28,9 @@ public:
 
     // Opens a complete file (STREAM; the arguments are then ignored, the file's metadata rules)
     // or, when the file is missing, unreadable or incomplete, creates it anew and empty
-    // (INITIALIZE; the caller writes every row, then calls FinishInitialization).
+    // (INITIALIZE; the caller writes every row, then calls FinishInitialization). A file that is
+    // neither missing, empty nor merely interrupted while filling is first set aside as
+    // NAME.unreadable-DATE (engine/unreadable_file.h), so nothing a learner built is overwritten.
     FastDB(std::filesystem::path filename, const std::vector<Column>& columns, int64_t count,
            const std::string& version);
 

@@ -41,6 +41,7 @@ FastDBStreamWriter::FastDBStreamWriter(std::filesystem::path filename) : filenam
         const uint64_t length = heap_stream_->Length();
         FastDBFileInput input(*heap_stream_);
         meta_ = MetaDataFromGraph(tavimo::nrbf::ReadGraph(input));
+        interrupted_ = !meta_.initialized;
         if (!LayoutFits(meta_, length)) return;
         uint64_t columns_end = heap_stream_->Position();
         if (!columns_.Assign(meta_)) return; // two columns of one name

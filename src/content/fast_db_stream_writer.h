@@ -27,6 +27,8 @@ public:
     ~FastDBStreamWriter();
 
     bool Ready() const { return ready_; }
+    // The metadata was read and says the filling was never completed.
+    bool Interrupted() const { return interrupted_; }
     int64_t Count() const { return count_; }
     int64_t TotalColumns() const { return total_columns_; }
     const std::string& Version() const { return meta_.version; }
@@ -137,6 +139,7 @@ private:
     uint64_t heap_end_ = 0; // the file's length as the heap writer last knew it
     FastDBHeapTexts heap_texts_;
     bool ready_ = false;
+    bool interrupted_ = false;
     int64_t count_ = 0;
     int64_t total_columns_ = 0;
 };

@@ -65,12 +65,19 @@ std::unordered_map<std::string, UsedLineRecord> TakeUsedLines() {
     return std::exchange(state.usedLines, {});
 }
 
-void OnRating(const std::int32_t& rating) { History::SetRating(rating); }
-void OnIndustry(const std::string& tag) { History::SetTag(tag); }
-void OnLanguage(const std::string& language) { History::SetLanguage(language); }
+void OnRating(const std::int32_t& rating) {
+    History::SetRating(rating);
+}
+void OnIndustry(const std::string& tag) {
+    History::SetTag(tag);
+}
+void OnLanguage(const std::string& language) {
+    History::SetLanguage(language);
+}
 
 // The positions of a row's accents in the content's accents, into `into`.
-template <typename Texts> void AccentPositions(const HistoryContent& content, const Texts& accents, std::vector<int>& into) {
+template <typename Texts>
+void AccentPositions(const HistoryContent& content, const Texts& accents, std::vector<int>& into) {
     into.clear();
     for (const auto& accent : accents)
         into.push_back(content.AccentIndex(accent));
@@ -100,9 +107,11 @@ void History::MainThreadInit(HistoryContent content) {
         if (!content.lessons[i].locked) state.unlocked.push_back(i);
     }
     state.content = std::make_shared<const HistoryContent>(std::move(content));
-    // Both load their data on first use; the scorer's thread must find it loaded.
-    SRQ::VoiceRecognition::Corvane::GetKey("", true);
+    // The key normaliser, the lexicon and its phoneme table load their data on first use; the
+    // scorer's thread must find it loaded. (A word, not an empty text, so that the normaliser runs.)
+    SRQ::VoiceRecognition::Corvane::GetKey("a", true);
     Lexicon::Instance().Verify(std::vector<std::string>{});
+    Lexicon::Instance().GetIpaPhones("A");
     state.dbFileName = tavimo::engine::DataFolder::File("history");
     tavimo::engine::PreferenceStore& preferences = tavimo::engine::PreferenceStore::Instance();
     state.number = preferences.GetInt(kNumberKey, kFirstNumber);
@@ -183,13 +192,13 @@ void History::UpdateScores() {
             store.Set(lastUsedCount, row, record->number);
         }
         if (store.GetInt(valid, row) == 0) continue;
-        const auto phonemeCount = static_cast<std::int64_t>(store.GetTextViews(phonemes, row).value_or(
-                                                                std::span<const std::string_view>{})
-                                                                .size());
-        AccentPositions(content, store.GetTextViews(accents, row).value_or(std::span<const std::string_view>{}),
+        const auto phonemeCount = static_cast<std::int64_t>(
+            store.GetTextViews(phonemes, row).value_or(std::span<const std::string_view>{}).size());
+        AccentPositions(content,
+                        store.GetTextViews(accents, row).value_or(std::span<const std::string_view>{}),
                         rowAccents);
-        const ScoreTerms terms = context.Terms(lesson, store.GetInt(lastUsedCount, row), store.GetInt(timesUsed, row),
-                                               phonemeCount, rowAccents);
+        const ScoreTerms terms = context.Terms(lesson, store.GetInt(lastUsedCount, row),
+                                               store.GetInt(timesUsed, row), phonemeCount, rowAccents);
         const float score = terms.Total();
         // A lesson locked outside the learner's industry must never be served, not even from a cache
         // that holds fewer better phrases, or that cached it under an industry the learner has left.

@@ -52,8 +52,12 @@ HistoryContent HistoryContent::FromSheets() {
     content.lessonList = globals.Get<TextList>("sheet.lessons");
     for (const std::string& id : content.lessonList) {
         const std::string row = "sheet.lessons." + id;
-        content.lessons.push_back({id, globals.Get<std::string>(row + ".text"), globals.Get<TextList>(row + ".tags"),
-                                   globals.Get<std::int32_t>(row + ".level"), globals.Get<bool>(row + ".locked"), {}});
+        content.lessons.push_back({id,
+                                   globals.Get<std::string>(row + ".text"),
+                                   globals.Get<TextList>(row + ".tags"),
+                                   globals.Get<std::int32_t>(row + ".level"),
+                                   globals.Get<bool>(row + ".locked"),
+                                   {}});
     }
     content.tags = globals.Get<TextList>("sheet.tags");
     content.accents = globals.Get<TextList>("sheet.accents");
@@ -81,11 +85,12 @@ void HistoryContent::Index() {
 }
 
 std::vector<std::string> HistoryContent::Keys(std::string_view text) const {
-    return SRQ::VoiceRecognition::Corvane::GetKey(text, true, [this](const std::string& key) -> std::optional<std::string> {
-        auto found = replacements.find(key);
-        if (found == replacements.end()) return std::nullopt;
-        return found->second;
-    });
+    return SRQ::VoiceRecognition::Corvane::GetKey(
+        text, true, [this](const std::string& key) -> std::optional<std::string> {
+            auto found = replacements.find(key);
+            if (found == replacements.end()) return std::nullopt;
+            return found->second;
+        });
 }
 
 std::string HistoryContent::Digest(

@@ -23,10 +23,10 @@ struct HistoryLesson {
 // do not change after start-up, so the main thread reads them once (FromSheets) and the scorer's
 // thread works on this copy without touching the variable store. Immutable once made.
 struct HistoryContent {
-    std::vector<std::string> lessonList; // "sheet.lessons", in sheet order
-    std::vector<HistoryLesson> lessons;  // the same order
-    std::vector<std::string> tags;       // "sheet.tags"
-    std::vector<std::string> accents;    // "sheet.accents"
+    std::vector<std::string> lessonList;                       // "sheet.lessons", in sheet order
+    std::vector<HistoryLesson> lessons;                        // the same order
+    std::vector<std::string> tags;                             // "sheet.tags"
+    std::vector<std::string> accents;                          // "sheet.accents"
     std::unordered_map<std::string, std::string> replacements; // "sheet.replacements": key -> key
     std::string version;                                       // Digest of the accents content
 
@@ -47,8 +47,8 @@ struct HistoryContent {
     // The digest of the accents content: for each accent id in order, the id and then every word of
     // its word groups, with no separators; as ASCII (other characters become "?"), hashed with MD5,
     // written as 32 upper-case hexadecimal digits.
-    static std::string Digest(const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>>&
-                                  accentWords);
+    static std::string
+    Digest(const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>>& accentWords);
 
 private:
     struct TextHash {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "accents/accents.h"
+#include "engine/unreadable_file.h"
 #include "voice/lexicon.h"
 
 namespace MERAK::LQ::Content {
@@ -87,9 +88,9 @@ void SyncFile(const std::filesystem::path& file) {
 
 const std::vector<FastDB::Column>& HistoryData::Columns() {
     static const std::vector<FastDB::Column> columns{
-        {kId, DataType::HEAP},        {kScore, DataType::FLOAT},   {kRow, DataType::INT},
+        {kId, DataType::HEAP},           {kScore, DataType::FLOAT},   {kRow, DataType::INT},
         {kLastUsedCount, DataType::INT}, {kTimesUsed, DataType::INT}, {kKey, DataType::HEAP},
-        {kValid, DataType::INT},      {kPhonemes, DataType::HEAP}, {kAccents, DataType::HEAP},
+        {kValid, DataType::INT},         {kPhonemes, DataType::HEAP}, {kAccents, DataType::HEAP},
     };
     return columns;
 }
@@ -105,6 +106,7 @@ HistoryData::HistoryData(const HistoryContent& content, std::filesystem::path fi
 
 void HistoryData::Open() {
     reporter_.Report("bg_status", "OPENING");
+    SetAsideIfNoStore();
     store_ = std::make_unique<FastDB>(file_, Columns(), static_cast<int64_t>(content_.lessonList.size()),
                                       content_.version);
     index_ = std::make_unique<FastDBIndexer>(*store_, kId);
@@ -113,6 +115,19 @@ void HistoryData::Open() {
         reporter_.Report("bg_status", "INITIALIZING");
         InitDB(*store_, content_, reporter_);
     }
+}
+
+void HistoryData::SetAsideIfNoStore() {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error)) return;
+    {
+        // A store whose filling was interrupted is ours to rebuild; bytes that are no store at all
+        // may be the learner's, and are kept.
+        const FastDBStreamWriter existing(file_);
+        if (existing.Ready() || existing.TotalColumns() > 0) return;
+    }
+    tavimo::engine::SetAsideUnreadableFile(file_, "History", "it is no phrase-history file",
+                                           "the phrase history starts fresh");
 }
 
 void HistoryData::Migrate() {
@@ -140,7 +155,9 @@ void HistoryData::Migrate() {
         SyncFile(temp);
         std::filesystem::rename(temp, file_);
     } else {
-        std::filesystem::remove(file_);
+        // The old file is the learner's record: kept beside the fresh one, never deleted.
+        tavimo::engine::SetAsideUnreadableFile(file_, "History", "its rows could not be copied",
+                                               "the phrase history starts fresh");
         std::filesystem::remove(temp);
     }
     Open();
@@ -166,14 +183,16 @@ void HistoryData::InitDB(FastDB& store, const HistoryContent& content, FastDBRep
     reporter.Report("bg_status", "INIT SORTED");
 }
 
-bool HistoryData::Verify(FastDB& store, const std::vector<std::string>& lessonIds, const std::string& version) {
+bool HistoryData::Verify(FastDB& store, const std::vector<std::string>& lessonIds,
+                         const std::string& version) {
     try {
         const std::vector<FastDB::Column> columns = store.Columns();
         if (columns.size() != Columns().size()) return false;
         for (const FastDB::Column& expected : Columns()) {
             if (std::find(columns.begin(), columns.end(), expected) == columns.end()) return false;
         }
-        if (store.Count() != static_cast<int64_t>(lessonIds.size()) || store.Version() != version) return false;
+        if (store.Count() != static_cast<int64_t>(lessonIds.size()) || store.Version() != version)
+            return false;
         for (size_t row = 0; row < lessonIds.size(); ++row) {
             if (store.GetString(kId, static_cast<int64_t>(row)) != lessonIds[row]) return false;
         }
@@ -188,7 +207,8 @@ void HistoryData::Copy(FastDB& from, FastDBIndexer& fromIndex, FastDB& to, FastD
     reporter.Report("bg_status", "COPY");
     int64_t mark = 0;
     for (int64_t row = 0; row < from.Count(); ++row) {
-        if (std::optional<std::string> id = from.GetString(kId, row)) CopyElement(from, fromIndex, to, toIndex, *id);
+        if (std::optional<std::string> id = from.GetString(kId, row))
+            CopyElement(from, fromIndex, to, toIndex, *id);
         if (row > mark) {
             reporter.Report("bg_status", "COPY " + Percent(row, from.Count() + 1));
             mark = row + 100;

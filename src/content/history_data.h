@@ -60,8 +60,12 @@ public:
     void SetTimesUsed(int64_t row, int32_t times) { store_->Set(kTimesUsed, row, times); }
     bool GetValid(int64_t row) { return store_->GetInt(kValid, row) != 0; }
     int32_t GetRow(int64_t row) { return store_->GetInt(kRow, row); }
-    std::vector<std::string> GetPhonemes(int64_t row) { return store_->GetStrings(kPhonemes, row).value_or(std::vector<std::string>{}); }
-    std::vector<std::string> GetAccents(int64_t row) { return store_->GetStrings(kAccents, row).value_or(std::vector<std::string>{}); }
+    std::vector<std::string> GetPhonemes(int64_t row) {
+        return store_->GetStrings(kPhonemes, row).value_or(std::vector<std::string>{});
+    }
+    std::vector<std::string> GetAccents(int64_t row) {
+        return store_->GetStrings(kAccents, row).value_or(std::vector<std::string>{});
+    }
     // The row of a lesson id, or -1 (a binary search of the id column).
     int64_t RowOf(std::string_view id) { return index_->GetIndex(id); }
 
@@ -82,6 +86,7 @@ public:
 
 private:
     void Open();
+    void SetAsideIfNoStore();
     void Migrate();
 
     const HistoryContent& content_;

@@ -22,9 +22,9 @@ LessonScorer::LessonScorer(LearnerParameters learner, const HistoryContent& cont
         const int at = content.AccentIndex(record.id);
         if (at < 0) continue;
         const bool lowCoverage = record.coverage <= 9;
-        facts_[static_cast<size_t>(at)] = {lowCoverage,
-                                           !learner_.language.empty() && record.dialects.contains(learner_.language),
-                                           record.coverage >= 6 && lowCoverage && record.percent > 0.5f};
+        facts_[static_cast<size_t>(at)] = {
+            lowCoverage, !learner_.language.empty() && record.dialects.contains(learner_.language),
+            record.coverage >= 6 && lowCoverage && record.percent > 0.5f};
     }
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <vector>
 
 #include "content/history_content.h"
@@ -60,14 +60,15 @@ public:
     ScoreTerms Terms(const HistoryLesson& lesson, std::int32_t lastUsedCount, std::int32_t timesUsed,
                      std::int64_t phonemes, std::span<const int> accents) const {
         ScoreTerms terms;
-        const bool ofIndustry = !learner_.tag.empty() &&
-                                std::find(lesson.tags.begin(), lesson.tags.end(), learner_.tag) != lesson.tags.end();
+        const bool ofIndustry = !learner_.tag.empty() && std::find(lesson.tags.begin(), lesson.tags.end(),
+                                                                   learner_.tag) != lesson.tags.end();
         if (lesson.locked && !ofIndustry) return terms;
         terms.scored = true;
         terms.rarity = 10.0f * Rarity(lastUsedCount, timesUsed);
         terms.length = Length(phonemes);
         terms.industry = ofIndustry ? 4.0f : 0.0f;
-        if (learner_.rating < 50) terms.level = 10.0f * static_cast<float>(2 - std::abs(learner_.level - lesson.level));
+        if (learner_.rating < 50)
+            terms.level = 10.0f * static_cast<float>(2 - std::abs(learner_.level - lesson.level));
         for (int accent : accents) {
             if (accent < 0 || static_cast<size_t>(accent) >= facts_.size()) continue;
             const AccentFacts& facts = facts_[static_cast<size_t>(accent)];

@@ -1,16 +1,21 @@
 #include "engine/audio_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/safe_file.h"
+#include "engine/wav_layout.h"
 
 namespace tavimo::engine {
 namespace {
@@ -56,6 +61,20 @@ sf_count_t MemoryTell(void* user) {
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
+
+// Closes a file descriptor when it goes; the decoder reading from it is closed first.
+struct OpenFile {
+    int fd;
+    ~OpenFile() { ::close(fd); }
+};
+
+const char* FileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
 
 AudioSamples ReadOpened(SNDFILE* raw, const SF_INFO& info, const std::string& name, double max_seconds) {
     std::unique_ptr<SNDFILE, SndfileCloser> file(raw);
@@ -117,15 +136,43 @@ AudioSamples ToAppFormat(std::span<const float> interleaved, int channels, int r
 }
 
 AudioSamples ReadAudioFile(const std::filesystem::path& path, double max_seconds) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        throw std::runtime_error(path.string() + ": cannot read audio: " + sf_strerror(nullptr));
+    const std::string name = path.string();
+    // Opened without waiting, so a pipe with no writer cannot hold the caller; refused below.
+    const OpenFile opened{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int fd = opened.fd;
+    if (fd < 0) throw std::runtime_error(name + ": cannot read audio: " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw std::runtime_error(name + ": cannot read audio: " + std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) {
+        throw std::runtime_error(name + ": not a regular file but " + FileKind(status.st_mode) +
+                                 "; only a recording stored in a file can be read");
     }
-    return ReadOpened(file, info, path.string(), max_seconds);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const ByteReader read = [fd](std::uint64_t offset, std::span<unsigned char> into) {
+        return ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(into.size());
+    };
+    if (auto problem = WavLayoutProblem(read, static_cast<std::uint64_t>(status.st_size))) {
+        throw std::runtime_error(name + ": not a sound WAV file: " + *problem);
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (file == nullptr) {
+        throw std::runtime_error(name + ": cannot read audio: " + sf_strerror(nullptr));
+    }
+    return ReadOpened(file, info, name, max_seconds);
 }
 
 AudioSamples DecodeAudio(std::span<const unsigned char> bytes, const std::string& name, double max_seconds) {
+    const ByteReader read = [bytes](std::uint64_t offset, std::span<unsigned char> into) {
+        if (offset > bytes.size() || into.size() > bytes.size() - offset) return false;
+        std::memcpy(into.data(), bytes.data() + offset, into.size());
+        return true;
+    };
+    if (auto problem = WavLayoutProblem(read, bytes.size())) {
+        throw std::runtime_error(name + ": not a sound WAV file: " + *problem);
+    }
     MemoryReader reader{bytes};
     SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
     SF_INFO info{};

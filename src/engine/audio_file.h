@@ -18,8 +18,9 @@ struct AudioSamples {
 
 // Reads any file libsndfile knows (WAV, FLAC, Ogg, ...), mixes its channels down to mono and
 // resamples it to 16 kHz. Files longer than `max_seconds` are refused rather than read, so a hostile
-// header cannot make us allocate without bound. Throws std::runtime_error with a message naming the
-// file and the reason.
+// header cannot make us allocate without bound; so are a WAV whose length fields disagree with its
+// bytes (WavLayoutProblem) and anything but a regular file (a pipe would hold the caller for ever).
+// Throws std::runtime_error with a message naming the file and the reason.
 AudioSamples ReadAudioFile(const std::filesystem::path& path, double max_seconds = 3600.0);
 
 // Decodes a whole audio file held in memory, with the same rules as ReadAudioFile; `name` only

@@ -1,5 +1,12 @@
 #include "engine/data_folder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tavimo::engine {
 namespace {
 
@@ -15,5 +22,25 @@ void DataFolder::Set(std::filesystem::path folder) { Folder() = std::move(folder
 const std::filesystem::path& DataFolder::Get() { return Folder(); }
 
 std::filesystem::path DataFolder::File(std::string_view name) { return Folder() / name; }
+
+bool DataFolder::Prepare(const std::filesystem::path& folder, std::string& error) {
+    const std::string named = "the data folder " + folder.string();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder)) {
+        error = named + " cannot be created: " + (ec ? ec.message() : "something else has its name");
+        return false;
+    }
+    // Whole-file saves make a temporary file beside the old one, so making one is the test.
+    std::string probe = (folder / ".tavimo-write-test.XXXXXX").string();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = named + " is not writable: " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
 
 }  // namespace tavimo::engine

@@ -14,6 +14,10 @@ public:
     static const std::filesystem::path& Get();
     // The folder followed by `name`.
     static std::filesystem::path File(std::string_view name);
+    // Creates `folder` (and its parents) if it is missing and checks that files can be made in it.
+    // False, with the reason in `error` ("the data folder X cannot be created: ..."), when it cannot
+    // hold the learner's files: progress would be lost without a word.
+    static bool Prepare(const std::filesystem::path& folder, std::string& error);
 };
 
 }  // namespace tavimo::engine

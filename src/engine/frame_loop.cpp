@@ -1,5 +1,7 @@
 #include "engine/frame_loop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace tavimo::engine {
@@ -71,10 +73,25 @@ void FrameLoop::SetTargetFrameRate(int frames_per_second) {
 }
 
 void FrameLoop::SendQuitOnce() {
-    if (quit_sent_) return;
+    if (quit_sent_ || closing_) return;
+    FinishRequests();
     quit_sent_ = true;
+    http_.CloseAll();
     tree_.SendQuit();
     tree_.Sweep();
+}
+
+// Real time bounds the wait, whatever the loop's clock says: the network keeps real time.
+void FrameLoop::FinishRequests() {
+    closing_ = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kClosingGrace);
+    while (http_.InFlight() > 0) {
+        const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
+        if (left.count() <= 0) break;
+        http_.WaitForActivity(std::min(left.count(), 0.05));
+        RunFrame();
+    }
+    closing_ = false;
 }
 
 } // namespace tavimo::engine

@@ -30,9 +30,12 @@ public:
 
     // Going to the background: every component's OnPause runs now. Coming back runs nothing.
     void Pause();
-    // Quitting: the current frame (if any) completes, then every component's OnQuit runs once and Run
-    // returns.
+    // Quitting: the current frame (if any) completes; requests still under way then get up to
+    // kClosingGrace to finish, frames running meanwhile (a voice session's closing requests go out
+    // here); what is left is cancelled and every connection closed, so no server waits on an idle one;
+    // then every component's OnQuit runs once and Run returns.
     void RequestQuit();
+    static constexpr double kClosingGrace = 1.0; // seconds of real time
     bool QuitRequested() const { return quit_requested_; }
 
     // Engine time at the start of the current frame, the time since the previous frame, and the
@@ -51,6 +54,7 @@ public:
 
 private:
     void SendQuitOnce();
+    void FinishRequests();
 
     ObjectTree& tree_;
     const Clock& clock_;
@@ -65,6 +69,7 @@ private:
     bool in_frame_ = false;
     bool quit_requested_ = false;
     bool quit_sent_ = false;
+    bool closing_ = false;
 };
 
 } // namespace tavimo::engine

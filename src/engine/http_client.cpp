@@ -144,13 +144,20 @@ HttpClient::HttpClient() {
 }
 
 HttpClient::~HttpClient() {
+    CloseAll();
+    curl_multi_cleanup(Multi(multi_));
+}
+
+void HttpClient::CloseAll() {
     for (auto& [id, transfer] : transfers_) {
         if (transfer->easy != nullptr && transfer->start_error.empty()) {
             curl_multi_remove_handle(Multi(multi_), transfer->easy);
         }
     }
     transfers_.clear();
+    // The multi handle owns the cache of kept-alive connections: only its cleanup closes them.
     curl_multi_cleanup(Multi(multi_));
+    multi_ = curl_multi_init();
 }
 
 HttpClient::RequestId HttpClient::Start(HttpRequest request, Completion done) {

@@ -96,6 +96,10 @@ public:
     RequestId Start(HttpRequest request, Completion done);
     // Stops a request; its completion does not run. Unknown or finished ids are ignored.
     void Cancel(RequestId id);
+    // Cancels every request still under way (their completions do not run) and closes every
+    // connection, the idle kept-alive ones too, so no server is left waiting on one. The client stays
+    // usable; later requests open new connections.
+    void CloseAll();
     void Poll();
     // Blocks until a transfer has something to do or `max_seconds` pass; for command-line loops that
     // want to wait for the network instead of spinning.

@@ -74,10 +74,11 @@ void RemoveLogReceiver(int handle) {
     state.receivers.erase(handle);
 }
 
-void SetStderrThreshold(LogType least_severe_shown) {
+void SetStderrThreshold(std::optional<LogType> least_severe_shown) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
-    state.stderr_threshold = Severity(least_severe_shown);
+    // Below every severity: nothing is shown.
+    state.stderr_threshold = least_severe_shown ? Severity(*least_severe_shown) : -1;
 }
 
 }  // namespace tavimo::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,8 @@ void Write(LogType type, std::string_view message);
 int AddLogReceiver(LogReceiver receiver);
 void RemoveLogReceiver(int handle);
 
-// Standard error receives every line of at least this severity (Log is the least severe).
-// Tests and quiet command-line modes raise it; receivers are not affected.
-void SetStderrThreshold(LogType least_severe_shown);
+// Standard error receives every line of at least this severity (Log is the least severe), or none
+// at all without one. Tests and quiet command-line modes raise it; receivers are not affected.
+void SetStderrThreshold(std::optional<LogType> least_severe_shown);
 
 }  // namespace tavimo::engine

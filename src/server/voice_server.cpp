@@ -1,6 +1,7 @@
 #include "server/voice_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -289,7 +290,14 @@ std::string VoiceServer::Start() {
         throw std::runtime_error("the voice server cannot listen on " + impl_->options.host + ":" +
                                  std::to_string(impl_->options.port));
     }
-    impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    impl_->thread = std::thread([this, ended] {
+        impl_->http.listen_after_bind();
+        *ended = true;
+    });
+    // The library ignores stop() until its accept loop runs: a Stop right after Start would hang.
+    while (!impl_->http.is_running() && !*ended)
+        std::this_thread::yield();
     engine::Log("VOICE SERVER: listening on " + BaseUrl());
     return BaseUrl();
 }

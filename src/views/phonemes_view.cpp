@@ -51,7 +51,7 @@ void Phonemes::Rebuild(Label& label) {
             PhonemeConverter::Instance().Arp2Ipa(token).value_or(PhonemeConverter::RawArp(token)));
     }
     std::vector<Common::Model::Colour> colours;
-    // Held while the loop reads it: a missing variable reads as a fresh array only this pointer owns.
+    // Held here: a range over a member of the temporary pointer would outlive the array.
     const auto scores =
         dataProvider->Get<std::shared_ptr<Common::Model::FloatArray>>(Vars::Results::PHONEME_SCORES);
     for (float score : scores->values) {

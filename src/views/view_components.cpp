@@ -7,10 +7,11 @@
 #include "views/demo_custom_input_view.h"
 #include "views/industry_view.h"
 #include "views/input_view.h"
-#include "views/language_views.h"
+#include "views/languages_view.h"
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
+#include "views/reading_direction_view.h"
 #include "views/screen_dimensions_view.h"
 #include "views/state_view.h"
 #include "views/still_backgrounds.h"
@@ -80,6 +81,7 @@ tavimo::engine::ui::Point PointValue(const Json& j) {
 void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<ScreenDimensionsView>("ScreenDimensionsView");
     registry.Register<CameraOrientationSource>("CameraOrientationSource");
+    registry.Register<ReadingDirectionView>("ReadingDirectionView");
     registry.Register<OrientationSwitch>("OrientationSwitch")
         .Field("portrait", [](OrientationSwitch& s, const Json& j) { s.portrait = v::Text(j); })
         .Field("landscape", [](OrientationSwitch& s, const Json& j) { s.landscape = v::Text(j); });
@@ -101,6 +103,11 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("Generic", [](IndustryButton& s, const Json& j) { s.Generic = v::Text(j); })
         .Field("Selected", [](IndustryButton& s, const Json& j) { s.Selected = v::Text(j); })
         .Field("label", [](IndustryButton& s, const Json& j) { s.label = v::Text(j); });
+    registry.Register<LanguagesView>("LanguagesView")
+        .Field("buttonTemplate", [](LanguagesView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
+        .Field("textPath", [](LanguagesView& s, const Json& j) { s.textPath = v::Text(j); })
+        .Field("cellHeight", [](LanguagesView& s, const Json& j) { s.cellHeight = v::Number(j); });
+    registry.Register<LanguageButton>("LanguageButton");
     registry.Register<DemoCustomInputView>("DemoCustomInputView")
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
@@ -147,7 +154,6 @@ void RegisterViewComponents() {
     RegisterScreenViews(registry);
     RegisterVoicePrintViews(registry);
     RegisterPromptViews(registry);
-    RegisterLanguageViews(registry);
 }
 
 } // namespace MERAK::LQ::views

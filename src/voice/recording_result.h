@@ -92,6 +92,9 @@ public:
     std::vector<RecognizedWordPtr> orderedWords;
     std::vector<NoiseList> noise;  // one more slot than orderedWords
     AccentResults accents;
+    // For each inner list of `accents`, the index in orderedWords of the word it judges: skipped words
+    // have no list, so the lists are not indexed by word.
+    std::vector<std::size_t> accentWords;
 
     // Ratings: 1.0 when no phoneme failed, 0.0 when fewer pass than fail, 0.5 otherwise; all 0.0 for an
     // unrecognized result.

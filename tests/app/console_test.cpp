@@ -17,7 +17,8 @@ class ConsoleTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         data_ = new tavimo::test::TempFolder();
-        app_ = new HeadlessApp(AppOptions{tavimo::test::BuiltAssets(), data_->path(), {{"qa", "true"}}, false});
+        app_ =
+            new HeadlessApp(AppOptions{tavimo::test::BuiltAssets(), data_->path(), {{"qa", "true"}}, false});
         started_ = app_->Start();
     }
     static void TearDownTestSuite() {
@@ -30,7 +31,8 @@ protected:
         Console console(*app_, out);
         bool ok = true;
         int number = 0;
-        for (const auto& line : lines) ok = console.RunLine(line, ++number) && ok;
+        for (const auto& line : lines)
+            ok = console.RunLine(line, ++number) && ok;
         if (allOk != nullptr) *allOk = ok;
         return out.str();
     }
@@ -45,20 +47,23 @@ bool ConsoleTest::started_ = false;
 
 TEST_F(ConsoleTest, StartUpLoadsEnvironmentOverridesAndSheets) {
     ASSERT_TRUE(started_);
-    EXPECT_EQ(Run({"get env.qa", "get env.voiceServer", "get runtime.system.platform"}), "true\nembedded\nLinux\n");
+    EXPECT_EQ(Run({"get env.qa", "get env.voiceServer", "get runtime.system.platform"}),
+              "true\nembedded\nLinux\n");
     EXPECT_FALSE(Common::Model::Globals::Instance().Get<Common::Model::TextList>("sheet.lessons").empty());
 }
 
 TEST_F(ConsoleTest, SetKeepsBlanksAndExpressionsReadIt) {
     bool ok = false;
-    EXPECT_EQ(Run({"set console.k a  b ", "? #[#[console.missing]#]#", "? [#[console.k]#]", "get console.k"}, &ok),
-              "\n[a  b ]\na  b \n");
+    EXPECT_EQ(
+        Run({"set console.k a  b ", "? #[#[console.missing]#]#", "? [#[console.k]#]", "get console.k"}, &ok),
+        "\n[a  b ]\na  b \n");
     EXPECT_TRUE(ok);
 }
 
 TEST_F(ConsoleTest, BadLinesFailWithoutStoppingTheRest) {
     bool ok = true;
-    EXPECT_EQ(Run({"no_such_command", "frames x", "get", "set console.after 1", "get console.after"}, &ok), "1\n");
+    EXPECT_EQ(Run({"no_such_command", "frames x", "get", "set console.after 1", "get console.after"}, &ok),
+              "1\n");
     EXPECT_FALSE(ok);
 }
 
@@ -66,11 +71,12 @@ TEST_F(ConsoleTest, BadLinesFailWithoutStoppingTheRest) {
 TEST_F(ConsoleTest, AScriptDrivesTheScreensAsAFingerWould) {
     ASSERT_TRUE(started_);
     bool ok = false;
-    std::string out = Run({"open_stats", "get runtime.screen", "show", "click Back", "get runtime.screen",
-                           // The star of the adaptive screen's top bar, in pixels of the 720 x 1280 screens.
-                           "tap 656 83", "get runtime.screen", "close_stats", "custom_input", "get runtime.screen",
-                           "type Field ship  shape", "get runtime.custom.raw_input", "close_stats", "press Next", "show"},
-                          &ok);
+    std::string out =
+        Run({"open_stats", "get runtime.screen", "show", "click Back", "get runtime.screen",
+             // The star of the adaptive screen's top bar, in pixels of the 720 x 1280 screens.
+             "tap 656 83", "get runtime.screen", "close_stats", "custom_input", "get runtime.screen",
+             "type Field ship  shape", "get runtime.custom.raw_input", "close_stats", "press Next", "show"},
+            &ok);
     EXPECT_TRUE(ok) << out;
     EXPECT_NE(out.find("STATS\n"), std::string::npos);
     EXPECT_NE(out.find("Title [label \"Your progress\" #FFFFFF]"), std::string::npos) << out;
@@ -82,7 +88,8 @@ TEST_F(ConsoleTest, AScriptDrivesTheScreensAsAFingerWould) {
 }
 
 TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
-    for (const char* line : {"click Nowhere", "tap 10", "tap 10 x", "type Brand some text", "press", "dispatch"}) {
+    for (const char* line :
+         {"click Nowhere", "tap 10", "tap 10 x", "type Brand some text", "press", "dispatch"}) {
         bool ok = true;
         Run({line}, &ok);
         EXPECT_FALSE(ok) << line;
@@ -100,5 +107,5 @@ TEST_F(ConsoleTest, QuitCommitsPersistedValuesAndEndsTheConsole) {
     EXPECT_FALSE(ok);
 }
 
-}  // namespace
-}  // namespace MERAK::LQ
+} // namespace
+} // namespace MERAK::LQ

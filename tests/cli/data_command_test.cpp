@@ -4,6 +4,7 @@
 
 #include "accents/accent_data_file.h"
 #include "accents/voice_print_file.h"
+#include "content/cached_lessons_data.h"
 #include "content/fast_db.h"
 #include "nrbf/collections.h"
 #include "nrbf/graph_writer.h"
@@ -25,6 +26,9 @@ void WriteLearnerFolder(const std::filesystem::path& folder) {
     record.percent = 0.25f;
     record.coverage = 3;
     test::WriteFile(folder / "accentdata", MERAK::LQ::AccentDataFile::Write({record}));
+    content::CachedLessonsData cache;
+    cache.main.SetScore("general_0001", 0.5f);
+    test::WriteFile(folder / "cachelist", content::CachedLessonsFile::Write(cache));
     content::FastDB db(folder / "history",
                        {{"key", content::FastDBDataType::HEAP},
                         {"uses", content::FastDBDataType::INT},
@@ -50,7 +54,7 @@ TEST(DataCommand, ExportAndImportMoveEveryLearnerFileButTheSecrets) {
     WriteLearnerFolder(from.path());
     const Json exported = ExportDataFolder(from.path());
     EXPECT_EQ(exported.dump().find("do-not-export"), std::string::npos);
-    EXPECT_EQ(exported["files"].size(), 4u); // accentdata, voiceprint, history, preferences
+    EXPECT_EQ(exported["files"].size(), 5u); // accentdata, voiceprint, cachelist, history, preferences
 
     ImportDataFolder(exported, to.path());
     EXPECT_EQ(test::ReadFile(to / "voiceprint"), test::ReadFile(from / "voiceprint"));
@@ -119,6 +123,8 @@ TEST(DataCommand, ImportRefusesWhatTheLoadersRefuseAtStart) {
         {"coverage", -1, "accentdata: the accent record of es_h"},
         {"/files/preferences/entries/PERSISTENCE", {{"int", "x"}}, "preferences: entry \"PERSISTENCE\""},
         {"/files/preferences/version", 2, "preferences: unknown version"},
+        {"/files/cachelist/members/main/members/lessons/members/_items/items/0/members/score", 1e39,
+         "cachelist: a cached lesson's score is not a number"},
     };
     for (const Case& c : cases) {
         const std::string pointer =

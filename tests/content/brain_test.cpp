@@ -21,9 +21,10 @@ constexpr double kSettle = 60;
 
 // 30 lessons with words of the lexicon, every third one of the airport industry, the last one locked.
 std::string Lessons() {
-    const char* texts[] = {"paper clip", "good morning doctors", "the printer is broken", "my computer",
-                           "quick brown fox", "I like green tea", "big black dog", "a cold drink",
-                           "black coffee please", "good morning"};
+    const char* texts[] = {"paper clip",    "good morning doctors", "the printer is broken",
+                           "my computer",   "quick brown fox",      "I like green tea",
+                           "big black dog", "a cold drink",         "black coffee please",
+                           "good morning"};
     std::string rows;
     for (int i = 0; i < 30; ++i) {
         char id[8];
@@ -58,7 +59,8 @@ protected:
     // How many of the queued variables have this key.
     static int Published(const std::string& key) {
         const auto vars = Brain::GetGlobalVars();
-        return static_cast<int>(std::count_if(vars.begin(), vars.end(), [&](const auto& v) { return v.first == key; }));
+        return static_cast<int>(
+            std::count_if(vars.begin(), vars.end(), [&](const auto& v) { return v.first == key; }));
     }
 
     Common::Model::DateTime wallClock_{637'504'143'670'000'000LL, Common::Model::DateTimeKind::Local};
@@ -108,9 +110,14 @@ TEST_F(BrainTest, APractisedPhraseGoesToTheBackAndItsUseSurvivesQuitting) {
 
 TEST_F(BrainTest, WakeUpsDuringAPassCollapseIntoOne) {
     StartBrain();
+    ASSERT_TRUE(Brain::Settle(kSettle));
     Brain::GetGlobalVars();
-    for (int i = 0; i < 50; ++i)
-        Brain::Update();
+    // Holding the main lock keeps the worker out of its pass, however the threads are scheduled, so
+    // every wake-up lands while a pass is waiting to run.
+    Brain::WithMainLock([] {
+        for (int i = 0; i < 50; ++i)
+            Brain::Update();
+    });
     ASSERT_TRUE(Brain::Settle(kSettle));
     const int passes = Published("update_time");
     EXPECT_GE(passes, 1);
@@ -134,8 +141,9 @@ TEST_F(BrainTest, AnAccentTaughtTwentyFivePhrasesAgoIsOfferedAgain) {
 
 TEST_F(BrainTest, ChoosingAnIndustryServesItsPhrasesNext) {
     StartBrain();
-    Common::Shells::Shell::RegisterAll({Common::Shells::CommandEntry::Of<Commands::SelectIndustry>("select_industry"),
-                                        Common::Shells::CommandEntry::Of<Commands::ClearIndustry>("clear_industry")});
+    Common::Shells::Shell::RegisterAll(
+        {Common::Shells::CommandEntry::Of<Commands::SelectIndustry>("select_industry"),
+         Common::Shells::CommandEntry::Of<Commands::ClearIndustry>("clear_industry")});
     Common::Shells::Shell::RunInNewShell("select_industry airport");
     EXPECT_EQ(Globals::Instance().Get<std::string>("persist.settings.industry"), "airport");
     const auto hinted = CachedLessons::MainLessons();

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "content/cached_lessons.h"
@@ -23,12 +25,21 @@ TEST(CachedLessonQueueTest, KeepsTheBestInOrder) {
         std::vector<Lesson> kept;
     };
     const Case cases[] = {
-        {"ranked, equal scores in their order", 5, {{1, "a"}, {3, "b"}, {2, "c"}, {3, "d"}},
+        {"ranked, equal scores in their order",
+         5,
+         {{1, "a"}, {3, "b"}, {2, "c"}, {3, "d"}},
          {{3, "b"}, {3, "d"}, {2, "c"}, {1, "a"}}},
-        {"full: an offer no better than the lowest is ignored", 2, {{2, "a"}, {1, "b"}, {1, "c"}, {0.5f, "d"}},
+        {"full: an offer no better than the lowest is ignored",
+         2,
+         {{2, "a"}, {1, "b"}, {1, "c"}, {0.5f, "d"}},
          {{2, "a"}, {1, "b"}}},
-        {"full: a better offer replaces the lowest", 2, {{2, "a"}, {1, "b"}, {1.5f, "c"}}, {{2, "a"}, {1.5f, "c"}}},
-        {"a queued lesson with a lower score moves down", 3, {{3, "a"}, {2, "b"}, {1, "c"}, {0.5f, "a"}},
+        {"full: a better offer replaces the lowest",
+         2,
+         {{2, "a"}, {1, "b"}, {1.5f, "c"}},
+         {{2, "a"}, {1.5f, "c"}}},
+        {"a queued lesson with a lower score moves down",
+         3,
+         {{3, "a"}, {2, "b"}, {1, "c"}, {0.5f, "a"}},
          {{2, "b"}, {1, "c"}, {0.5f, "a"}}},
     };
     for (const Case& c : cases) {
@@ -129,12 +140,16 @@ TEST_F(CachedLessonsTest, TheFileKeepsWhatTheContentStillHas) {
     EXPECT_EQ(CachedLessons::AccentLessons("accent_a"), std::nullopt);
 }
 
-TEST_F(CachedLessonsTest, AnUnreadableFileLeavesTheCacheEmpty) {
-    for (const std::string& bytes : {std::string(), std::string("not a graph"), std::string("\0\1\0\0\0", 5)}) {
+TEST_F(CachedLessonsTest, AnUnreadableFileLeavesTheCacheEmptyAndIsKept) {
+    std::multiset<std::string> kept;
+    for (const std::string& bytes :
+         {std::string(), std::string("not a graph"), std::string("\0\1\0\0\0", 5)}) {
         tavimo::test::WriteFile(CachedLessons::FileName(), bytes);
         CachedLessons::Init(lessons_, {"airport"}, {});
         EXPECT_FALSE(CachedLessons::HasNext());
         EXPECT_TRUE(CachedLessons::MainLessons().empty());
+        kept.insert(bytes);
+        EXPECT_EQ(tavimo::test::SetAsideContents(CachedLessons::FileName()), kept);
     }
 }
 

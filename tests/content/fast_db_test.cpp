@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "content/fast_db.h"
@@ -92,6 +94,8 @@ TEST(FastDB, IncompleteOrForeignFilesAreReplacedByAnEmptyStore) {
         Fill(db);
         db.Flush();
     }
+    // The interrupted file holds nothing yet and is simply made anew; damaged or foreign ones are kept.
+    std::multiset<std::string> kept;
     for (const std::string& damage :
          {std::string(), std::string("not a store"), std::string("\0\1\0\0\0", 5)}) {
         if (!damage.empty()) tavimo::test::WriteFile(path, damage);
@@ -99,6 +103,8 @@ TEST(FastDB, IncompleteOrForeignFilesAreReplacedByAnEmptyStore) {
         EXPECT_EQ(db.state(), State::INITIALIZE);
         EXPECT_EQ(db.GetInt("uses", 2), 0);
         EXPECT_EQ(db.GetString("key", 2), std::nullopt);
+        if (!damage.empty()) kept.insert(damage);
+        EXPECT_EQ(tavimo::test::SetAsideContents(path), kept);
     }
     // A complete file cut short (its slots would lie outside it) is not trusted either.
     {
@@ -107,8 +113,10 @@ TEST(FastDB, IncompleteOrForeignFilesAreReplacedByAnEmptyStore) {
         db.FinishInitialization();
     }
     std::filesystem::resize_file(path, MetaLength(3) + 10);
+    kept.insert(tavimo::test::ReadFile(path));
     FastDB db(path, kColumns, 3, "v1");
     EXPECT_EQ(db.state(), State::INITIALIZE);
+    EXPECT_EQ(tavimo::test::SetAsideContents(path), kept);
 }
 
 TEST(FastDB, HeapSlotsNeverWrittenAndWrittenTwice) {

@@ -41,7 +41,8 @@ void HistoryFixture::TearDown() {
 }
 
 void HistoryFixture::LoadLessons(const std::string& rows) {
-    TSV::LoadTSV("sheet.lessons", "id\ttext\ttags\tlevel\tlocked\nstring\tstring\t[string]\tint\tbool\n" + rows);
+    TSV::LoadTSV("sheet.lessons",
+                 "id\ttext\ttags\tlevel\tlocked\nstring\tstring\t[string]\tint\tbool\n" + rows);
 }
 
 void HistoryFixture::LoadAccents(const std::string& rows) {

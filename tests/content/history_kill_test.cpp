@@ -49,7 +49,8 @@ class HistoryKillTest : public HistoryFixture {
 protected:
     void SetUp() override {
         HistoryFixture::SetUp();
-        const char* texts[] = {"paper clip", "good morning doctors", "the printer is broken", "black coffee please"};
+        const char* texts[] = {"paper clip", "good morning doctors", "the printer is broken",
+                               "black coffee please"};
         std::string rows;
         for (int i = 0; i < kLessons; ++i)
             rows += LessonId(i) + "\t" + texts[i % 4] + "\tairport\t0\tfalse\n";

@@ -53,16 +53,17 @@ TEST_F(HistoryTest, AFreshInstallBuildsEveryRowFromTheContent) {
     EXPECT_TRUE(Data().GetValid(Row("a_02")));
     EXPECT_FALSE(Data().GetValid(Row("a_04")));
     EXPECT_TRUE(Data().GetPhonemes(Row("a_04")).empty());
-    const std::vector<std::string> opening{"bg_status=START",        "bg_status=OPENING",      "bg_status=OPENED",
-                                           "bg_status=INITIALIZING", "bg_status=INIT DB 1",    "bg_status=INIT SORTING",
-                                           "bg_status=CHECKING 20%", "bg_status=INIT SORTED",  "bg_status=DONE"};
+    const std::vector<std::string> opening{
+        "bg_status=START",        "bg_status=OPENING",     "bg_status=OPENED",
+        "bg_status=INITIALIZING", "bg_status=INIT DB 1",   "bg_status=INIT SORTING",
+        "bg_status=CHECKING 20%", "bg_status=INIT SORTED", "bg_status=DONE"};
     EXPECT_EQ(reporter_.reports, opening);
 
     // Opened again unchanged, the file is used as it is.
     CloseHistory();
     OpenHistory();
-    EXPECT_EQ(reporter_.reports,
-              (std::vector<std::string>{"bg_status=START", "bg_status=OPENING", "bg_status=OPENED", "bg_status=DONE"}));
+    EXPECT_EQ(reporter_.reports, (std::vector<std::string>{"bg_status=START", "bg_status=OPENING",
+                                                           "bg_status=OPENED", "bg_status=DONE"}));
 }
 
 TEST_F(HistoryTest, TheScoreAddsItsTermsAsGiven) {
@@ -85,7 +86,8 @@ TEST_F(HistoryTest, TheScoreAddsItsTermsAsGiven) {
 }
 
 TEST_F(HistoryTest, LengthAndRarityFollowTheirCurves) {
-    const std::pair<int, float> lengths[] = {{15, 1}, {5, 0}, {25, 0}, {3, 0}, {40, 0}, {10, 0.75f}, {20, 0.75f}};
+    const std::pair<int, float> lengths[] = {{15, 1}, {5, 0},      {25, 0},    {3, 0},
+                                             {40, 0}, {10, 0.75f}, {20, 0.75f}};
     for (auto [phonemes, expected] : lengths)
         EXPECT_NEAR(History::Length(phonemes), expected, 1e-6) << phonemes;
 
@@ -93,7 +95,7 @@ TEST_F(HistoryTest, LengthAndRarityFollowTheirCurves) {
     OpenHistory();
     const int64_t row = Row("a_02");
     Data().SetTimesUsed(row, 1); // novelty 1/2
-    const std::pair<int, float> rarities[] = {{1, 0},      {9, 0},       {10, 0.01f + 0.5f},
+    const std::pair<int, float> rarities[] = {{1, 0},       {9, 0},       {10, 0.01f + 0.5f},
                                               {1000, 1.5f}, {1001, 1.5f}, {1002, 2.0f}};
     for (auto [d, expected] : rarities) {
         Data().SetLastUsedCount(row, 5000 - d);
@@ -212,6 +214,11 @@ TEST_F(HistoryTest, AFileThatIsNoStoreIsRebuilt) {
         EXPECT_EQ(Data().Count(), 4);
         CloseHistory();
     }
+    // Each was kept beside the new file, never overwritten.
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_->path()))
+        kept += entry.path().filename().string().starts_with("history.unreadable-");
+    EXPECT_EQ(kept, 3);
 }
 
 TEST_F(HistoryTest, TheLessonOfATypedTextIsFoundByItsWords) {

@@ -1,10 +1,16 @@
 #include "engine/audio_file.h"
 
 #include <cmath>
+#include <functional>
+#include <future>
 #include <numbers>
+#include <span>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/test_folders.h"
 
@@ -89,6 +95,94 @@ TEST(AudioFileTest, RefusesBadInputWithAClearMessage) {
     }
     EXPECT_THROW(ReadAudioFile(folder / "long.wav", 1.0), std::runtime_error);
     EXPECT_NO_THROW(ReadAudioFile(folder / "long.wav", 3.0));
+}
+
+// Little-endian fields of a WAV made by EncodeWav: bytes 4 (RIFF length) and 40 (data length).
+std::string WithWord(std::string wav, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        wav[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return wav;
+}
+
+TEST(AudioFileTest, AWavWhoseLengthsDisagreeWithItsBytesIsRefused) {
+    const std::string wav = EncodeWav(Tone(16000, 0.5, 1));
+    const auto size = static_cast<std::uint32_t>(wav.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason; // empty: the file is read
+    };
+    const std::string list("LIST\x04\x00\x00\x00INFO", 12);
+    const std::string oddList("LIST\x05\x00\x00\x00INFOx\x00", 14);
+    const Case cases[] = {
+        {"as written", wav, ""},
+        {"a chunk after the data", WithWord(wav + list, 4, size - 8 + 12), ""},
+        {"an odd chunk with its pad byte", WithWord(wav + oddList, 4, size - 8 + 14), ""},
+        {"half a frame of data", WithWord(WithWord(wav.substr(0, 44 + 2001) + '\0', 40, 2001), 4, 36 + 2002),
+         "whole number of 2-byte"},
+        {"cut in the middle of the data", wav.substr(0, 44 + 2000), "the header gives"},
+        {"a length never filled in", WithWord(wav, 4, 0xffffffffu), "never filled in"},
+        {"bytes beyond the RIFF length", wav + std::string(64, '\x11'), "something follows"},
+        {"a data length past the end", WithWord(wav, 40, size), "\"data\" gives"},
+        {"a data length short of the audio", WithWord(wav, 40, 1000), "do not cover the data"},
+        {"a data length short of silence", WithWord(EncodeWav(std::vector<float>(8000, 0.0f)), 40, 1000),
+         "do not cover the data"},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / "case.wav";
+        test::WriteFile(path, c.bytes);
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                                   c.bytes.size());
+        if (*c.reason == '\0') {
+            EXPECT_NEAR(ReadAudioFile(path).Seconds(), 0.5, 0.01);
+            EXPECT_NEAR(DecodeAudio(bytes, "memory").Seconds(), 0.5, 0.01);
+            continue;
+        }
+        for (auto read : {std::function<void()>([&] { ReadAudioFile(path); }),
+                          std::function<void()>([&] { DecodeAudio(bytes, "memory"); })}) {
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+            }
+        }
+    }
+}
+
+// A pipe would wait for a writer for ever; a folder or a device is no recording either.
+TEST(AudioFileTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    test::TempFolder folder;
+    const auto fifo = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.wav");
+    struct Case {
+        std::filesystem::path path;
+        const char* kind;
+    };
+    const Case cases[] = {{fifo, "a pipe"}, {folder / "folder.wav", "a folder"}, {"/dev/zero", "a device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto read = std::async(std::launch::async, [&] {
+            try {
+                ReadAudioFile(c.path);
+                return std::string("read");
+            } catch (const std::runtime_error& error) {
+                return std::string(error.what());
+            }
+        });
+        // The bound only keeps a broken reader from hanging the test: a writer that comes and goes
+        // lets it go.
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting";
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const std::string message = read.get();
+        EXPECT_NE(message.find(std::string("not a regular file but ") + c.kind), std::string::npos)
+            << message;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_builder.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/ui/reading_direction.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_root.h"
@@ -150,6 +151,29 @@ TEST_F(SceneFixture, ThePointerPressesReleasesAndClicksTheTopmostButton) {
     root->Tap({300, 700});         // nothing there
     EXPECT_THAT(journal, ::testing::ElementsAre("Over:press", "Over:release", "Over:click", "Under:press",
                                                 "Under:release"));
+}
+
+TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
+    Scene("screen",
+          R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
+        {"name": "Back", "components": [{"type": "Sprite", "size": [100, 100]}, {"type": "Anchor", "left": [0, 40], "top": [0, 40]}]},
+        {"name": "Text", "components": [{"type": "Label", "rect": [0, 300, 600, 100], "text": "abc", "align": "Left"}],
+         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]}]})");
+    GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "screen");
+    auto back = screen.FindChild("Back")->GetComponent<Sprite>();
+    auto label = screen.FindChild("Text")->GetComponent<Label>();
+    auto box = screen.FindChild("Text/Box")->GetComponent<Sprite>();
+    root->UpdateLayout();
+    float leftToRightGlyph = label->ToWorld(label->CharacterBox(0)).x;
+    EXPECT_EQ(back->WorldRect().x, 40);
+    ReadingDirection::SetRightToLeft(true);
+    root->UpdateLayout();
+    EXPECT_EQ(back->WorldRect().x, 1125 - 40 - 100);
+    EXPECT_EQ(label->WorldRect().x, 1125 - 600);
+    EXPECT_EQ(box->WorldRect().x, 1125 - 600 + 10) << "placed on the text, in its coordinates";
+    EXPECT_GT(label->ToWorld(label->CharacterBox(0)).x, leftToRightGlyph + 500)
+        << "left alignment reads from the right";
+    ReadingDirection::SetRightToLeft(false);
 }
 
 } // namespace

@@ -16,7 +16,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool registered = [] {
-        if (const char* assets = std::getenv("TAVIMO_ASSETS")) tavimo::engine::Resources::Instance().SetRoot(assets);
+        if (const char* assets = std::getenv("TAVIMO_ASSETS"))
+            tavimo::engine::Resources::Instance().SetRoot(assets);
         MERAK::LQ::views::RegisterViewComponents();
         return true;
     }();

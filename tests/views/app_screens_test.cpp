@@ -83,7 +83,8 @@ TEST_P(AppScreensTest, EveryScreenShowsItsOwnWidgetsAtEitherSize) {
 
 TEST_P(AppScreensTest, OverlaysAndPanelsCoverTheScreen) {
     auto [width, height] = GetParam();
-    Globals::Instance().Set("sheet.accents", std::make_shared<Common::Model::TextList>(Common::Model::TextList{"es_silent_h"}));
+    Globals::Instance().Set(
+        "sheet.accents", std::make_shared<Common::Model::TextList>(Common::Model::TextList{"es_silent_h"}));
     tavimo::engine::ui::UiRoot& root = BuildAppScreens(tree, width, height);
     Globals::Instance().Set("runtime.screen", std::string("ADAPTIVE"));
     Frames(3);
@@ -105,7 +106,8 @@ TEST_P(AppScreensTest, OverlaysAndPanelsCoverTheScreen) {
     Globals::Instance().Set("runtime.show_qa", false);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, AppScreensTest, ::testing::Values(std::pair{720, 1280}, std::pair{1080, 1920}));
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, AppScreensTest,
+                         ::testing::Values(std::pair{720, 1280}, std::pair{1080, 1920}));
 
 } // namespace
 } // namespace MERAK::LQ::views

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accents/voice_print_data.h"
+#include "accents/voice_print_ring.h"
 #include "app/events.h"
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
@@ -20,6 +21,7 @@
 #include "model/dispatcher.h"
 #include "model/globals.h"
 #include "support/test_folders.h"
+#include "views/command_views.h"
 #include "views/state_view.h"
 #include "views/ui_data_provider.h"
 #include "views/util.h"
@@ -202,10 +204,8 @@ TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
     publish(n, 0.5f);
     Frames(60);
     EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
-    // Grey blended a fifth towards the platform's yellow (1, 0.92, 0.016).
-    EXPECT_NEAR(dot->GetColor().r, 0.6f, 1e-5);
-    EXPECT_NEAR(dot->GetColor().g, 0.584f, 1e-5);
-    EXPECT_NEAR(dot->GetColor().b, 0.4032f, 1e-5);
+    Common::Model::Colour expected = VoicePrintRing::DotColour(0.5f, 0.2f);
+    EXPECT_EQ(dot->GetColor(), (tavimo::engine::ui::Color{expected.r, expected.g, expected.b, expected.a}));
     publish(n, 0.6f);
     float widest = 0;
     for (int i = 0; i < 60; ++i) {
@@ -217,6 +217,26 @@ TEST_F(ViewsFixture, AVoicePrintDotSwellsAndSettlesWhenItsAccuracyChanges) {
     EXPECT_LE(widest, static_cast<float>(view->DotSize(0.6f)));
     EXPECT_EQ(dot->Width(), static_cast<float>(view->DotSize(0.2f)));
     EXPECT_TRUE(view->phonemeUpdates().empty());
+}
+
+TEST_F(ViewsFixture, TheLanguageMenuHasOneButtonPerLanguageColumn) {
+    auto& g = Globals::Instance();
+    g.Set("sheet.strings.i_speak.id", "i_speak");
+    g.Set("sheet.strings.i_speak.en", "I speak English");
+    g.Set("sheet.strings.i_speak.ar", "arabic caption");
+    tavimo::test::WriteFile(assets / "scenes/language.json", R"({"name": "Language", "components": [
+        {"type": "Widget", "size": [900, 150]}, {"type": "Button"}, {"type": "CommandView", "command": ""}],
+      "children": [{"name": "Text", "components": [{"type": "Label"}, {"type": "StringView", "variable": ""}]}]})");
+    GameObject& menu = Build(R"({"name": "Menu", "components": [{"type": "Widget", "size": [900, 0]},
+        {"type": "LanguagesView", "buttonTemplate": "language", "cellHeight": 200}]})");
+    std::vector<std::string> shown;
+    for (GameObject* button : menu.Children()) {
+        shown.push_back(
+            Text(*button, "Text") + " | " + button->GetComponent<Common::Views::CommandView>()->command +
+            " | " + std::to_string(static_cast<int>(tavimo::engine::ui::WidgetOf(*button)->LocalRect().y)));
+    }
+    EXPECT_THAT(shown, ::testing::ElementsAre("I speak English | select_language en | 0",
+                                              "arabic caption | select_language ar | 200"));
 }
 
 } // namespace

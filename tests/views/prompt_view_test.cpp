@@ -1,11 +1,13 @@
 #include "views/prompt_view.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/hooks.h"
 #include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/clock.h"
 #include "engine/frame_loop.h"
@@ -99,8 +101,12 @@ protected:
     Prompt& Build(float width) {
         const nlohmann::json node = {
             {"name", "Prompt"},
+            {"children",
+             {{{"name", "Bounds"}, {"components", {{{"type", "Sprite"}, {"color", "#FFFFFF00"}}}}},
+              {{"name", "End"}, {"components", {{{"type", "Sprite"}, {"color", "#FFFFFF00"}}}}}}},
             {"components",
              {{{"type", "Label"}, {"size", {width, 400}}, {"fontSize", 60}},
+              {{"type", "Button"}},
               {{"type", "UIDataProviderParent"},
                {"map", {{"data", "runtime.lesson.prompt"}, {"results", "runtime.lesson.prompt.results"}}}},
               {{"type", "Prompt"},
@@ -108,7 +114,9 @@ protected:
                {"noiseMarker", "noise"},
                {"brokenMarker", "broken"},
                {"slowMarker", "slow"},
-               {"accentMarker", "accent"}}}}};
+               {"accentMarker", "accent"},
+               {"textBounds", "Bounds"},
+               {"endMarker", "End"}}}}};
         GameObject& object = tavimo::engine::SceneBuilder().Build(*root_->Object(), node, "test");
         Frame();
         return *object.GetComponent<Prompt>();
@@ -212,6 +220,39 @@ TEST_F(PromptViewTest, TheDrawnPromptShowsEachRatingsColourAtItsWord) {
             }
         }
     }
+}
+
+TEST_F(PromptViewTest, TappingAWordFocusesItAndTheTextIsBoundedAndEnded) {
+    std::vector<int> focused;
+    Hooks::Lesson::FocusWord.Install([&](int word) { focused.push_back(word); });
+    Prompt& prompt = Build(1000);
+    Globals::Instance().Set("runtime.lesson.prompt.text", "Hello, good world!");
+    Frame();
+    Label& label = LabelOf(prompt);
+    const LabelUtils::Markup& markup = prompt.Markup();
+    for (int word : {2, 0}) {
+        const Rect box = UILabelX::GetCharacterWorldBoundsBetweenIndices(label, markup.indices[word].first,
+                                                                         markup.indices[word].last);
+        root_->Tap({box.Centre().x, box.Centre().y});
+    }
+    // The comma after "Hello" (past "[-][/url][034F73]") is no word.
+    const Rect comma = UILabelX::GetCharacterWorldPositionAtIndex(label, markup.indices[0].last + 18);
+    ASSERT_FALSE(comma.Empty());
+    root_->Tap({comma.Centre().x, comma.Centre().y});
+    EXPECT_THAT(focused, ::testing::ElementsAre(2, 0));
+    Hooks::Lesson::FocusWord.Install(nullptr);
+
+    const Rect text = UILabelX::GetTextBounds(label);
+    const Rect bounds = tavimo::engine::ui::WidgetOf(*prompt.Object()->FindChild("Bounds"))->LocalRect();
+    EXPECT_EQ(bounds.width, std::round(text.width));
+    EXPECT_EQ(bounds.height, std::round(text.height));
+    // The end marker: a square as high as the "!", half a height right of it.
+    const Rect last = UILabelX::GetCharacterBoundsAtIndex(label, markup.lastCharIndex);
+    const Rect end = tavimo::engine::ui::WidgetOf(*prompt.Object()->FindChild("End"))->LocalRect();
+    EXPECT_EQ(end.height, last.height);
+    EXPECT_EQ(end.width, last.height);
+    EXPECT_FLOAT_EQ(end.Centre().x, last.Right() + last.height / 2);
+    EXPECT_FLOAT_EQ(end.Centre().y, last.Centre().y);
 }
 
 TEST_F(PromptViewTest, RatingsWithoutAResultColourTheWordsToo) {

@@ -1,18 +1,23 @@
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio_file.h"
 #include "support/test_folders.h"
 #include "voice/fake_voice_server.h"
 
 namespace {
 
+using tavimo::engine::EncodeWav;
 using tavimo::test::FakeVoiceServer;
 using tavimo::test::TempFolder;
+namespace test = tavimo::test;
 
 constexpr const char* kHello = R"({"results": [{"corvane_object": "speech_verification_results",
     "token_correctness": [{"token": "SIL", "time_start": 0, "time_end": 100}, {"token": "<s>"},
@@ -37,7 +42,8 @@ ProgramRun Tavimo(const TempFolder& folder, const std::string& arguments) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, n);
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = tavimo::test::ReadFile(errFile);
@@ -74,8 +80,9 @@ TEST(Practise, JudgesSynthesisedSpeechThroughTheVoiceServerAndPrintsTheReport) {
     EXPECT_TRUE(report["accent_results"].is_array());
 
     int uploads = 0;
-    for (const auto& request : server.Requests()) uploads += request.event == "streaming-audio";
-    EXPECT_GT(uploads, 1);  // streamed while "speaking", not in one piece
+    for (const auto& request : server.Requests())
+        uploads += request.event == "streaming-audio";
+    EXPECT_GT(uploads, 1); // streamed while "speaking", not in one piece
 
     ProgramRun text = Tavimo(folder, "practise 'Hello!' --say --voice-server " + server.BaseUrl());
     ASSERT_EQ(text.status, 0) << text.err;
@@ -83,23 +90,107 @@ TEST(Practise, JudgesSynthesisedSpeechThroughTheVoiceServerAndPrintsTheReport) {
     EXPECT_NE(text.out.find("75%"), std::string::npos) << text.out;
 }
 
-TEST(Practise, RefusesUnknownWordsBeforeRecording) {
+// "hello" ends with a rejected phoneme (score 0), so "house" after it is not judged for accents.
+constexpr const char* kHelloHouseHome = R"({"results": [{"corvane_object": "speech_verification_results",
+    "token_correctness": [{"token": "<s>"},
+    {"token": "HH", "score": 0.9, "candidates": [{"token": "HH", "score": 900}]},
+    {"token": "AH0", "score": 0.8}, {"token": "L", "score": 0.8}, {"token": "OW1", "score": 0},
+    {"token": "</s>"}, {"token": "<s>"},
+    {"token": "HH", "score": 0.9, "candidates": [{"token": "HH", "score": 900}]},
+    {"token": "AW1", "score": 0.8}, {"token": "S", "score": 0.8}, {"token": "</s>"}, {"token": "<s>"},
+    {"token": "HH", "score": 0.9, "candidates": [{"token": "HH", "score": 900}]},
+    {"token": "OW1", "score": 0.8}, {"token": "M", "score": 0.8}, {"token": "</s>"}]}]})";
+
+TEST(Practise, EachAccentResultNamesTheWordItJudges) {
+    FakeVoiceServer server;
+    server.SetResult(kHelloHouseHome);
+    TempFolder folder;
+    ProgramRun run =
+        Tavimo(folder, "practise 'Hello, house home' --say --json --voice-server " + server.BaseUrl());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["words"].size(), 3u);
+    const auto& accents = report["accent_results"];
+    ASSERT_EQ(accents.size(), 2u) << accents;
+    EXPECT_EQ(accents[0]["word"], 0);
+    EXPECT_EQ(accents[0]["key"], "HELLO");
+    EXPECT_EQ(accents[1]["word"], 2);
+    EXPECT_EQ(accents[1]["key"], "HOME");
+    for (const auto& entry : accents) {
+        ASSERT_FALSE(entry["results"].empty()) << entry;
+        EXPECT_EQ(entry["results"][0]["id"], "es_silent_h") << entry;
+    }
+}
+
+// Each failure is said once, in words, on standard error; with --json it is an error object on
+// standard output instead.
+TEST(Practise, AFailureIsReportedOnceInWordsAndAsAJsonErrorObject) {
+    FakeVoiceServer server;
+    server.FailEvent("get-result", 500);
+    FakeVoiceServer hearsNothing; // its result holds no token stream
+    TempFolder folder;
+    test::WriteFile(folder / "long.wav", EncodeWav(std::vector<float>(17 * 16000, 0.1f)));
+    test::WriteFile(folder / "silence.wav", EncodeWav(std::vector<float>(3 * 16000, 0.0f)));
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string kind;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"practise 'Hello' --say --voice-server " + server.BaseUrl(), 2, "server",
+         "the voice server at " + server.BaseUrl() + " refused the session (HTTP 500"},
+        {"practise 'Hello' --say --voice-server http://127.0.0.1:1", 2, "connection",
+         "cannot reach the voice server at http://127.0.0.1:1 (Couldn't connect to server)"},
+        {"practise 'Hello' --wav '" + (folder / "long.wav").string() + "' --voice-server " + server.BaseUrl(),
+         2, "too_long", "the recording is longer than 15 s"},
+        {"practise 'Hello' --wav '" + (folder / "silence.wav").string() + "' --voice-server " +
+             hearsNothing.BaseUrl(),
+         2, "no_speech", "no speech heard"},
+        {"practise '?!' --say --voice-server " + server.BaseUrl(), 1, "no_words", "the text has no words"},
+        {"practise '... -- !' --say --voice-server " + server.BaseUrl(), 1, "no_words",
+         "the text has no words"},
+        {"practise 'hello zzyzxqv' --say --voice-server " + server.BaseUrl(), 1, "unknown_words",
+         "not in the dictionary: zzyzxqv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun text = Tavimo(folder, c.arguments);
+        EXPECT_EQ(text.status, c.status);
+        EXPECT_TRUE(text.out.empty()) << text.out;
+        EXPECT_EQ(text.err.find("practise: " + c.message), 0u) << text.err;
+        EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 1) << text.err;
+
+        ProgramRun json = Tavimo(folder, c.arguments + " --json");
+        EXPECT_EQ(json.status, c.status);
+        EXPECT_TRUE(json.err.empty()) << json.err;
+        auto report = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << json.out;
+        EXPECT_EQ(report["error"]["kind"], c.kind);
+        EXPECT_EQ(report["error"]["message"].get<std::string>().find(c.message), 0u) << json.out;
+    }
+}
+
+TEST(Practise, ARefusedPromptSendsNothing) {
     FakeVoiceServer server;
     TempFolder folder;
-    ProgramRun run = Tavimo(folder, "practise 'hello zzyzxqv' --say --voice-server " + server.BaseUrl());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("not in the dictionary: zzyzxqv"), std::string::npos) << run.err;
+    for (const char* text : {"?!", "hello zzyzxqv"}) {
+        ProgramRun run =
+            Tavimo(folder, std::string("practise '") + text + "' --say --voice-server " + server.BaseUrl());
+        EXPECT_EQ(run.status, 1) << text;
+    }
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST(Practise, AFailedSessionPrintsTheErrorAndExitsWithTwo) {
+TEST(Practise, TheRecognizerIsDeletedBeforeTheProgramEnds) {
     FakeVoiceServer server;
-    server.FailEvent("get-result", 500);
+    server.SetResult(kHello);
     TempFolder folder;
     ProgramRun run = Tavimo(folder, "practise 'Hello' --say --json --voice-server " + server.BaseUrl());
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("practise: Corvane request www.error : HTTP 500"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.out.empty());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> events = server.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "delete-recognizer");
 }
 
-}  // namespace
+} // namespace

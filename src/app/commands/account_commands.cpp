@@ -4,13 +4,13 @@
 #include "accents/voice_print.h"
 #include "app/env.h"
 #include "app/native_url_handler.h"
-#include "app/url_helpers.h"
 #include "content/brain.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/preference_store.h"
 #include "model/globals.h"
 #include "model/persistence.h"
+#include "services/site_action.h"
 
 namespace MERAK::LQ::Commands {
 namespace {
@@ -18,9 +18,7 @@ namespace {
 using Common::Model::Globals;
 
 void OpenSiteAction(const char* action) {
-    NativeUrlHandler::OpenURL(Util::CreateURLWithQueryString(
-        Globals::Instance().Get<std::string>(Env::SITE_ACTION_URL),
-        {"app=tavimo", "platform=" + Util::GetCurrentPlatformString(), std::string("action=") + action}));
+    NativeUrlHandler::OpenURL(SiteAction::Address(action));
 }
 
 } // namespace

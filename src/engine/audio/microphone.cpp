@@ -18,14 +18,15 @@ void Microphone::SetBackend(std::unique_ptr<CaptureBackend> backend) {
 
 bool Microphone::Start() {
     if (!backend_) {
-        Log("Microphone: no capture source is attached, so nothing can be recorded");
+        last_error_ = "no capture source is attached, so nothing can be recorded";
+        Log("Microphone: " + last_error_);
         return false;
     }
     if (started_) return true;
     ring_ = std::make_unique<MicrophoneRing>();
-    std::string error;
-    started_ = backend_->Start(*ring_, error);
-    if (!started_) LogError("Microphone: " + error);
+    last_error_.clear();
+    started_ = backend_->Start(*ring_, last_error_);
+    if (!started_) LogError("Microphone: " + last_error_);
     return started_;
 }
 

@@ -20,6 +20,8 @@ public:
     // Starts the backend looping into a fresh one-second ring. False, with a logged message, when there is
     // no backend or it cannot start; the ring then stays absent.
     bool Start();
+    // Why the last Start failed, in the backend's words; empty after a start that worked.
+    const std::string& LastError() const { return last_error_; }
 
     // The ring being filled, or null until capture has started.
     const MicrophoneRing* Ring() const { return started_ ? ring_.get() : nullptr; }
@@ -33,6 +35,7 @@ private:
     std::unique_ptr<MicrophoneRing> ring_;
     std::unique_ptr<CaptureBackend> backend_;
     bool started_ = false;
+    std::string last_error_;
 };
 
 }  // namespace tavimo::engine::audio

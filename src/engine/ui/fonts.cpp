@@ -36,13 +36,13 @@ FontLibrary& FontLibrary::Instance() {
 FontLibrary::FontLibrary() {
     using Script = Face::Script;
     regular_ = {{std::string(kDejaVu) + "DejaVuSans.ttf", 0, Script::Any},
-                {std::string(kNoto) + "NotoSansArabic-Regular.ttf", 0, Script::Arabic},
-                {std::string(kNoto) + "NotoSansDevanagari-Regular.ttf", 0, Script::Devanagari},
+                {std::string(kNoto) + "NotoSansArabicUI-Regular.ttf", 0, Script::Arabic},
+                {std::string(kNoto) + "NotoSansDevanagariUI-Regular.ttf", 0, Script::Devanagari},
                 {std::string(kNotoCjk) + "NotoSansCJK-Regular.ttc", 0, Script::Cjk},
                 {std::string(kNoto) + "NotoSans-Regular.ttf", 0, Script::Any}};
     bold_ = {{std::string(kDejaVu) + "DejaVuSans-Bold.ttf", 0, Script::Any},
-             {std::string(kNoto) + "NotoSansArabic-Bold.ttf", 0, Script::Arabic},
-             {std::string(kNoto) + "NotoSansDevanagari-Bold.ttf", 0, Script::Devanagari},
+             {std::string(kNoto) + "NotoSansArabicUI-Bold.ttf", 0, Script::Arabic},
+             {std::string(kNoto) + "NotoSansDevanagariUI-Bold.ttf", 0, Script::Devanagari},
              {std::string(kNotoCjk) + "NotoSansCJK-Bold.ttc", 0, Script::Cjk},
              {std::string(kNoto) + "NotoSans-Bold.ttf", 0, Script::Any}};
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {

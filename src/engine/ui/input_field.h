@@ -11,8 +11,8 @@ class Label;
 
 // An editable line of text shown by the label on the same object; the placeholder text, or the
 // placeholder object (a path from this object, e.g. "../Hint"), shows while the value is empty. A
-// click on a Button of the same object focuses the field. One field at a time has the focus. Typing goes to the focused field; Submit is the
-// enter key. Main thread only.
+// click on a Button of the same object focuses the field. One field at a time has the focus. Typing goes to
+// the focused field; Submit is the enter key. Main thread only.
 class InputField : public Component {
 public:
     ~InputField() override;

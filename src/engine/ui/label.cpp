@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/reading_direction.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/utf8.h"
 
 namespace tavimo::engine::ui {
+
+HorizontalAlign Label::ShownAlign() const {
+    if (!ReadingDirection::RightToLeft() || align_ == HorizontalAlign::Center) return align_;
+    return align_ == HorizontalAlign::Left ? HorizontalAlign::Right : HorizontalAlign::Left;
+}
 
 void Label::SetText(std::string text) {
     if (text == text_) return;
@@ -49,13 +55,14 @@ void Label::OnResize() {
 }
 
 const TextBlock& Label::Layout() {
-    if (!dirty_) return block_;
+    if (!dirty_ && laidOutRightToLeft_ == ReadingDirection::RightToLeft()) return block_;
     dirty_ = false;
+    laidOutRightToLeft_ = ReadingDirection::RightToLeft();
     std::u32string markup = DecodeUtf8(text_);
     LayoutSettings settings;
     settings.maxWidth = overflow_ == Overflow::ResizeFreely ? 0 : Width();
     settings.lineSpacing = lineSpacing_;
-    settings.align = align_;
+    settings.align = ShownAlign();
     int size = std::max(1, static_cast<int>(std::lround(fontSize_ * fontScale_)));
     block_ = LayOutText(markup, settings, FontLibrary::Instance().Measurer(size, weight_));
     if (overflow_ == Overflow::Shrink) {
@@ -85,8 +92,8 @@ std::string Label::ProcessedText() {
 Point Label::BlockOrigin() {
     const TextBlock& block = Layout();
     Point origin;
-    if (align_ == HorizontalAlign::Center) origin.x = (Width() - block.width) / 2;
-    if (align_ == HorizontalAlign::Right) origin.x = Width() - block.width;
+    if (ShownAlign() == HorizontalAlign::Center) origin.x = (Width() - block.width) / 2;
+    if (ShownAlign() == HorizontalAlign::Right) origin.x = Width() - block.width;
     if (valign_ == VerticalAlign::Middle) origin.y = (Height() - block.height) / 2;
     if (valign_ == VerticalAlign::Bottom) origin.y = Height() - block.height;
     return origin;

@@ -56,12 +56,15 @@ public:
 
     void Draw(UiRenderer& renderer, const Rect& world) override;
     std::string Describe() override;
+    // Word boxes and markers are placed in the text's coordinates.
+    bool KeepsChildrenUnmirrored() const override { return true; }
 
 protected:
     void OnResize() override;
 
 private:
     void Invalidate() { dirty_ = true; }
+    HorizontalAlign ShownAlign() const;
     // Top-left of the text block in the widget's coordinates.
     Point BlockOrigin();
 
@@ -75,6 +78,7 @@ private:
     Overflow overflow_ = Overflow::Clamp;
 
     bool dirty_ = true;
+    bool laidOutRightToLeft_ = false;
     bool resizing_ = false;
     int finalSize_ = 0;
     TextBlock block_;

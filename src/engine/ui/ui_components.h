@@ -13,7 +13,8 @@ namespace tavimo::engine::ui {
 //   Label: text, fontSize, fontScale, bold, align ("Left", "Center", "Right"), valign ("Top", "Middle",
 //     "Bottom"), lineSpacing, overflow ("Clamp", "ResizeHeight", "ResizeFreely", "Shrink")
 //   Texture: image; Panel: clipping, clipOffset; UiRoot: clearColor
-//   Button: pressedColor; InputField: value, placeholder, placeholderObject, characterLimit; ScrollView; Grid: cellHeight,
+//   Button: pressedColor; InputField: value, placeholder, placeholderObject, characterLimit; ScrollView;
+//   Grid: cellHeight,
 //     cellWidth, columns; Anchor: left, right, top, bottom, centerX, centerY (each [fraction, offset])
 //   Tween: the motion fields (alphaFrom, alphaTo, offsetFrom, offsetTo, colorFrom, colorTo), duration,
 //     delay, style ("Once", "Loop", "PingPong"), ease, playOnEnable

@@ -183,8 +183,12 @@ void UiRenderer::DrawGlyph(char32_t codepoint, int size, FontWeight weight, floa
     int w = 0, h = 0;
     SDL_QueryTexture(found->second, nullptr, nullptr, &w, &h);
     Tint(found->second, color);
-    SDL_FRect r{std::round(x * scale_), std::round(baseline * scale_) - TTF_FontAscent(font), float(w),
-                float(h)};
+    // A glyph that reaches left of its pen position (a combining mark, a vowel sign drawn over the
+    // letter before it) comes with its bitmap starting at its left edge: move it back there.
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    TTF_GlyphMetrics32(font, codepoint, &minX, &maxX, &minY, &maxY, &advance);
+    float left = std::round(x * scale_) + static_cast<float>(std::min(0, minX));
+    SDL_FRect r{left, std::round(baseline * scale_) - TTF_FontAscent(font), float(w), float(h)};
     SDL_RenderCopyF(renderer_, found->second, nullptr, &r);
 }
 

@@ -44,10 +44,13 @@ void DrawTree(GameObject& object, UiRenderer& renderer) {
     if (clip) renderer.PushClip(world);
     std::vector<GameObject*> children = DrawOrder(object);
     // Children with a negative depth draw behind their parent (the boxes behind a label's words).
-    auto front = std::find_if(children.begin(), children.end(), [](GameObject* c) { return DepthOf(*c) >= 0; });
-    for (auto it = children.begin(); it != front; ++it) DrawTree(**it, renderer);
+    auto front =
+        std::find_if(children.begin(), children.end(), [](GameObject* c) { return DepthOf(*c) >= 0; });
+    for (auto it = children.begin(); it != front; ++it)
+        DrawTree(**it, renderer);
     if (widget != nullptr) widget->Draw(renderer, world);
-    for (auto it = front; it != children.end(); ++it) DrawTree(**it, renderer);
+    for (auto it = front; it != children.end(); ++it)
+        DrawTree(**it, renderer);
     if (clip) renderer.PopClip();
 }
 

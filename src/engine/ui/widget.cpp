@@ -1,6 +1,7 @@
 #include "engine/ui/widget.h"
 
 #include "engine/game_object.h"
+#include "engine/ui/reading_direction.h"
 
 namespace tavimo::engine::ui {
 
@@ -29,22 +30,28 @@ float Widget::EffectiveAlpha() const {
     return alpha;
 }
 
-Rect Widget::ToWorld(const Rect& local) const {
-    Rect world = local.Moved(rect_.x + offset_.x, rect_.y + offset_.y);
-    for (Widget* up = ParentWidget(); up != nullptr; up = up->ParentWidget()) {
-        Point origin = up->ChildOrigin();
-        world = world.Moved(up->rect_.x + up->offset_.x + origin.x, up->rect_.y + up->offset_.y + origin.y);
-    }
-    return world;
+Rect Widget::WorldRect() const {
+    Widget* parent = ParentWidget();
+    float x = rect_.x + offset_.x;
+    float y = rect_.y + offset_.y;
+    if (parent == nullptr) return {x, y, rect_.width, rect_.height};
+    Point origin = parent->ChildOrigin();
+    x += origin.x;
+    y += origin.y;
+    if (ReadingDirection::RightToLeft() && !parent->KeepsChildrenUnmirrored())
+        x = parent->Width() - x - rect_.width;
+    Rect above = parent->WorldRect();
+    return {above.x + x, above.y + y, rect_.width, rect_.height};
 }
 
-Rect Widget::WorldRect() const {
-    return ToWorld({0, 0, rect_.width, rect_.height});
+Rect Widget::ToWorld(const Rect& local) const {
+    Rect world = WorldRect();
+    return local.Moved(world.x, world.y);
 }
 
 Point Widget::ToLocal(Point world) const {
-    Rect origin = ToWorld({0, 0, 0, 0});
-    return {world.x - origin.x, world.y - origin.y};
+    Rect box = WorldRect();
+    return {world.x - box.x, world.y - box.y};
 }
 
 } // namespace tavimo::engine::ui

@@ -45,7 +45,7 @@ public:
     Widget* ParentWidget() const;
     // The box in root layout units.
     Rect WorldRect() const;
-    // A box given in this widget's own coordinates, in root layout units.
+    // A box given in this widget's own coordinates (never mirrored), in root layout units.
     Rect ToWorld(const Rect& local) const;
     Point ToLocal(Point world) const;
 
@@ -58,6 +58,8 @@ public:
     virtual Point ChildOrigin() const { return {0, 0}; }
     // True when the children are clipped to this widget's box.
     virtual bool ClipsChildren() const { return false; }
+    // True when the children stay where they are placed in a right-to-left interface.
+    virtual bool KeepsChildrenUnmirrored() const { return false; }
 
 protected:
     // The box changed size (not only position).

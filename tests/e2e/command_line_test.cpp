@@ -1,0 +1,138 @@
+// The `tavimo` program as a person meets it on the command line: exit statuses, messages and the
+// ends of runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_tavimo.h"
+#include "support/test_folders.h"
+
+namespace tavimo {
+namespace {
+
+using test::RunTavimo;
+using test::TavimoRun;
+
+std::string Assets() {
+    return test::BuiltAssets().string();
+}
+
+TEST(CommandLineTest, EveryFailedStartUpEndsTheProcessWithStatusOne) {
+    test::TempFolder data;
+    const std::string folder = data.path().string();
+    const std::vector<std::vector<std::string>> runs = {
+        {"--assets", "no-such-folder", "--data-dir", folder, "stats"},
+        {"--assets", "no-such-folder", "--data-dir", folder, "practise", "hello", "--say"},
+        {"--assets", "no-such-folder", "--data-dir", folder, "console", "-e", "get k"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[4]);
+        // Five runs each, as a hang on the way out showed in most runs but not all.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            TavimoRun run = RunTavimo(args, 30.0);
+            ASSERT_FALSE(run.timedOut) << run.err;
+            EXPECT_EQ(run.status, 1) << run.err;
+        }
+    }
+}
+
+// Progress that cannot be saved must not be reported as a success: the run stops before recording.
+TEST(CommandLineTest, ADataFolderThatCannotHoldFilesIsAnErrorBeforeRecording) {
+    test::TempFolder scratch;
+    test::WriteFile(scratch / "a-file", "not a folder");
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {(scratch / "a-file").string(), "cannot be created"},
+        {(scratch / "a-file" / "below").string(), "cannot be created"},
+        {"/proc", "is not writable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TavimoRun run =
+            RunTavimo({"--assets", Assets(), "--data-dir", c.folder, "practise", "hello", "--say"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("the data folder " + c.folder + " " + c.message), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// Standard error is a pipe here: no bar frames, one closing line, and nothing for nothing to do.
+TEST(CommandLineTest, ProgressOffATerminalIsOneLineAtTheEnd) {
+    test::TempFolder data;
+    const std::vector<std::string> args = {"--assets",           Assets(),  "--data-dir",
+                                           data.path().string(), "content", "audio"};
+    TavimoRun first = RunTavimo(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
+    EXPECT_NE(first.err.find(" done in "), std::string::npos) << first.err;
+    TavimoRun again = RunTavimo(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_NE(again.out.find("0 sounds to make"), std::string::npos) << again.out;
+}
+
+TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"practice", "hello", "--say"}, "unknown command \"practice\"; did you mean \"practise\"?"},
+        {{"stat"}, "did you mean \"stats\"?"},
+        {{"voice-sever"}, "did you mean \"voice-server\"?"},
+        {{"xyzzy"}, "xyzzy"},
+        {{"practise"}, "TEXT is required"},
+        {{"practise", "hello"}, "choose exactly one of --wav FILE, --say and --mic"},
+        {{"practise", "hello", "--say", "--mic"}, "choose exactly one of --wav FILE, --say and --mic"},
+        {{"--env", "voiceServer", "stats"}, "KEY=VALUE"},
+        {{"stats", "--no-such-option"}, "--no-such-option"},
+    };
+    test::TempFolder data;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--assets", Assets(), "--data-dir", data.path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.front());
+        TavimoRun run = RunTavimo(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(CommandLineTest, VersionAndHelpExitWithZero) {
+    TavimoRun version = RunTavimo({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tavimo ", 0), 0u) << version.out;
+    TavimoRun help = RunTavimo({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("practise"), std::string::npos);
+}
+
+TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
+    test::TempFolder data;
+    TavimoRun run = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
+                               "voiceSever=http://127.0.0.1:1", "--env", "staging=true", "console", "-e",
+                               "get env.voiceSever"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("http://127.0.0.1:1"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("env.voiceSever is not a key the app reads; did you mean env.voiceServer?"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("env.staging"), std::string::npos) << run.err;
+
+    TavimoRun practise = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
+                                    "voiceSever=x", "practise", "?!", "--say"});
+    EXPECT_EQ(practise.status, 1);
+    EXPECT_NE(practise.err.find("env.voiceSever is not a key the app reads"), std::string::npos)
+        << practise.err;
+}
+
+} // namespace
+} // namespace tavimo
