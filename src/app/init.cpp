@@ -41,6 +41,7 @@
 #include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/translation_server/apertium_translator.h"
 #include "services/translation_server/embedded_translation_server.h"
 #include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
@@ -99,6 +100,8 @@ void StartEmbeddedTranslationServer() {
         FrameCallbacks::Instance().AddOnQuit(
             FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
         Globals::Instance().Set(Env::TRANSLATION_API, url);
+        // A language without an installed pair is not offered at all.
+        LessonTranslation::SetServiceLanguages(tavimo::services::ApertiumTranslator().Languages());
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
     }

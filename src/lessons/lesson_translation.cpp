@@ -1,5 +1,7 @@
 #include "lessons/lesson_translation.h"
 
+#include <algorithm>
+
 #include "engine/bounded_json.h"
 #include "engine/frame_loop.h"
 #include "engine/http_client.h"
@@ -19,6 +21,11 @@ constexpr const char* kService = "env.translation_api";
 // A translation of one phrase is a few hundred bytes; anything near this is not one.
 constexpr std::size_t kMaxReplyBytes = 64u * 1024u;
 constexpr double kTimeoutSeconds = 10.0;
+
+std::optional<std::vector<std::string>>& ServiceLanguages() {
+    static std::optional<std::vector<std::string>> languages;
+    return languages;
+}
 
 std::string TranslationLanguage() {
     std::string language = Globals::Instance().Get<std::string>(kLanguage);
@@ -64,7 +71,15 @@ void LessonTranslation::Init() {
 }
 
 bool LessonTranslation::CanTranslate() {
-    return !TranslationLanguage().empty();
+    std::string language = TranslationLanguage();
+    if (language.empty()) return false;
+    const auto& offered = ServiceLanguages();
+    return !offered || std::find(offered->begin(), offered->end(), language) != offered->end();
+}
+
+void LessonTranslation::SetServiceLanguages(std::vector<std::string> languages) {
+    ServiceLanguages() = std::move(languages);
+    Globals::Instance().Notify(Keys::CAN_TRANSLATE);
 }
 
 std::optional<std::string> LessonTranslation::ReadReply(std::string_view body, std::string* error) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/enum_info.h"
 
@@ -21,8 +22,11 @@ public:
     // PROCESSING, then READY with the text (kept from last time for the same phrase and language,
     // else asked for) or ERROR. A reply after the learner moved on still updates the variables.
     static void Translate(const std::string& lessonId);
-    // Whether "persist.settings.language" has a translation language.
+    // Whether "persist.settings.language" has a translation language that the service translates into.
     static bool CanTranslate();
+    // The languages the service is known to translate into (the app's own service says so at
+    // start-up); until then every translation language of the dialects sheet is offered.
+    static void SetServiceLanguages(std::vector<std::string> languages);
 
     // The translation of a reply body; none when the body is not a JSON object with "status"
     // "success" and a text "text" (`error` then says why, for the log).

@@ -121,6 +121,7 @@ TEST_F(TranslationTest, AFailedReplyKeepsThePreviousTranslation) {
 }
 
 TEST_F(TranslationTest, TheOfferFollowsTheLearnersLanguage) {
+    LessonTranslation::SetServiceLanguages({"es", "ca"});
     std::vector<bool> told;
     auto listener = [&told](const bool& offered) { told.push_back(offered); };
     Globals::Instance().AddListener<bool>(Keys::CAN_TRANSLATE,
@@ -135,6 +136,12 @@ TEST_F(TranslationTest, TheOfferFollowsTheLearnersLanguage) {
     Globals::Instance().Set("persist.settings.language", std::string("es"));
     EXPECT_TRUE(Get<bool>(Keys::CAN_TRANSLATE));
     EXPECT_TRUE(told.back());
+
+    // A language the service cannot translate into is not offered, though the sheet names one.
+    Globals::Instance().Set("persist.settings.language", std::string("ja"));
+    EXPECT_FALSE(Get<bool>(Keys::CAN_TRANSLATE));
+    Globals::Instance().Set("persist.settings.language", std::string("es"));
+    EXPECT_TRUE(Get<bool>(Keys::CAN_TRANSLATE));
 }
 
 } // namespace
