@@ -12,10 +12,14 @@
 #include "cli/app_options.h"
 #include "cli/session_voice.h"
 #include "engine/audio/microphone.h"
+#include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/log.h"
+#include "engine/object_tree.h"
+#include "engine/ui/ui_root.h"
 #include "lessons/record_button.h"
 #include "model/globals.h"
 #include "model/vars.h"
+#include "views/app_screens.h"
 
 namespace tavimo::cli {
 namespace {
@@ -113,6 +117,16 @@ public:
             Wait(seconds);
             return true;
         }
+        if (verb == "screenshot") {
+            std::string file;
+            words >> file;
+            if (file.empty()) {
+                std::cerr << "session: line " << number << ": usage: screenshot FILE.png\n";
+                return false;
+            }
+            Screenshot(file);
+            return true;
+        }
         if (verb != "record") return console_.RunLine(line, number);
         std::string accent;
         words >> accent;
@@ -128,6 +142,22 @@ private:
             app_.RunFrames(1);
         }
     }
+
+    // Draws the screens as they are now (built at 720 x 1280 on first use, as the console builds them).
+    void Screenshot(const std::string& file) {
+        engine::ui::UiRoot* root = engine::ui::UiRoot::Find(engine::ObjectTree::Instance());
+        if (!root) {
+            root = &MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), kWidth, kHeight);
+            app_.RunFrames(MERAK::LQ::Console::kSettleFrames);
+        }
+        app_.RunFrames(MERAK::LQ::Console::kSettleFrames);
+        engine::OffscreenCanvas canvas(kWidth, kHeight);
+        canvas.Render(*root);
+        canvas.SavePng(file);
+        std::cout << "screenshot: " << file << "\n";
+    }
+    static constexpr int kWidth = 720;
+    static constexpr int kHeight = 1280;
 
     // Holds the record button while the recording is heard, then lets the recognition finish.
     bool Record(const std::string& accent, int number) {
