@@ -37,6 +37,7 @@ struct SessionArgs {
 const std::pair<const char*, const char*> kWatched[] = {
     {"runtime.screen", "screen"},
     {"runtime.overlay", "overlay"},
+    {"pronunciation.RECORDING_STATE", "recorder"},
     {"runtime.intro.state", "intro"},
     {"runtime.intro.stage", "intro stage"},
     {"runtime.ei.state", "assessment"},
