@@ -9,14 +9,16 @@ namespace MERAK::LQ {
 using Common::Model::Vars;
 
 LessonRecord::Provider LessonRecord::Make(const std::string& dataKey, const std::string& resultsKey) {
-    return std::make_shared<Common::Model::AggregateDataProvider>(
-        Common::Model::AggregateDataProvider::NameToRoot{{"data", dataKey}, {"results", resultsKey}});
+    Common::Model::AggregateDataProvider::NameToRoot map{{"results", resultsKey}};
+    if (!dataKey.empty()) map.emplace_back("data", dataKey);
+    return std::make_shared<Common::Model::AggregateDataProvider>(map);
 }
 
-void LessonRecord::ResetResults(Common::Model::IGlobalStringDataProvider& record) {
+void LessonRecord::ResetResults(Common::Model::AggregateDataProvider& record) {
     record.Set(Vars::Results::RATINGS, 0);
     record.Set(Vars::Results::WORST, 0);
-    record.Set(Vars::Results::PHONEMES, 0);
+    // A record without a data key (only its outcome is cleared) has no phonemes of its own.
+    if (record.Key(Vars::Results::PHONEMES) != Vars::Results::PHONEMES) record.Set(Vars::Results::PHONEMES, 0);
     record.Set(Vars::Results::PHONEME_SCORES, 0);
     record.Set(Vars::Results::RECOGNIZER, 0);
     Common::Model::Globals::Instance().Set(Vars::Audio::TIME, -1);

@@ -13,13 +13,13 @@ namespace MERAK::LQ {
 struct LessonRecord {
     using Provider = std::shared_ptr<Common::Model::AggregateDataProvider>;
 
-    // "this.data." -> dataKey, "this.results." -> resultsKey. An empty data key maps data nowhere
-    // useful ("this.data.x" stays as it is), as when only the results are cleared.
+    // "this.data." -> dataKey, "this.results." -> resultsKey; no data mapping for an empty data key
+    // (a record whose outcome alone is cleared).
     static Provider Make(const std::string& dataKey, const std::string& resultsKey);
 
     // Clears the outcome: ratings, worst word, phonemes, phoneme scores and recognizer become the
     // integer 0; "runtime.audio.time" -1; the held replay clip is released and its slot becomes 0.
-    static void ResetResults(Common::Model::IGlobalStringDataProvider& record);
+    static void ResetResults(Common::Model::AggregateDataProvider& record);
 };
 
 // The engine time in seconds (the active frame loop's), 0 before any loop runs.

@@ -115,7 +115,7 @@ void LessonState::FocusWord(int index) {
         return;
     }
     LessonRecord::Provider word = LessonRecord::Make(Vars::Lesson::FOCUSED_WORD, Vars::Lesson::WORD_RESULTS);
-    LessonRecord::ResetResults(*LessonRecord::Make("", Vars::Lesson::WORD_RESULTS));
+    LessonRecord::ResetResults(*word);
     word->Set(Vars::Prompt::TEXT, words[index]);
     if (result && result->ready) {
         if (auto phonemes = result->Phonemes(index))

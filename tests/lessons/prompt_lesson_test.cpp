@@ -74,6 +74,14 @@ TEST_F(PromptLessonTest, AWordOpenedOnTheAdaptiveScreenIsRecordedIntoItsOwnRecor
     EXPECT_EQ(LessonState::CurrentState(), LessonState::State::PROMPT);
     EXPECT_EQ(Get<std::string>(Vars::Lesson::UI_STATE), "PROMPT");
     EXPECT_EQ(TakeSteps(), std::vector<std::string>{"showOverlay(NONE)"});
+
+    // A word opened later from a prompt without a result keeps nothing of this one.
+    Set("runtime.screen", "CUSTOM_PRACTICE");
+    Set("runtime.custom.prompt.text", "good morning");
+    LessonState::SetLesson("runtime.custom.prompt");
+    LessonState::FocusWord(0);
+    EXPECT_EQ(Get<int>("runtime.lesson.focused_word.phonemes"), 0);
+    EXPECT_EQ(Get<int>("runtime.lesson.word.results.phoneme_scores"), 0);
 }
 
 TEST_F(PromptLessonTest, AWordWithoutAResultOpensWithItsTextOnlyAndABadIndexIsRefused) {
