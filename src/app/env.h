@@ -17,8 +17,14 @@ struct Env {
     static constexpr const char* FORGOT_PASSWORD_URL = "env.forgot_password_url";
     static constexpr const char* TRANSLATION_API = "env.translation_api";
     static constexpr const char* PLONKET_DEF_FILE = "env.plonketDefFile";
+    // Read by the services and localisation, which name them themselves.
+    static constexpr const char* SERVICE_KEYS[] = {
+        "env.analytics_url",     "env.direct_sales_enabled",  "env.direct_sales_report_url",
+        "env.graphql_url",       "env.graphql_staging_url",   "env.user_info_url",
+        "env.plonket_url",       "env.qa_report_url",         "env.qa_salt",
+        "env.qa_unlock_hash",    "env.service_timeout_seconds", "env.interface_language"};
 
-    // Every key above: the keys the app reads.
+    // The keys above that start-up and the controller read; with SERVICE_KEYS, every key the app reads.
     static constexpr const char* KNOWN[] = {VOICE_SERVER,
                                             QA,
                                             KANVO,

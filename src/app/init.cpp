@@ -120,7 +120,8 @@ bool IsEnvSeparator(char c) { return c == ' ' || c == '\t'; }
 // An override of a key that neither the app reads nor the environment file holds is most likely a
 // typing mistake; it is still applied.
 void WarnOfUnknownEnvKey(const std::string& key) {
-    const std::vector<std::string> known(std::begin(Env::KNOWN), std::end(Env::KNOWN));
+    std::vector<std::string> known(std::begin(Env::KNOWN), std::end(Env::KNOWN));
+    known.insert(known.end(), std::begin(Env::SERVICE_KEYS), std::end(Env::SERVICE_KEYS));
     if (std::find(known.begin(), known.end(), key) != known.end()) return;
     if (!Globals::Instance().Get<std::string>(key).empty()) return;
     std::string warning = "Init: " + key + " is not a key the app reads";

@@ -4,6 +4,8 @@
 
 #include "cli/common_options.h"
 #include "cli/voice_eval_command.h"
+#include "cli/voice_load_command.h"
+#include "cli/voice_train_command.h"
 #include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
@@ -38,6 +40,8 @@ const SubcommandAdder kSubcommands[] = {
     AddTranslateServerCommand,
     AddVoiceServerCommand,
     AddVoiceEvalCommand,
+    AddVoiceLoadCommand,
+    AddVoiceTrainCommand,
 };
 
 // "tavimo: unknown command "practice"; did you mean "practise"?" when the first word left over after

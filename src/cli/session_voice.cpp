@@ -7,7 +7,7 @@
 #include "engine/audio_file.h"
 #include "engine/speech_synthesizer.h"
 #include "voice/data.h"
-#include "voice/espeak_mnemonics.h"
+#include "voice/espeak_phonemes.h"
 #include "voice/lexicon.h"
 
 namespace tavimo::cli {
@@ -73,13 +73,13 @@ std::vector<float> SessionVoice::Synthesise(const std::string& text, const std::
         for (const std::string& key : MERAK::LQ::Data::GetKeys(text)) {
             std::string alternate = MERAK::LQ::Accents::GetWordAlternative(key, accent);
             const std::string& spoken = alternate.empty() ? key : alternate;
-            std::optional<std::string> word =
+            std::string word =
                 MERAK::LQ::EspeakMnemonics(MERAK::LQ::Lexicon::Instance().GetArpPhones(spoken));
-            if (!word) {
+            if (word.empty()) {
                 error = "cannot say the word " + spoken;
                 return {};
             }
-            phonemes += (phonemes.empty() ? "" : " ") + *word;
+            phonemes += (phonemes.empty() ? "" : " ") + word;
         }
         return engine::SpeechSynthesizer::Instance().SpeakPhonemes(phonemes).samples;
     } catch (const std::exception& failure) {

@@ -6,10 +6,15 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "accents/accent_processing.h"
+#include "accents/accents.h"
+#include "cli/accent_pair_evaluation.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "engine/safe_file.h"
 #include "engine/speech_synthesizer.h"
+#include "model/tsv.h"
 #include "server/voice_evaluation.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -24,7 +29,12 @@ struct VoiceEvalArguments {
     bool json = false;
     int jobs = 4;
     int lessons = 40;
+    std::size_t recordings = 0; // 0: all
+    std::size_t pairs = 0;      // word groups of the catalogue; 0: all
+    bool no_pairs = false;
+    PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
+    std::string offsets; // a competitor offsets file instead of the shipped one
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -91,12 +101,60 @@ void AsAppKeys(std::vector<server::EvaluationRecording>& recordings) {
         recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(JoinKeys(recording.keys), true);
 }
 
+// The accent catalogue and the app's accent detection, as the app starts them.
+void InstallAccentDetection() {
+    for (const char* sheet : {"replacements", "accents"}) {
+        const auto text = engine::Resources::Instance().LoadText(std::string("Generated/") + sheet);
+        if (!text) throw std::runtime_error(std::string("the sheet ") + sheet + " is missing");
+        MERAK::Common::Model::TSV::LoadTSV(std::string("sheet.") + sheet, *text);
+    }
+    MERAK::LQ::Accents::Init();
+    MERAK::LQ::RecordingResult::SetAccentDetector(&MERAK::LQ::AccentProcessing::GetAccentsFromResults);
+}
+
+void PrintPairs(const PairFigures& figures) {
+    std::printf("\nminimal pairs: %zu word groups (%zu skipped), %zu pairs\n", figures.groups,
+                figures.skipped, figures.all.pairs);
+    std::printf("%-12s %8s %10s %16s %17s\n", "change", "pairs", "told apart", "correct flagged",
+                "accented flagged");
+    auto line = [](const char* name, const PairCounts& counts) {
+        std::printf("%-12s %8zu %10.3f %16.3f %17.3f\n", name, counts.pairs, counts.ApartShare(),
+                    counts.CorrectFlaggedShare(), counts.AccentedFlaggedShare());
+    };
+    for (std::size_t k = 0; k < figures.by_kind.size(); ++k)
+        line(kChangeKindNames[k], figures.by_kind[k]);
+    line("all", figures.all);
+}
+
+nlohmann::ordered_json PairsJson(const PairFigures& figures) {
+    auto counts = [](const PairCounts& c) {
+        return nlohmann::ordered_json{{"pairs", c.pairs},
+                                      {"apart_share", c.ApartShare()},
+                                      {"correct_flagged_share", c.CorrectFlaggedShare()},
+                                      {"accented_flagged_share", c.AccentedFlaggedShare()}};
+    };
+    nlohmann::ordered_json json = {{"groups", figures.groups}, {"skipped", figures.skipped}};
+    json["all"] = counts(figures.all);
+    for (std::size_t k = 0; k < figures.by_kind.size(); ++k)
+        json[kChangeKindNames[k]] = counts(figures.by_kind[k]);
+    return json;
+}
+
 int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& common) {
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
     try {
+        InstallAccentDetection();
         const MERAK::LQ::Lexicon& lexicon = MERAK::LQ::Lexicon::Instance();
         std::size_t skipped = 0;
         auto recordings = server::LoadEvaluationFolder(arguments.folder, lexicon, skipped);
+        if (arguments.recordings != 0 && recordings.size() > arguments.recordings) {
+            // A subset spread over the folder, so that every speaker keeps a share.
+            std::vector<server::EvaluationRecording> subset;
+            const double step = static_cast<double>(recordings.size()) / arguments.recordings;
+            for (std::size_t k = 0; k < arguments.recordings; ++k)
+                subset.push_back(std::move(recordings[static_cast<std::size_t>(k * step)]));
+            recordings = std::move(subset);
+        }
         auto lessons = SynthesisedLessons(arguments.lessons, lexicon);
         AsAppKeys(recordings);
         AsAppKeys(lessons);
@@ -105,12 +163,22 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);
         options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
         options.scoring = arguments.scoring;
+        if (!arguments.offsets.empty()) {
+            std::string error;
+            const auto text = engine::ReadWholeFile(arguments.offsets, 1u << 20, &error);
+            if (!text) throw std::runtime_error(arguments.offsets + ": " + error);
+            options.scoring.offsets =
+                std::make_shared<server::CompetitorOffsets>(server::CompetitorOffsets::Parse(*text));
+        }
         server::VoiceServer voice_server(options, lexicon);
         const std::string url = voice_server.Start();
         const auto figures =
             server::Evaluate(url, recordings, lessons, lexicon, arguments.jobs, JudgeAsTheApp);
+        PairFigures pairs;
+        if (!arguments.no_pairs)
+            pairs = EvaluateAccentPairs(url, lexicon, arguments.synthesis, arguments.pairs, arguments.jobs);
         voice_server.Stop();
-        const nlohmann::ordered_json report = {
+        nlohmann::ordered_json report = {
             {"recordings", figures.recordings},
             {"skipped", skipped},
             {"utterance_auc", figures.utterance_auc},
@@ -119,7 +187,9 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             {"synthetic_pass_share", figures.synthetic_pass_share},
             {"latency_median", figures.latency_median},
             {"latency_p95", figures.latency_p95},
+            {"audio_per_cpu_second", figures.audio_per_cpu_second},
         };
+        if (!arguments.no_pairs) report["pairs"] = PairsJson(pairs);
         if (arguments.json) {
             std::printf("%s\n", report.dump(2).c_str());
         } else {
@@ -127,13 +197,16 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             std::printf("%-34s %10zu %8s\n", "recordings (skipped)", figures.recordings,
                         std::to_string(skipped).c_str());
             std::printf("%-34s %10.3f %8s\n", "utterance discrimination (AUC)", figures.utterance_auc,
-                        ">=0.95");
-            std::printf("%-34s %10.3f %8s\n", "word discrimination (AUC)", figures.word_auc, ">=0.90");
+                        ">=0.99");
+            std::printf("%-34s %10.3f %8s\n", "word discrimination (AUC)", figures.word_auc, ">=0.93");
             std::printf("%-34s %10.3f %8s\n", "synthesised phonemes passing", figures.synthetic_pass_share,
                         ">=0.9");
             std::printf("%-34s %10.3f %8s\n", "latency median (share of audio)", figures.latency_median,
                         "<0.1");
-            std::printf("%-34s %10.3f %8s\n", "latency 95th percentile", figures.latency_p95, "<0.1");
+            std::printf("%-34s %10.3f %8s\n", "latency 95th percentile", figures.latency_p95, "<=0.05");
+            std::printf("%-34s %10.1f %8s\n", "audio seconds per CPU second", figures.audio_per_cpu_second,
+                        ">=20");
+            if (!arguments.no_pairs) PrintPairs(pairs);
         }
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-eval: ") + error.what());
@@ -156,6 +229,26 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->capture_default_str();
     command->add_option("--lessons", arguments->lessons, "lesson phrases to synthesise")
         ->check(CLI::Range(0, 10000))
+        ->capture_default_str();
+    command
+        ->add_option("--recordings", arguments->recordings,
+                     "recordings to use, spread over the folder (0: all)")
+        ->capture_default_str();
+    command
+        ->add_option("--pairs", arguments->pairs,
+                     "accent word groups to read, spread over the catalogue (0: all)")
+        ->capture_default_str();
+    command->add_option("--offsets", arguments->offsets, "competitor offsets file (default: the shipped one)")
+        ->check(CLI::ExistingFile);
+    command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
+    command->add_option("--pair-voices", arguments->synthesis.voices, "eSpeak NG voices that read the pairs")
+        ->delimiter(',')
+        ->capture_default_str();
+    command
+        ->add_option("--pair-rates", arguments->synthesis.words_per_minute,
+                     "reading rates of the pairs, words per minute")
+        ->delimiter(',')
+        ->check(CLI::Range(80, 450))
         ->capture_default_str();
     auto& scoring = arguments->scoring;
     command
@@ -199,6 +292,18 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command
         ->add_option("--least-candidate", scoring.least_candidate, "scoring: lowest candidate score offered")
         ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    command
+        ->add_option("--variant-probability", scoring.variant_probability,
+                     "scoring: weight of an accented variant's path in the alignment")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    command
+        ->add_option("--accent-offset", scoring.accent_offset,
+                     "scoring: lead per frame of another phone's fit at which it is heard instead")
+        ->capture_default_str();
+    command->add_option("--accent-width", scoring.accent_width, "scoring: slope of a competitor's score")
+        ->check(CLI::Range(0.01, 1000.0))
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }

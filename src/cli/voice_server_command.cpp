@@ -1,8 +1,12 @@
 #include "cli/voice_server_command.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include <pthread.h>
 
@@ -20,9 +24,10 @@ namespace {
 
 struct VoiceServerArguments {
     std::string listen = "127.0.0.1:8765";
-    int workers = 4;
+    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::size_t max_recognizers = 64;
     int idle_timeout = 60;
+    int drain_seconds = 30;
     std::string model = TAVIMO_SPHINX_MODEL_DIR;
 };
 
@@ -32,6 +37,22 @@ sigset_t TerminationSignals() {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     return signals;
+}
+
+// New sessions are refused while the live ones finish, for up to `longest`; a second signal ends the
+// wait at once.
+void Drain(server::VoiceServer& voice_server, const sigset_t& signals, std::chrono::seconds longest) {
+    voice_server.BeginDrain();
+    engine::Log("VOICE SERVER: draining " + std::to_string(voice_server.LiveRecognizers()) +
+                " live recognizers for up to " + std::to_string(longest.count()) + " s");
+    const auto until = std::chrono::steady_clock::now() + longest;
+    const timespec poll{0, 100 * 1000 * 1000};
+    while (voice_server.LiveRecognizers() > 0 && std::chrono::steady_clock::now() < until) {
+        if (sigtimedwait(&signals, nullptr, &poll) > 0) return;
+    }
+    if (voice_server.LiveRecognizers() > 0)
+        engine::LogWarning("VOICE SERVER: " + std::to_string(voice_server.LiveRecognizers()) +
+                           " recognizers still live at the end of the drain");
 }
 
 int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& common) {
@@ -57,6 +78,7 @@ int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& c
         std::fflush(stdout);
         int signal = 0;
         sigwait(&signals, &signal);
+        if (signal == SIGTERM) Drain(voice_server, signals, std::chrono::seconds(arguments.drain_seconds));
         engine::Log("VOICE SERVER: stopping on signal " + std::to_string(signal));
         voice_server.Stop();
     } catch (const std::exception& error) {
@@ -73,7 +95,9 @@ void AddVoiceServerCommand(CLI::App& app, const CommonOptions& common, int& exit
     CLI::App* command = app.add_subcommand("voice-server", "run the voice server on its own");
     command->add_option("--listen", arguments->listen, "address and port to listen on (loopback by default)")
         ->capture_default_str();
-    command->add_option("--workers", arguments->workers, "request threads, each with its own decoder")
+    command
+        ->add_option("--workers", arguments->workers,
+                     "decoding threads, each with its own decoder (default: cores)")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     command->add_option("--max-recognizers", arguments->max_recognizers, "live recognizers at most")
@@ -81,6 +105,11 @@ void AddVoiceServerCommand(CLI::App& app, const CommonOptions& common, int& exit
         ->capture_default_str();
     command->add_option("--idle-timeout", arguments->idle_timeout, "seconds before an idle recognizer goes")
         ->check(CLI::Range(1, 86400))
+        ->capture_default_str();
+    command
+        ->add_option("--drain-seconds", arguments->drain_seconds,
+                     "on SIGTERM, seconds to let live sessions finish while new ones are refused")
+        ->check(CLI::Range(0, 86400))
         ->capture_default_str();
     command->add_option("--model", arguments->model, "PocketSphinx en-us model folder")
         ->capture_default_str();

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <pocketsphinx.h>
@@ -53,20 +56,29 @@ void SilenceSphinxOnce() {
     std::call_once(once, [] { err_set_logfp(nullptr); });
 }
 
-// The dictionary: each phone is a word of its own.
-std::filesystem::path WritePhoneDictionary() {
-    std::string text;
-    for (const std::string& phone : ModelPhones()) {
-        text += phone + " " + phone + "\n";
+// The dictionary: each phone is a word of its own. It lives in memory only, so that a killed server
+// leaves nothing behind; the decoder opens it by its /proc name while the descriptor is open.
+class PhoneDictionary {
+public:
+    PhoneDictionary() {
+        std::string text;
+        for (const std::string& phone : ModelPhones())
+            text += phone + " " + phone + "\n";
+        fd_ = memfd_create("tavimo-phones", MFD_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error("cannot create the phone dictionary");
+        if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            close(fd_);
+            throw std::runtime_error("cannot write the phone dictionary");
+        }
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-phones-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw std::runtime_error("cannot create the phone dictionary");
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (!written) throw std::runtime_error("cannot write the phone dictionary");
-    return pattern;
-}
+    ~PhoneDictionary() { close(fd_); }
+    PhoneDictionary(const PhoneDictionary&) = delete;
+    PhoneDictionary& operator=(const PhoneDictionary&) = delete;
+    std::filesystem::path Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_ = -1;
+};
 
 fsg_model_t* BuildFsg(const PhoneGrammar& grammar, const char* name, logmath_t* math) {
     fsg_model_t* fsg = fsg_model_init(name, math, 1.0, grammar.states);
@@ -155,10 +167,50 @@ ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesyste
     return decoder;
 }
 
-// A private folder for one listener's score logs, so that workers never read each other's.
-std::filesystem::path MakeLogFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-scores-XXXXXX").string();
+constexpr const char* kLogFolderPrefix = "tavimo-scores-";
+constexpr std::chrono::seconds kScratchGrace{30};
+
+} // namespace
+
+void RemoveStaleDecoderScratch() {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (name.rfind("tavimo-phones-", 0) == 0 && entry.is_regular_file(ignored)) {
+            std::filesystem::remove(entry.path(), ignored);
+            continue;
+        }
+        if (name.rfind(kLogFolderPrefix, 0) != 0 || !entry.is_directory(ignored)) continue;
+        // A folder made a moment ago may not be locked by its maker yet.
+        const auto changed = std::filesystem::last_write_time(entry.path(), ignored);
+        if (ignored || now - changed < kScratchGrace) continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) std::filesystem::remove_all(entry.path(), ignored);
+        close(fd);
+    }
+}
+
+namespace {
+
+// A private folder for one listener's score logs, so that workers never read each other's, locked
+// for the decoder's life. Returns the lock's descriptor in `lock`.
+std::filesystem::path MakeLogFolder(int& lock) {
+    static std::once_flag swept;
+    std::call_once(swept, RemoveStaleDecoderScratch);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(kLogFolderPrefix) + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder for score logs");
+    lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (lock >= 0) close(lock);
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+        throw std::runtime_error("cannot lock the folder for score logs");
+    }
     return pattern;
 }
 
@@ -177,29 +229,22 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
         throw std::runtime_error("the transition matrices of " + hmm.string() + " belong to another model");
     for (int phone = 0; phone < model_.PhoneCount(); ++phone)
         expected_frames_.push_back(matrices.ExpectedFrames(model_.TransitionMatrix(phone)));
-    log_folder_ = MakeLogFolder();
-    const std::filesystem::path dictionary = WritePhoneDictionary();
-    auto forget = [&] {
-        std::error_code ignored;
-        std::filesystem::remove(dictionary, ignored);
-    };
+    log_folder_ = MakeLogFolder(log_lock_);
     try {
+        const PhoneDictionary dictionary;
         // Forced alignment needs wide beams: with narrow ones the only path through the transcript is
         // often pruned before the end. The free loop has paths everywhere and stays fast with narrow ones.
-        aligner_->decoder = LoadDecoder(hmm, dictionary, "1e-80", "1e-60");
-        listener_->decoder = LoadDecoder(hmm, dictionary, "1e-20", "1e-10", log_folder_);
+        aligner_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-80", "1e-60");
+        listener_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-20", "1e-10", log_folder_);
     } catch (...) {
-        forget();
-        std::error_code ignored;
-        std::filesystem::remove_all(log_folder_, ignored);
+        ForgetLogFolder();
         throw;
     }
-    forget();
     fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(listener_->decoder));
-    if (ps_set_fsg(listener_->decoder, kFreeSearch, loop) < 0 ||
-        ps_set_search(listener_->decoder, kFreeSearch) < 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(log_folder_, ignored);
+    const bool set = ps_set_fsg(listener_->decoder, kFreeSearch, loop) >= 0;
+    fsg_model_free(loop); // the search holds its own reference
+    if (!set || ps_set_search(listener_->decoder, kFreeSearch) < 0) {
+        ForgetLogFolder();
         throw std::runtime_error("PocketSphinx refused the phone loop");
     }
 }
@@ -207,8 +252,14 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
 PhoneDecoder::~PhoneDecoder() {
     aligner_.reset();
     listener_.reset();
+    ForgetLogFolder();
+}
+
+void PhoneDecoder::ForgetLogFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(log_folder_, ignored);
+    if (log_lock_ >= 0) close(log_lock_);
+    log_lock_ = -1;
 }
 
 PhoneDecoder::Native::~Native() {
@@ -243,8 +294,11 @@ Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio) {
 std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const PhoneGrammar& grammar) {
     if (hearing.log.empty()) return {};
     fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(aligner_->decoder));
-    if (ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) < 0 ||
-        ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
+    // The search keeps a reference of its own (and drops the previous grammar's search); ours goes
+    // at once, or every alignment would leave its grammar behind.
+    const bool set = ps_set_fsg(aligner_->decoder, kGrammarSearch, fsg) >= 0;
+    fsg_model_free(fsg);
+    if (!set || ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone grammar");
     }
     // The decoder reads the log through a stream; it only reads, whatever the mode says.

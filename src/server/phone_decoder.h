@@ -51,6 +51,11 @@ struct Hearing {
     SenoneScores scores;
 };
 
+// Removes from the temporary folder what decoders of dead processes left there: score-log folders
+// that no live decoder holds locked (and that are older than a few seconds), and phone dictionaries
+// written by older versions. The first decoder of a process calls it; so may anyone, at any time.
+void RemoveStaleDecoderScratch();
+
 // PocketSphinx over the en-us acoustic model with a dictionary of single phones: one decoder for the
 // free loop, which scores every senone of every frame once, and one for grammars, which searches those
 // scores again. Segment scores of both are on the same scale (distance below each frame's best senone).
@@ -83,7 +88,10 @@ private:
     std::unique_ptr<Native> listener_; // the free phone loop
     AcousticModel model_;
     std::vector<double> expected_frames_; // per context-independent phone
+    void ForgetLogFolder();
+
     std::filesystem::path log_folder_; // where the listener writes its score logs
+    int log_lock_ = -1;                // holds the folder's lock: a folder nobody locks is stale
 };
 
 } // namespace tavimo::server

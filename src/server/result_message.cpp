@@ -43,6 +43,19 @@ nlohmann::ordered_json ResultMessage(const std::string& transcript, const std::v
     return message;
 }
 
+nlohmann::ordered_json NoSpeechMessage(const std::string& transcript) {
+    nlohmann::ordered_json result;
+    result["version"] = 1;
+    result["corvane_object"] = "speech_verification_results";
+    result["status"] = kNoSpeechHeard;
+    result["transcript"] = transcript;
+    result["score"] = 0;
+    nlohmann::ordered_json message;
+    message["message"] = kNoSpeechHeard;
+    message["results"] = nlohmann::ordered_json::array({std::move(result)});
+    return message;
+}
+
 std::string ErrorBody(const std::string& message) {
     return nlohmann::ordered_json{{"error", message}}.dump();
 }

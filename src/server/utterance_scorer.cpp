@@ -13,6 +13,8 @@ constexpr int kMsPerFrame = 1000 / PhoneDecoder::kFramesPerSecond;
 // A phone's model has three states without skips, so the alignment cannot make it shorter than this.
 // Phones at that floor are mostly ones the transcript forced into audio that holds no room for them.
 constexpr int kFewestFrames = 3;
+// A competitor at the offset of its lead scores 300: log(0.3 / 0.7).
+constexpr double kLogitOfOffered = -0.8472978603872037;
 
 // The alignment read back as words: the gap before each word, the pronunciation taken and its
 // phone segments.
@@ -20,6 +22,7 @@ struct AlignedWord {
     std::vector<DecodedSegment> gap_before;
     std::vector<DecodedSegment> phones;
     std::size_t first = 0; // index of the first phone in the path
+    bool variant = false;  // the path took an accented variant, `phones` follow it
 };
 
 struct Parse {
@@ -39,24 +42,76 @@ bool Match(const std::vector<DecodedSegment>& path, std::size_t at, std::size_t 
         parse.gap_after = std::move(gap);
         return true;
     }
-    const auto& options = words[word].pronunciations;
-    if (options.empty()) {
-        parse.words[word] = AlignedWord{std::move(gap), {}, at};
+    if (words[word].pronunciations.empty()) {
+        parse.words[word] = AlignedWord{std::move(gap), {}, at, false};
         return Match(path, at, word + 1, words, parse);
     }
-    for (const auto& option : options) {
-        if (at + option.size() > path.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < option.size() && same; ++i)
-            same = path[at + i].word == option[i];
-        if (!same) continue;
-        parse.words[word] = AlignedWord{gap,
-                                        {path.begin() + static_cast<std::ptrdiff_t>(at),
-                                         path.begin() + static_cast<std::ptrdiff_t>(at + option.size())},
-                                        at};
-        if (Match(path, at + option.size(), word + 1, words, parse)) return true;
+    for (const bool variant : {false, true}) {
+        for (const auto& option : variant ? words[word].variants : words[word].pronunciations) {
+            if (at + option.size() > path.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < option.size() && same; ++i)
+                same = path[at + i].word == option[i];
+            if (!same) continue;
+            parse.words[word] = AlignedWord{gap,
+                                            {path.begin() + static_cast<std::ptrdiff_t>(at),
+                                             path.begin() + static_cast<std::ptrdiff_t>(at + option.size())},
+                                            at,
+                                            variant};
+            if (Match(path, at + option.size(), word + 1, words, parse)) return true;
+        }
     }
     return false;
+}
+
+// One phone to report for a word: the word's own phone, or one its variant added; with the segment of
+// the path that said it, or none when the variant dropped it.
+struct Slot {
+    std::string phone;
+    int segment = -1; // index into the aligned word's phones
+    bool added = false;
+};
+
+// The word's own pronunciation nearest to the variant the path took, phone by phone: kept or replaced
+// sounds have the variant's segment, dropped ones none, and added ones come in where the variant has them.
+std::vector<Slot> Correspond(const std::vector<std::vector<std::string>>& own,
+                             const std::vector<DecodedSegment>& said) {
+    std::vector<Slot> best;
+    std::size_t best_distance = SIZE_MAX;
+    for (const auto& word : own) {
+        const std::size_t n = word.size(), m = said.size();
+        std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+        for (std::size_t i = 0; i <= n; ++i)
+            d[i][0] = i;
+        for (std::size_t j = 0; j <= m; ++j)
+            d[0][j] = j;
+        for (std::size_t i = 1; i <= n; ++i) {
+            for (std::size_t j = 1; j <= m; ++j) {
+                d[i][j] = std::min({d[i - 1][j - 1] + (word[i - 1] == said[j - 1].word ? 0 : 1),
+                                    d[i - 1][j] + 1, d[i][j - 1] + 1});
+            }
+        }
+        if (d[n][m] >= best_distance) continue;
+        best_distance = d[n][m];
+        std::vector<Slot> slots;
+        std::size_t i = n, j = m;
+        while (i > 0 || j > 0) {
+            if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (word[i - 1] == said[j - 1].word ? 0 : 1)) {
+                slots.push_back({word[i - 1], static_cast<int>(j - 1), false});
+                --i;
+                --j;
+            } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
+                slots.push_back({word[i - 1], -1, false});
+                --i;
+            } else {
+                slots.push_back({said[j - 1].word, static_cast<int>(j - 1), true});
+                --j;
+            }
+        }
+        std::reverse(slots.begin(), slots.end());
+        best = std::move(slots);
+    }
+    return best;
 }
 
 // What the free loop says about frames [first, last]: its acoustic score prorated to those frames
@@ -104,6 +159,10 @@ void SortCandidates(std::vector<Candidate>& candidates) {
 
 } // namespace
 
+UtteranceScorer::UtteranceScorer(ScoringSettings settings)
+    : settings_(std::move(settings)),
+      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()) {}
+
 PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& words) const {
     PhoneGrammar grammar;
     // Gap states 0..n sit before each word and after the last; pronunciations chain between them.
@@ -117,22 +176,29 @@ PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& 
     for (int k = 0; k < gaps; ++k)
         grammar.arcs.push_back({k, k, kSilence, settings_.silence_probability});
     for (int k = 0; k + 1 < gaps; ++k) {
-        const auto& options = words[static_cast<std::size_t>(k)].pronunciations;
-        if (options.empty()) grammar.arcs.push_back({k, k + 1, "", 1.0});
-        for (const auto& option : options) {
+        const ExpectedWord& word = words[static_cast<std::size_t>(k)];
+        if (word.pronunciations.empty()) grammar.arcs.push_back({k, k + 1, "", 1.0});
+        auto chain = [&](const std::vector<std::string>& option, double probability) {
             int from = k;
             for (std::size_t i = 0; i < option.size(); ++i) {
                 const int to = i + 1 == option.size() ? k + 1 : grammar.states++;
-                grammar.arcs.push_back({from, to, option[i], 1.0});
+                grammar.arcs.push_back({from, to, option[i], i == 0 ? probability : 1.0});
                 from = to;
             }
+        };
+        for (const auto& option : word.pronunciations)
+            chain(option, 1.0);
+        if (!word.pronunciations.empty()) {
+            for (const auto& option : word.variants)
+                chain(option, settings_.variant_probability);
         }
     }
     return grammar;
 }
 
 std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
-                                                const std::vector<ExpectedWord>& words) const {
+                                                const std::vector<ExpectedWord>& words,
+                                                std::vector<SegmentLeads>* leads) const {
     const Hearing hearing = decoder.Listen(audio);
     const std::vector<DecodedSegment> path = decoder.Align(hearing, AlignmentGrammar(words));
     Parse parse;
@@ -182,27 +248,37 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         std::nth_element(stretches.begin(), stretches.begin() + stretches.size() / 2, stretches.end());
         pace = stretches[stretches.size() / 2];
     }
-    // Goodness per frame: how far the expected phone's model in its context falls behind the best model
-    // of any phone over its frames, and how far the alignment falls behind the free loop there. A phone
-    // far shorter than its model lasts, at the speaker's pace, was squeezed into audio with no room
-    // for it, and loses in proportion.
-    auto goodness = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view) {
+    // How each phone's models fit a segment's frames, and the goodness per frame of the phone judged
+    // there: how far its model in its context falls behind the best model of any phone over the frames,
+    // and how far the alignment falls behind the free loop there. A phone far shorter than its model
+    // lasts, at the speaker's pace, was squeezed into audio with no room for it, and loses in proportion.
+    struct Fit {
+        double goodness = -1e9;
+        std::vector<double> costs; // per model phone, the better of its two models (very large: none)
+        double frames = 1.0;
+    };
+    auto fit = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view, int self) {
+        Fit out;
         const int first = segment.first_frame;
         const int last = std::min(segment.last_frame, scores.Frames() - 1);
-        const int self = id_of(segment.word);
-        if (self < 0 || silence < 0 || first > last || first < 0) return -1e9;
+        if (self < 0 || silence < 0 || first > last || first < 0) return out;
         const auto [left, right] = context(at);
         const double own = PassCost(scores, model.InContext(self, left, right), first, last);
         double best = own;
         for (const int q : ids) {
-            if (q < 0) continue;
-            best = std::min({best, PassCost(scores, model.CiSenones(q), first, last),
-                             PassCost(scores, model.InContext(q, left, right), first, last)});
+            double cost = 1e30;
+            if (q >= 0) {
+                cost = std::min(PassCost(scores, model.CiSenones(q), first, last),
+                                PassCost(scores, model.InContext(q, left, right), first, last));
+            }
+            out.costs.push_back(cost);
+            best = std::min(best, cost);
         }
-        const double frames = last - first + 1;
-        return (best - own) / frames +
-               settings_.free_weight * (segment.acoustic_score - view.acoustic) / frames +
-               settings_.duration_weight * std::min(0.0, stretch(segment) - pace);
+        out.frames = last - first + 1;
+        out.goodness = (best - own) / out.frames +
+                       settings_.free_weight * (segment.acoustic_score - view.acoustic) / out.frames +
+                       settings_.duration_weight * std::min(0.0, stretch(segment) - pace);
+        return out;
     };
     // How much better a free loop of phones explains a word's frames than the word does, per frame of the
     // word, with its neighbours free to move their edges: near 0 when the word fits as well as anything.
@@ -290,19 +366,39 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         if (fixed >= 1e29 || loose >= 1e29) return 0.0;
         return (loose - fixed) / frames;
     };
-    // The phones the free loop heard over the frames share what the expected phone leaves.
-    auto competitors = [&](const FreeView& view, const std::string& except, double mass) {
+    // The sounds a segment's frames hold. Another phone is offered by how much better it fits the frames
+    // than the expected one, per frame, beyond what speech that says the expected phone gives: at that
+    // offset it scores 300, which is where the app starts to hear it instead (the expected phone then
+    // keeps what the strongest competitor leaves, and the two differ by less than 400). The expected phone
+    // is offered exactly while it is judged said: a phone scored 0 must still fail, and one judged said
+    // must be found.
+    auto heard = [&](const Fit& f, int expected_index, const std::string& expected, double support) {
         std::vector<Candidate> out;
-        double others = 0.0;
-        for (const auto& [phone, share] : view.shares) {
-            if (phone != except && phone != kSilence) others += share;
+        const bool said = std::lround(1000.0 * support) >= settings_.least_candidate;
+        if (f.costs.empty() || expected_index < 0) {
+            if (said) out.push_back({expected, static_cast<int>(std::lround(1000.0 * support))});
+            return out;
         }
-        if (others <= 0.0) return out;
-        for (const auto& [phone, share] : view.shares) {
-            if (phone == except || phone == kSilence) continue;
-            const int score = static_cast<int>(std::lround(1000.0 * mass * share / others));
-            if (score >= settings_.least_candidate) out.push_back({phone, score});
+        const double own = f.costs[static_cast<std::size_t>(expected_index)];
+        double strongest = 0.0;
+        std::vector<Candidate> others;
+        for (std::size_t q = 0; q < f.costs.size(); ++q) {
+            if (static_cast<int>(q) == expected_index || f.costs[q] >= 1e29) continue;
+            const double lead = (own - f.costs[q]) / f.frames;
+            const double offset =
+                offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset);
+            const double share =
+                1.0 / (1.0 + std::exp(-((lead - offset) / settings_.accent_width + kLogitOfOffered)));
+            const int score = static_cast<int>(std::lround(1000.0 * share));
+            strongest = std::max(strongest, share);
+            if (score >= settings_.least_candidate) others.push_back({phones[q], score});
         }
+        if (said) {
+            const double kept = std::min(support, 1.0 - strongest);
+            out.push_back({expected, std::max(settings_.least_candidate,
+                                              static_cast<int>(std::lround(1000.0 * kept)))});
+        }
+        out.insert(out.end(), others.begin(), others.end());
         return out;
     };
     // Speech inside the alignment's silence: each free-loop phone lying mostly in a gap, with room there
@@ -326,49 +422,83 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     for (std::size_t k = 0; k < words.size(); ++k) {
         const AlignedWord& aligned = parse.words[k];
         noise(aligned.gap_before);
-        const int word_start = aligned.phones.empty() ? (tokens.empty() ? 0 : tokens.back().time_end)
-                                                      : aligned.phones.front().first_frame * kMsPerFrame;
-        tokens.push_back(Bracket("<s>", word_start));
-        std::vector<FreeView> views;
-        std::vector<double> goodnesses;
+        std::vector<Slot> slots;
+        if (aligned.variant) {
+            slots = Correspond(words[k].pronunciations, aligned.phones);
+        } else {
+            for (std::size_t i = 0; i < aligned.phones.size(); ++i)
+                slots.push_back({aligned.phones[i].word, static_cast<int>(i), false});
+        }
+        std::vector<Fit> fits(slots.size());
         double word_goodness = 0.0;
         int word_frames = 0;
-        for (std::size_t i = 0; i < aligned.phones.size(); ++i) {
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            if (slots[s].segment < 0) continue;
+            const auto i = static_cast<std::size_t>(slots[s].segment);
             const DecodedSegment& segment = aligned.phones[i];
-            views.push_back(ViewOf(hearing.free, segment.first_frame, segment.last_frame));
-            goodnesses.push_back(goodness(segment, aligned.first + i, views.back()));
-            word_goodness += goodnesses.back() * segment.Frames();
+            fits[s] =
+                fit(segment, aligned.first + i, ViewOf(hearing.free, segment.first_frame, segment.last_frame),
+                    id_of(slots[s].phone));
+            word_goodness += fits[s].goodness * segment.Frames();
             word_frames += segment.Frames();
+            const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
+            if (leads != nullptr && !aligned.variant && !fits[s].costs.empty() && expected != phones.end()) {
+                SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}};
+                const double own = fits[s].costs[static_cast<std::size_t>(lead.expected)];
+                for (const double cost : fits[s].costs)
+                    lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / fits[s].frames);
+                leads->push_back(std::move(lead));
+            }
         }
         // A short phone's own frames say little; the word's fit steadies the judgement.
         if (word_frames > 0)
             word_goodness = word_goodness / word_frames + settings_.loop_weight * loop_gap(k);
-        for (std::size_t i = 0; i < aligned.phones.size(); ++i) {
-            const DecodedSegment& segment = aligned.phones[i];
-            const double judged =
-                (1.0 - settings_.word_weight) * goodnesses[i] + settings_.word_weight * word_goodness;
+        auto judged = [&](std::size_t s) {
+            const DecodedSegment& segment = aligned.phones[static_cast<std::size_t>(slots[s].segment)];
+            const double value =
+                (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
             const double bar =
                 settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
-
             // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
             const double centre = bar + settings_.support_width * std::log(9.0);
-            const double support = 1.0 / (1.0 + std::exp(-(judged - centre) / settings_.support_width));
-            ScoredToken token{segment.word,
+            const double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+            ScoredToken token{slots[s].phone,
                               0.0,
                               segment.first_frame * kMsPerFrame,
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
-            const int expected = static_cast<int>(std::lround(1000.0 * support));
-            if (expected >= settings_.least_candidate) {
+            const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
+            token.candidates = heard(fits[s], at == phones.end() ? -1 : static_cast<int>(at - phones.begin()),
+                                     slots[s].phone, support);
+            if (!token.candidates.empty() && token.candidates.front().token == slots[s].phone)
                 token.score = support;
-                token.candidates.push_back({segment.word, expected});
-            }
-            const auto others = competitors(views[i], segment.word, 1.0 - support);
-            token.candidates.insert(token.candidates.end(), others.begin(), others.end());
             SortCandidates(token.candidates);
-            tokens.push_back(std::move(token));
+            return token;
+        };
+        // Sounds a variant adds before or after the word's own are speech next to the word.
+        std::size_t begin = 0, end = slots.size();
+        while (begin < end && slots[begin].added)
+            ++begin;
+        while (end > begin && slots[end - 1].added)
+            --end;
+        for (std::size_t s = 0; s < begin; ++s)
+            tokens.push_back(judged(s));
+        const bool opens = begin < slots.size() && slots[begin].segment >= 0;
+        const int word_start =
+            opens ? aligned.phones[static_cast<std::size_t>(slots[begin].segment)].first_frame * kMsPerFrame
+                  : (tokens.empty() ? 0 : tokens.back().time_end);
+        tokens.push_back(Bracket("<s>", word_start));
+        for (std::size_t s = begin; s < end; ++s) {
+            if (slots[s].segment >= 0) {
+                tokens.push_back(judged(s));
+            } else {
+                const int at_ms = tokens.back().time_end;
+                tokens.push_back({slots[s].phone, 0.0, at_ms, at_ms, {}});
+            }
         }
         tokens.push_back(Bracket("</s>", tokens.back().time_end));
+        for (std::size_t s = end; s < slots.size(); ++s)
+            tokens.push_back(judged(s));
     }
     noise(parse.gap_after);
     return tokens;

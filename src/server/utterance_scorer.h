@@ -1,19 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "server/competitor_offsets.h"
 #include "server/phone_decoder.h"
 
 namespace tavimo::server {
 
 // One word of the expected transcript with every pronunciation the lexicon gives it, as raw
-// ARPAbet phones (stress digits removed). No pronunciation: the word cannot be aligned.
+// ARPAbet phones (stress digits removed), and the accented ways of saying it that the alignment may
+// take instead. No pronunciation: the word cannot be aligned.
 struct ExpectedWord {
     std::string key;
     std::vector<std::vector<std::string>> pronunciations;
+    std::vector<std::vector<std::string>> variants;
 };
 
 struct Candidate {
@@ -36,37 +40,56 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
-    double fail_below = -61.0;      // judged goodness under which a phone counts as not said
-    double squeezed_margin = 10.0;  // how much more a phone aligned to the fewest frames must reach
-    double support_width = 8.0;     // slope of the support around that bar
-    double word_weight = 0.6;       // share of the word's goodness in each of its phones' judgement
-    double free_weight = 0.5;       // share of the comparison with the free phone loop in a phone's goodness
-    double duration_weight = 24.0;  // loss per unit of log by which a phone falls short of its length at the pace
-    double loop_weight = 0.5;       // share in a word's goodness of how much better a free loop explains it
-    double loop_switch_cost = 1000; // per change of phone in that loop: keeps it from chopping the audio up
-    int least_candidate = 100;      // candidates below this are not offered (keeps "absent" meaning 0)
+    double fail_below = -61.0;     // judged goodness under which a phone counts as not said
+    double squeezed_margin = 10.0; // how much more a phone aligned to the fewest frames must reach
+    double support_width = 8.0;    // slope of the support around that bar
+    double word_weight = 0.6;      // share of the word's goodness in each of its phones' judgement
+    double free_weight = 0.5;      // share of the comparison with the free phone loop in a phone's goodness
+    double duration_weight =
+        24.0;                 // loss per unit of log by which a phone falls short of its length at the pace
+    double loop_weight = 0.5; // share in a word's goodness of how much better a free loop explains it
+    double loop_switch_cost = 1000;   // per change of phone in that loop: keeps it from chopping the audio up
+    int least_candidate = 100;        // candidates below this are not offered (keeps "absent" meaning 0)
+    double variant_probability = 0.1; // weight of an accented variant's path against the word's own
+    double accent_offset =
+        10.0; // lead per frame of another phone's fit over the expected one's, at which it is heard
+    double accent_width = 4.0; // slope of a competitor's score around that lead
+    // Per pair of phones, that lead as trained (pairs it lacks use accent_offset); none: the shipped table.
+    std::shared_ptr<const CompetitorOffsets> offsets;
+};
+
+// For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
+// how far each model phone's fit leads its own over its frames, per frame (indexed as ModelPhones).
+struct SegmentLeads {
+    int expected = 0; // index into ModelPhones
+    std::vector<double> leads;
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own
 // frames (goodness of pronunciation): the expected phone's model in its context against the best of
 // every phone's models over the same frames, and the alignment's score against the free phone loop's,
 // both steadied by the word's goodness, which also counts how much better a free loop of phones explains
-// the word's frames. The phones the free loop heard there are the competitors.
+// the word's frames. A word aligned along one of its accented variants reports the phones the variant
+// drops as not said (no candidates) and those it adds next to the word's own. The candidates of a phone
+// say which sounds its frames hold: a posterior over every phone's fit there.
 class UtteranceScorer {
 public:
-    explicit UtteranceScorer(ScoringSettings settings = {}) : settings_(settings) {}
+    explicit UtteranceScorer(ScoringSettings settings = {});
 
     // The token stream for `words`: for each word "<s>", its phones, "</s>", with noise tokens for
     // speech no word claims. When the audio holds no path through the words at all, each word
     // still gets its brackets and phones, all scored 0.
+    // With `leads`, also appends the leads of every phone judged along a word's own pronunciation.
     std::vector<ScoredToken> Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
-                                   const std::vector<ExpectedWord>& words) const;
+                                   const std::vector<ExpectedWord>& words,
+                                   std::vector<SegmentLeads>* leads = nullptr) const;
 
     // The grammar Score aligns with (exposed for tests of its shape).
     PhoneGrammar AlignmentGrammar(const std::vector<ExpectedWord>& words) const;
 
 private:
     ScoringSettings settings_;
+    const CompetitorOffsets* offsets_; // the settings' table or the shipped one
 };
 
 } // namespace tavimo::server

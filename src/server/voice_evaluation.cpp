@@ -6,9 +6,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -49,14 +52,9 @@ std::string Join(const std::vector<std::string>& keys) {
     return out;
 }
 
-struct SessionOutcome {
-    std::string reply;
-    double latency_share = 0.0;
-};
-
 // One session as the app runs it, timing end-session to the get-result reply.
-SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string>& keys,
-                          const std::vector<float>& samples) {
+SessionReply RunSession(httplib::Client& client, const std::vector<std::string>& keys,
+                        const std::vector<float>& samples) {
     const nlohmann::json create = {{"type", "create-recognizer"},
                                    {"recognizer-type", "speech-verification"},
                                    {"model-id", "speech-verification"},
@@ -88,7 +86,7 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
                 nlohmann::json{{"type", "delete-recognizer"}, {"recognizer-id", id}}.dump(),
                 "application/json");
 
-    SessionOutcome outcome;
+    SessionReply outcome;
     outcome.reply = result;
     outcome.latency_share =
         seconds / std::max(0.1, static_cast<double>(samples.size()) / engine::kSampleRate);
@@ -97,6 +95,14 @@ SessionOutcome RunSession(httplib::Client& client, const std::vector<std::string
 
 std::size_t PhoneCount(const MERAK::LQ::Lexicon& lexicon, const std::string& key) {
     return lexicon.GetArpPhones(key).size();
+}
+
+// CPU time of the whole process (the server runs in it), user and system.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double Quantile(std::vector<double> values, double q) {
@@ -159,6 +165,11 @@ std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::pat
             ++skipped;
             continue;
         }
+        // The server refuses a session longer than it takes, as it would the app's.
+        if (recording.samples.size() > kMaxRecognizerSamples) {
+            ++skipped;
+            continue;
+        }
         recordings.push_back(std::move(recording));
     }
     return recordings;
@@ -174,6 +185,38 @@ double AreaUnderCurve(const std::vector<double>& positives, const std::vector<do
     return wins / (static_cast<double>(positives.size()) * static_cast<double>(negatives.size()));
 }
 
+std::vector<SessionReply> RunSessions(const std::string& base_url,
+                                      const std::vector<SessionRequest>& requests, int jobs) {
+    std::vector<SessionReply> replies(requests.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    std::atomic<bool> failed{false};
+    std::string failure;
+    std::mutex failure_lock;
+    const auto colon = base_url.rfind(':');
+    const std::string host = base_url.substr(7, colon - 7);
+    const int port = std::stoi(base_url.substr(colon + 1));
+    for (int t = 0; t < std::max(1, jobs); ++t) {
+        workers.emplace_back([&] {
+            httplib::Client client(host, port);
+            client.set_read_timeout(120, 0);
+            for (std::size_t k = next++; k < requests.size() && !failed; k = next++) {
+                try {
+                    replies[k] = RunSession(client, requests[k].keys, *requests[k].samples);
+                } catch (const std::exception& error) {
+                    std::lock_guard<std::mutex> hold(failure_lock);
+                    failure = error.what();
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    if (failed) throw std::runtime_error("voice-eval: " + failure);
+    return replies;
+}
+
 EvaluationFigures Evaluate(const std::string& base_url, const std::vector<EvaluationRecording>& recordings,
                            const std::vector<EvaluationRecording>& synthetic,
                            const MERAK::LQ::Lexicon& lexicon, int jobs, const Judge& judge) {
@@ -181,7 +224,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     struct Task {
         const std::vector<float>* samples;
         std::vector<std::string> keys;
-        SessionOutcome outcome;
+        SessionReply outcome;
         Judgement judgement;
     };
     std::vector<Task> tasks;
@@ -235,32 +278,17 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
     for (const auto& s : synthetic)
         tasks.push_back({&s.samples, s.keys, {}, {}});
 
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    std::atomic<bool> failed{false};
-    std::string failure;
-    std::mutex failure_lock;
-    const auto colon = base_url.rfind(':');
-    const std::string host = base_url.substr(7, colon - 7);
-    const int port = std::stoi(base_url.substr(colon + 1));
-    for (int t = 0; t < std::max(1, jobs); ++t) {
-        workers.emplace_back([&] {
-            httplib::Client client(host, port);
-            client.set_read_timeout(120, 0);
-            for (std::size_t k = next++; k < tasks.size() && !failed; k = next++) {
-                try {
-                    tasks[k].outcome = RunSession(client, tasks[k].keys, *tasks[k].samples);
-                } catch (const std::exception& error) {
-                    std::lock_guard<std::mutex> hold(failure_lock);
-                    failure = error.what();
-                    failed = true;
-                }
-            }
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
-    if (failed) throw std::runtime_error("voice-eval: " + failure);
+    std::vector<SessionRequest> requests;
+    for (const Task& task : tasks)
+        requests.push_back({task.samples, task.keys});
+    const double cpu_before = ProcessCpuSeconds();
+    const std::vector<SessionReply> replies = RunSessions(base_url, requests, jobs);
+    const double cpu_seconds = ProcessCpuSeconds() - cpu_before;
+    double audio_seconds = 0.0;
+    for (const SessionRequest& request : requests)
+        audio_seconds += static_cast<double>(request.samples->size()) / engine::kSampleRate;
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        tasks[k].outcome = replies[k];
     for (Task& task : tasks)
         task.judgement = judge(task.outcome.reply, task.keys, task.samples->size());
 
@@ -293,6 +321,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
         phones == 0 ? 0.0 : static_cast<double>(passing) / static_cast<double>(phones);
     figures.latency_median = Quantile(latency, 0.5);
     figures.latency_p95 = Quantile(latency, 0.95);
+    figures.audio_per_cpu_second = cpu_seconds > 0.0 ? audio_seconds / cpu_seconds : 0.0;
     return figures;
 }
 

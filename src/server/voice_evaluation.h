@@ -21,7 +21,8 @@ struct EvaluationRecording {
 };
 
 // Reads a folder laid out as `text` (lines "ID<TAB or space>TRANSCRIPT") and `wav/ID.wav`. Recordings
-// whose words the lexicon does not know, or whose audio cannot be read, are skipped and counted.
+// whose words the lexicon does not know, whose audio cannot be read or is longer than the voice server
+// takes, are skipped and counted.
 // Throws std::runtime_error when `text` is missing.
 std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::path& folder,
                                                       const MERAK::LQ::Lexicon& lexicon,
@@ -39,6 +40,7 @@ struct EvaluationFigures {
     double synthetic_pass_share = 0.0; // phonemes of synthesised lesson phrases that pass
     double latency_median = 0.0;       // end-session to get-result reply, over the audio's duration
     double latency_p95 = 0.0;
+    double audio_per_cpu_second = 0.0; // seconds of audio scored per second of the process's CPU time
 };
 
 // What the app makes of one get-result reply: its percentage, one rating per transcript word, and
@@ -54,6 +56,23 @@ struct Judgement {
 // app's result model, so the caller brings it.
 using Judge = std::function<Judgement(const std::string& reply, const std::vector<std::string>& keys,
                                       std::size_t samples)>;
+
+// One session as the app runs it: the word keys sent as the transcript and the audio streamed.
+struct SessionRequest {
+    const std::vector<float>* samples = nullptr; // 16 kHz mono; must outlive the run
+    std::vector<std::string> keys;
+};
+
+// The server's get-result reply, and the time from end-session to that reply over the audio's duration.
+struct SessionReply {
+    std::string reply;
+    double latency_share = 0.0;
+};
+
+// Runs every session through a voice server on loopback at `base_url`, `jobs` at a time; replies come
+// in the order of the requests. Throws std::runtime_error when the server refuses a step.
+std::vector<SessionReply> RunSessions(const std::string& base_url,
+                                      const std::vector<SessionRequest>& requests, int jobs);
 
 // Runs every session through a voice server on loopback at `base_url`, `jobs` at a time, then judges
 // each reply on the calling thread.

@@ -6,12 +6,16 @@
 #include <future>
 #include <thread>
 
-#include <httplib.h>
-
 #include "engine/log.h"
+#include "server/accent_variants.h"
 #include "server/api_request.h"
+#include "server/expected_words.h"
+#include "server/http_listener.h"
 #include "server/recognizer_sessions.h"
 #include "server/result_message.h"
+#include "server/server_metrics.h"
+#include "server/speech_presence.h"
+#include "server/work_queue.h"
 #include "voice/lexicon.h"
 #include "voice/phoneme_converter.h"
 
@@ -62,31 +66,20 @@ private:
     std::vector<std::unique_ptr<PhoneDecoder>> idle_;
 };
 
-void Reply(httplib::Response& response, int status, const std::string& body) {
+HttpResponse Reply(int status, std::string body, std::string content_type = "application/json") {
+    HttpResponse response;
     response.status = status;
-    response.set_content(body, "application/json");
+    response.content_type = std::move(content_type);
+    response.body = std::move(body);
+    return response;
 }
 
-void Refuse(httplib::Response& response, int status, const std::string& message) {
-    Reply(response, status, ErrorBody(message));
+HttpResponse Refusal(int status, const std::string& message) {
+    return Reply(status, ErrorBody(message));
 }
 
-std::string SessionCookie(const httplib::Request& request) {
-    return CookieValue(request.get_header_value("Cookie"), kCookieName);
-}
-
-// The whole body, or false as soon as it passes `limit` bytes.
-bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body) {
-    bool within = true;
-    reader([&](const char* data, std::size_t length) {
-        if (body.size() + length > limit) {
-            within = false;
-            return false;
-        }
-        body.append(data, length);
-        return true;
-    });
-    return within;
+std::string SessionCookie(const HttpRequest& request) {
+    return CookieValue(request.Header("Cookie"), kCookieName);
 }
 
 } // namespace
@@ -94,8 +87,9 @@ bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::stri
 // What scoring needs and takes a while to load: the pronunciations and one decoder per worker.
 struct Loaded {
     Loaded(const MERAK::LQ::Lexicon& pronunciations, const std::filesystem::path& model, int workers)
-        : lexicon(pronunciations), decoders(model, workers) {}
+        : lexicon(pronunciations), variants(pronunciations), decoders(model, workers) {}
     const MERAK::LQ::Lexicon& lexicon;
+    AccentVariants variants;
     DecoderPool decoders;
 };
 
@@ -106,8 +100,10 @@ struct VoiceServer::Impl {
     std::thread loader;
     RecognizerSessions sessions;
     UtteranceScorer scorer;
-    httplib::Server http;
-    std::thread thread;
+    ServerMetrics metrics;
+    std::atomic<bool> draining{false};
+    std::unique_ptr<WorkQueue> decodes;
+    std::unique_ptr<HttpListener> http;
     int port = 0;
 
     std::shared_ptr<Loaded> Load() const {
@@ -117,138 +113,145 @@ struct VoiceServer::Impl {
     // Waits for the loading to finish; rethrows its failure.
     Loaded& Ready() const { return *loaded.get(); }
 
+    bool IsLoaded() const {
+        if (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        try {
+            loaded.get();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
     Impl(VoiceServerOptions opts, LexiconSource lex)
         : options(std::move(opts)), lexicon_source(std::move(lex)),
-          sessions(options.max_recognizers, options.idle_timeout), scorer(options.scoring) {
-        const int workers = std::max(1, options.workers);
-        http.new_task_queue = [workers] {
-            return new httplib::ThreadPool(static_cast<std::size_t>(workers));
-        };
-        http.set_payload_max_length(kMaxRecognizerSamples * 2 + 4096);
-        // Bodies are read through a content reader: clients (libcurl among them) label raw POST bodies
-        // as form data, which the library would otherwise parse and cap far below an audio chunk.
-        http.Post("/api", [this](const httplib::Request& rq, httplib::Response& rs,
-                                 const httplib::ContentReader& in) {
-            std::string body;
-            if (!ReadBody(in, kMaxJsonBytes, body)) return Refuse(rs, 413, "request body too large");
-            Api(rq, body, rs);
-        });
-        http.Post("/recognize", [this](const httplib::Request& rq, httplib::Response& rs,
-                                       const httplib::ContentReader& in) {
-            std::string body;
-            if (!ReadBody(in, kMaxRecognizerSamples * 2, body)) {
-                return Refuse(rs, 413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
-            }
-            Recognize(rq, body, rs);
-        });
-        http.set_exception_handler(
-            [](const httplib::Request&, httplib::Response& rs, std::exception_ptr error) {
-                std::string what = "internal error";
-                try {
-                    if (error) std::rethrow_exception(error);
-                } catch (const std::exception& e) {
-                    what = e.what();
-                } catch (...) {
-                }
-                engine::LogError("VOICE SERVER: " + what);
-                Refuse(rs, 500, what);
+          sessions(options.max_recognizers, options.idle_timeout), scorer(options.scoring),
+          decodes(std::make_unique<WorkQueue>(static_cast<std::size_t>(std::max(1, options.workers)))) {
+        HttpListenerOptions transport;
+        transport.host = options.host;
+        transport.port = options.port;
+        transport.header_timeout = options.header_timeout;
+        transport.body_timeout = options.body_timeout;
+        transport.limits.max_body_bytes = kMaxBodyBytes;
+        http = std::make_unique<HttpListener>(
+            transport, [this](HttpRequest request, HttpListener::Respond respond) {
+                Handle(request, [this, respond = std::move(respond)](HttpResponse response) {
+                    if (response.status >= 400) metrics.Refused(response.status);
+                    respond(std::move(response));
+                });
             });
     }
 
-    std::vector<ExpectedWord> Words(const std::string& transcript) const {
-        std::vector<ExpectedWord> words;
-        std::size_t start = 0;
-        while (start < transcript.size()) {
-            std::size_t end = transcript.find(' ', start);
-            if (end == std::string::npos) end = transcript.size();
-            if (end > start) {
-                ExpectedWord word{transcript.substr(start, end - start), {}};
-                if (auto found = Ready().lexicon.SearchForPhonemes(word.key)) {
-                    for (const auto& pronunciation : *found) {
-                        std::vector<std::string> raw;
-                        for (const std::string& token : pronunciation) {
-                            raw.push_back(MERAK::LQ::PhonemeConverter::StripArp(token));
-                        }
-                        const auto& phones = ModelPhones();
-                        const bool known = std::all_of(raw.begin(), raw.end(), [&](const std::string& p) {
-                            return std::find(phones.begin(), phones.end(), p) != phones.end();
-                        });
-                        const bool repeated =
-                            std::find(word.pronunciations.begin(), word.pronunciations.end(), raw) !=
-                            word.pronunciations.end();
-                        if (known && !raw.empty() && !repeated) word.pronunciations.push_back(std::move(raw));
-                    }
-                }
-                if (word.pronunciations.empty()) {
-                    engine::LogWarning("VOICE SERVER: no pronunciation for \"" + word.key + "\"");
-                }
-                words.push_back(std::move(word));
-            }
-            start = end + 1;
+    void Handle(const HttpRequest& request, const HttpListener::Respond& respond) {
+        const bool get = request.method == "GET";
+        if (request.path == "/health") {
+            if (!get) return respond(Refusal(405, "use GET"));
+            return respond(Health());
         }
-        return words;
+        if (request.path == "/metrics") {
+            if (!get) return respond(Refusal(405, "use GET"));
+            return respond(Reply(200, metrics.Render(sessions.Live(), draining),
+                                 "text/plain; version=0.0.4; charset=utf-8"));
+        }
+        if (request.path != "/api" && request.path != "/recognize")
+            return respond(Refusal(404, "no such path"));
+        if (request.method != "POST") return respond(Refusal(405, "use POST"));
+        if (request.path == "/api") {
+            if (request.body.size() > kMaxJsonBytes) return respond(Refusal(413, "request body too large"));
+            return respond(Api(request));
+        }
+        Recognize(request, respond);
     }
 
-    void Api(const httplib::Request& request, const std::string& text, httplib::Response& response) {
+    HttpResponse Health() const {
+        const char* state = draining ? "draining" : IsLoaded() ? "ok" : "loading";
+        const int status = std::string_view(state) == "ok" ? 200 : 503;
+        return Reply(status, nlohmann::ordered_json{{"status", state}}.dump());
+    }
+
+    std::vector<ExpectedWord> Words(const std::string& transcript) const {
+        return ExpectedWords(transcript, Ready().lexicon, Ready().variants);
+    }
+
+    HttpResponse Api(const HttpRequest& request) {
         std::string error;
-        const auto parsed = ParseApiRequest(text, error);
-        if (!parsed) return Refuse(response, 400, error);
+        const auto parsed = ParseApiRequest(request.body, error);
+        if (!parsed) return Refusal(400, error);
         if (parsed->type == ApiRequest::Type::DeleteRecognizer) {
             const Access access = sessions.Delete(parsed->recognizer_id, SessionCookie(request));
-            if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
+            if (access == Access::UnknownId) return Refusal(404, "unknown recognizer");
             if (access == Access::WrongCookie)
-                return Refuse(response, 403, "the session does not own this recognizer");
-            return Reply(response, 200, R"({"status":"deleted"})");
+                return Refusal(403, "the session does not own this recognizer");
+            return Reply(200, R"({"status":"deleted"})");
         }
+        if (draining) return Refusal(503, "the server is shutting down");
         std::vector<ExpectedWord> words = Words(parsed->transcript);
-        if (words.size() > kMaxWords) return Refuse(response, 413, "transcript too long");
+        if (words.size() > kMaxWords) return Refusal(413, "transcript too long");
         auto recognizer = sessions.Create(parsed->transcript, std::move(words));
-        if (!recognizer) return Refuse(response, 503, "too many live recognizers");
-        response.set_header("Set-Cookie", std::string(kCookieName) + "=" + recognizer->cookie +
-                                              "; Path=/; HttpOnly; SameSite=Strict");
-        Reply(response, 200, nlohmann::ordered_json{{"recognizerID", recognizer->id}}.dump());
+        if (!recognizer) return Refusal(503, "too many live recognizers");
+        metrics.SessionStarted();
+        HttpResponse response = Reply(200, nlohmann::ordered_json{{"recognizerID", recognizer->id}}.dump());
+        response.headers.emplace_back("Set-Cookie", std::string(kCookieName) + "=" + recognizer->cookie +
+                                                        "; Path=/; HttpOnly; SameSite=Strict");
+        return response;
     }
 
-    // With the recognizer's lock held.
-    const std::string& Decode(Recognizer& recognizer) {
+    // With the recognizer's lock held, on a decoding thread.
+    const std::string& Decode(Recognizer& recognizer, std::chrono::steady_clock::time_point asked) {
         if (!recognizer.result) {
-            auto decoder = Ready().decoders.Acquire();
-            const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
-            recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
+            if (HoldsSpeech(ExamineSpeech(recognizer.audio))) {
+                auto decoder = Ready().decoders.Acquire();
+                const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
+                recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
+            } else {
+                // Aligning the transcript to silence, noise or a tone would still find a path, and
+                // score it as a poor attempt.
+                recognizer.result = NoSpeechMessage(recognizer.transcript).dump();
+            }
+            const std::chrono::duration<double> latency = std::chrono::steady_clock::now() - asked;
+            metrics.SessionFinished(latency.count(), static_cast<double>(recognizer.audio.size()) / 16000.0);
         }
         return *recognizer.result;
     }
 
-    void Recognize(const httplib::Request& request, const std::string& body, httplib::Response& response) {
-        const std::string event = request.get_header_value("event-type");
+    void Recognize(const HttpRequest& request, const HttpListener::Respond& respond) {
+        const std::string event = request.Header("event-type");
         Access access = Access::UnknownId;
-        auto recognizer =
-            sessions.Find(request.get_header_value("recognizer-id"), SessionCookie(request), access);
-        if (access == Access::UnknownId) return Refuse(response, 404, "unknown recognizer");
+        auto recognizer = sessions.Find(request.Header("recognizer-id"), SessionCookie(request), access);
+        if (access == Access::UnknownId) return respond(Refusal(404, "unknown recognizer"));
         if (access == Access::WrongCookie)
-            return Refuse(response, 403, "the session does not own this recognizer");
-        std::lock_guard<std::mutex> hold(recognizer->lock);
-        recognizer->last_used = std::chrono::steady_clock::now();
+            return respond(Refusal(403, "the session does not own this recognizer"));
+        const std::string& body = request.body;
         if (event == "streaming-audio") {
-            if (body.size() % 2 != 0) return Refuse(response, 400, "audio must be 16-bit samples");
-            if (recognizer->result) return Refuse(response, 409, "the session has ended");
+            std::lock_guard<std::mutex> hold(recognizer->lock);
+            recognizer->last_used = std::chrono::steady_clock::now();
             if (recognizer->audio.size() + body.size() / 2 > kMaxRecognizerSamples) {
-                return Refuse(response, 413,
-                              "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples");
+                return respond(
+                    Refusal(413, "audio beyond " + std::to_string(kMaxRecognizerSamples) + " samples"));
             }
+            if (body.size() % 2 != 0) return respond(Refusal(400, "audio must be 16-bit samples"));
+            if (recognizer->result) return respond(Refusal(409, "the session has ended"));
             AppendPcm(body, recognizer->audio);
-            return Reply(response, 200, R"({"status":"ok"})");
+            return respond(Reply(200, R"({"status":"ok"})"));
         }
         // The client sends this after its last chunk and right before end-session, and then expects
         // the result of everything it streamed. Audio is decoded only at end-session, so no chunk is
         // ever waiting in a queue here: there is nothing to clear, and the received audio stays.
-        if (event == "clear-audio-queue") return Reply(response, 200, R"({"status":"ok"})");
-        if (event == "end-session") {
-            Decode(*recognizer);
-            return Reply(response, 200, R"({"status":"ok"})");
-        }
-        if (event == "get-result") return Reply(response, 200, Decode(*recognizer));
-        Refuse(response, 400, "unknown event-type");
+        if (event == "clear-audio-queue") return respond(Reply(200, R"({"status":"ok"})"));
+        if (event != "end-session" && event != "get-result")
+            return respond(Refusal(400, "unknown event-type"));
+        const bool end = event == "end-session";
+        decodes->Post([this, recognizer, end, respond, asked = std::chrono::steady_clock::now()] {
+            try {
+                std::lock_guard<std::mutex> hold(recognizer->lock);
+                recognizer->last_used = std::chrono::steady_clock::now();
+                const std::string& result = Decode(*recognizer, asked);
+                respond(end ? Reply(200, R"({"status":"ok"})") : Reply(200, result));
+            } catch (const std::exception& error) {
+                engine::LogError(std::string("VOICE SERVER: ") + error.what());
+                respond(Refusal(500, error.what()));
+            }
+        });
     }
 };
 
@@ -275,38 +278,28 @@ VoiceServer::VoiceServer(VoiceServerOptions options, LexiconSource lexicon)
 
 VoiceServer::~VoiceServer() {
     Stop();
+    impl_->decodes.reset(); // lets a decode under way finish; its reply goes nowhere
     if (impl_->loader.joinable()) impl_->loader.join();
 }
 
 std::string VoiceServer::Start() {
-    if (impl_->options.port == 0) {
-        impl_->port = impl_->http.bind_to_any_port(impl_->options.host);
-    } else if (impl_->http.bind_to_port(impl_->options.host, impl_->options.port)) {
-        impl_->port = impl_->options.port;
-    } else {
-        impl_->port = -1;
-    }
-    if (impl_->port <= 0) {
-        throw std::runtime_error("the voice server cannot listen on " + impl_->options.host + ":" +
-                                 std::to_string(impl_->options.port));
-    }
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    impl_->thread = std::thread([this, ended] {
-        impl_->http.listen_after_bind();
-        *ended = true;
-    });
-    // The library ignores stop() until its accept loop runs: a Stop right after Start would hang.
-    while (!impl_->http.is_running() && !*ended)
-        std::this_thread::yield();
+    impl_->port = impl_->http->Bind();
+    impl_->http->Start();
     engine::Log("VOICE SERVER: listening on " + BaseUrl());
     return BaseUrl();
 }
 
 void VoiceServer::Stop() {
     if (!impl_) return;
-    impl_->http.stop();
-    if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id())
-        impl_->thread.join();
+    impl_->http->Stop();
+}
+
+void VoiceServer::BeginDrain() {
+    impl_->draining = true;
+}
+
+std::size_t VoiceServer::LiveRecognizers() const {
+    return impl_->sessions.Live();
 }
 
 int VoiceServer::Port() const {

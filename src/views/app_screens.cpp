@@ -13,6 +13,8 @@ tavimo::engine::ui::UiRoot& BuildAppScreens(tavimo::engine::ObjectTree& tree, in
     root->SetScreenSize(width, height);
     try {
         tavimo::engine::SceneBuilder().BuildFile(ui, "app");
+        // Boxes in place before any view starts: text views prepare their lines for their label's width.
+        root->UpdateLayout();
     } catch (...) {
         ui.Destroy();
         throw;

@@ -1,7 +1,6 @@
 #include "spoken_accents.h"
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 
 #include <httplib.h>
@@ -11,7 +10,7 @@
 #include "server/voice_server.h"
 #include "voice/corvane.h"
 #include "voice/corvane_request.h"
-#include "voice/espeak_mnemonics.h"
+#include "voice/espeak_phonemes.h"
 #include "voice/lexicon.h"
 #include "voice/message.h"
 
@@ -47,9 +46,9 @@ std::vector<float> SpokenAccents::SayWord(const std::string& word) {
 }
 
 std::vector<float> SpokenAccents::SayPronunciation(const std::string& key) {
-    std::optional<std::string> mnemonics = EspeakMnemonics(Lexicon::Instance().GetArpPhones(key));
-    if (!mnemonics) return {};
-    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(*mnemonics).samples;
+    const std::string mnemonics = EspeakMnemonics(Lexicon::Instance().GetArpPhones(key));
+    if (mnemonics.empty()) return {};
+    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(mnemonics).samples;
 }
 
 std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,

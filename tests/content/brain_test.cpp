@@ -144,9 +144,12 @@ TEST_F(BrainTest, ChoosingAnIndustryServesItsPhrasesNext) {
     Common::Shells::Shell::RegisterAll(
         {Common::Shells::CommandEntry::Of<Commands::SelectIndustry>("select_industry"),
          Common::Shells::CommandEntry::Of<Commands::ClearIndustry>("clear_industry")});
-    Common::Shells::Shell::RunInNewShell("select_industry airport");
+    // Under the main lock no pass can refill the cache before the hinted phrases are read.
+    const auto hinted = Brain::WithMainLock([] {
+        Common::Shells::Shell::RunInNewShell("select_industry airport");
+        return CachedLessons::MainLessons();
+    });
     EXPECT_EQ(Globals::Instance().Get<std::string>("persist.settings.industry"), "airport");
-    const auto hinted = CachedLessons::MainLessons();
     ASSERT_EQ(hinted.size(), 3u);
     for (const auto& lesson : hinted)
         EXPECT_EQ(std::stoi(lesson.id.substr(2)) % 3, 0) << lesson.id;

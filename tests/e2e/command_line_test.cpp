@@ -118,14 +118,17 @@ TEST(CommandLineTest, VersionAndHelpExitWithZero) {
 TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
     test::TempFolder data;
     TavimoRun run = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
-                               "voiceSever=http://127.0.0.1:1", "--env", "staging=true", "console", "-e",
+                               "voiceSever=http://127.0.0.1:1", "--env", "staging=true", "--env",
+                               "interface_language=ar", "--env", "analytics_url=", "console", "-e",
                                "get env.voiceSever"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("http://127.0.0.1:1"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("env.voiceSever is not a key the app reads; did you mean env.voiceServer?"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.err.find("env.staging"), std::string::npos) << run.err;
+    // Keys the services and localisation read are known too, set in the file or not.
+    for (const char* known : {"env.staging", "env.interface_language", "env.analytics_url"})
+        EXPECT_EQ(run.err.find(known), std::string::npos) << known << "\n" << run.err;
 
     TavimoRun practise = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
                                     "voiceSever=x", "practise", "?!", "--say"});

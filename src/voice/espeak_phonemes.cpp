@@ -1,15 +1,13 @@
-#include "voice/espeak_mnemonics.h"
+#include "voice/espeak_phonemes.h"
 
 #include <map>
 
 #include "voice/phoneme_converter.h"
 
 namespace MERAK::LQ {
-
 namespace {
 
-// eSpeak NG's English phoneme mnemonics for the ARPAbet tokens (raw forms).
-const std::map<std::string, std::string> kEspeak = {
+const std::map<std::string, std::string, std::less<>> kEspeak = {
     {"AA", "A:"}, {"AE", "a"}, {"AH", "V"}, {"AO", "O:"}, {"AW", "aU"}, {"AY", "aI"}, {"B", "b"},
     {"CH", "tS"}, {"D", "d"},  {"DH", "D"}, {"EH", "E"},  {"ER", "3:"}, {"EY", "eI"}, {"F", "f"},
     {"G", "g"},   {"HH", "h"}, {"IH", "I"}, {"IY", "i:"}, {"JH", "dZ"}, {"K", "k"},   {"L", "l"},
@@ -23,14 +21,15 @@ bool IsVowel(const std::string& raw) {
 
 } // namespace
 
-std::optional<std::string> EspeakMnemonics(const std::vector<std::string>& phones) {
-    if (phones.empty()) return std::nullopt;
+std::string EspeakMnemonics(const std::vector<std::string>& arpabet) {
     std::string mnemonics;
     bool stressed = false;
-    for (const std::string& phone : phones) {
+    for (const std::string& phone : arpabet) {
         const std::string raw = PhonemeConverter::RawArp(phone);
-        auto found = kEspeak.find(raw);
-        if (found == kEspeak.end()) return std::nullopt;
+        const auto found = kEspeak.find(raw);
+        if (found == kEspeak.end()) return {};
+        // One stress per word, on its first vowel: both a word and its accented alternate get the
+        // same, so only their phones differ.
         if (IsVowel(raw) && !stressed) {
             mnemonics += "'";
             stressed = true;

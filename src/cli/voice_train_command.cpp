@@ -1,0 +1,157 @@
+#include "cli/voice_train_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/folders.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "server/accent_variants.h"
+#include "server/competitor_offsets.h"
+#include "server/expected_words.h"
+#include "server/phone_decoder.h"
+#include "server/voice_evaluation.h"
+#include "voice/corvane.h"
+#include "voice/corvane_request.h"
+#include "voice/lexicon.h"
+
+namespace tavimo::cli {
+namespace {
+
+// Pairs seen fewer times than this keep the default lead: a high quantile of a handful says nothing.
+constexpr std::size_t kFewestSegments = 30;
+
+struct VoiceTrainArguments {
+    std::string folder;
+    std::string output = "competitor_offsets.txt";
+    int jobs = 4;
+    double quantile = 0.95;
+};
+
+// The samples as the server receives them from the app's client.
+std::vector<std::int16_t> AsReceived(const std::vector<float>& samples) {
+    const std::string bytes = MERAK::SRQ::VoiceRecognition::CorvaneRequest::ToPcm16(samples);
+    std::vector<std::int16_t> pcm(bytes.size() / 2);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                           (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+    }
+    return pcm;
+}
+
+double Quantile(std::vector<double>& values, double q) {
+    const auto at = static_cast<std::size_t>(std::floor(q * static_cast<double>(values.size() - 1)));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
+int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& common) {
+    engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
+    try {
+        const MERAK::LQ::Lexicon& lexicon = MERAK::LQ::Lexicon::Instance();
+        std::size_t skipped = 0;
+        const auto recordings = server::LoadEvaluationFolder(arguments.folder, lexicon, skipped);
+        if (recordings.empty())
+            throw std::runtime_error("no recording there has audio and words the lexicon knows");
+        const server::AccentVariants variants(lexicon);
+        // Leads do not depend on the table being trained; an empty one keeps the shipped one out.
+        server::ScoringSettings settings;
+        settings.offsets = std::make_shared<server::CompetitorOffsets>();
+        const server::UtteranceScorer scorer(settings);
+        const std::size_t phones = server::ModelPhones().size();
+        std::vector<std::vector<double>> leads(phones * phones);
+        std::mutex lock;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> workers;
+        std::string failure;
+        for (int t = 0; t < arguments.jobs; ++t) {
+            workers.emplace_back([&] {
+                try {
+                    server::PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+                    for (std::size_t k = next++; k < recordings.size(); k = next++) {
+                        std::string transcript;
+                        for (const std::string& key : recordings[k].keys)
+                            transcript += (transcript.empty() ? "" : " ") + key;
+                        const auto words = server::ExpectedWords(
+                            MERAK::SRQ::VoiceRecognition::Corvane::GetTranscript(transcript, true), lexicon,
+                            variants);
+                        std::vector<server::SegmentLeads> found;
+                        scorer.Score(decoder, AsReceived(recordings[k].samples), words, &found);
+                        std::lock_guard<std::mutex> hold(lock);
+                        for (const auto& segment : found) {
+                            for (std::size_t q = 0; q < segment.leads.size(); ++q) {
+                                if (static_cast<int>(q) != segment.expected && segment.leads[q] > -1e8)
+                                    leads[static_cast<std::size_t>(segment.expected) * phones + q].push_back(
+                                        segment.leads[q]);
+                            }
+                        }
+                    }
+                } catch (const std::exception& error) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    failure = error.what();
+                    next = recordings.size();
+                }
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        if (!failure.empty()) throw std::runtime_error(failure);
+        server::CompetitorOffsets table;
+        std::size_t trained = 0;
+        for (std::size_t e = 0; e < phones; ++e) {
+            for (std::size_t o = 0; o < phones; ++o) {
+                auto& values = leads[e * phones + o];
+                if (values.size() < kFewestSegments) continue;
+                table.Set(static_cast<int>(e), static_cast<int>(o), Quantile(values, arguments.quantile));
+                ++trained;
+            }
+        }
+        std::ofstream out(arguments.output, std::ios::binary | std::ios::trunc);
+        out << "# Competitor offsets: per expected phone and competitor, the lead per frame of the "
+               "competitor's\n"
+               "# fit that speech saying the expected phone stays under, at quantile "
+            << arguments.quantile << ", over " << recordings.size() << " recordings.\n"
+            << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
+            << " --quantile " << arguments.quantile << "`.\n"
+            << table.ToText();
+        if (!out) throw std::runtime_error("cannot write " + arguments.output);
+        std::printf("%zu recordings (%zu skipped), %zu pairs trained, written to %s\n", recordings.size(),
+                    skipped, trained, arguments.output.c_str());
+    } catch (const std::exception& error) {
+        engine::LogError(std::string("voice-train: ") + error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_code) {
+    auto arguments = std::make_shared<VoiceTrainArguments>();
+    CLI::App* command =
+        app.add_subcommand("voice-train", "train the voice server's competitor offsets on recordings");
+    command->add_option("DIR", arguments->folder, "folder with `text` and `wav/`")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    command->add_option("--output", arguments->output, "where to write the table")->capture_default_str();
+    command->add_option("--jobs", arguments->jobs, "recordings at a time")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    command
+        ->add_option("--quantile", arguments->quantile,
+                     "share of expected phones a competitor's lead stays under")
+        ->check(CLI::Range(0.5, 1.0))
+        ->capture_default_str();
+    command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
+}
+
+} // namespace tavimo::cli

@@ -1,0 +1,132 @@
+#include "server/competitor_offsets.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "server/phone_decoder.h"
+
+namespace tavimo::server {
+namespace {
+
+constexpr double kLargestLead = 10000.0;
+
+std::size_t PhoneCount() {
+    return ModelPhones().size();
+}
+
+int IndexOf(std::string_view phone) {
+    const auto& phones = ModelPhones();
+    const auto at = std::find(phones.begin(), phones.end(), phone);
+    return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = line.find_first_of(" \t", start);
+        if (end == std::string_view::npos) end = line.size();
+        fields.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return fields;
+}
+
+} // namespace
+
+CompetitorOffsets::CompetitorOffsets() : leads_(PhoneCount() * PhoneCount()) {}
+
+CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
+    CompetitorOffsets table;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto fields = Fields(line);
+        if (fields.empty() || fields.front().front() == '#') continue;
+        auto fault = [&](const std::string& what) {
+            return std::runtime_error("competitor offsets, line " + std::to_string(number) + ": " + what);
+        };
+        if (fields.size() != 3) throw fault("expected \"EXPECTED OTHER LEAD\"");
+        const int expected = IndexOf(fields[0]);
+        const int other = IndexOf(fields[1]);
+        if (expected < 0 || other < 0) throw fault("unknown phone");
+        double lead = 0.0;
+        const auto [end_of_number, error] =
+            std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), lead);
+        if (error != std::errc() || end_of_number != fields[2].data() + fields[2].size() ||
+            !std::isfinite(lead) || std::abs(lead) > kLargestLead)
+            throw fault("the lead is not a number within ±10000");
+        if (table.Of(expected, other)) throw fault("the pair is listed twice");
+        table.Set(expected, other, lead);
+    }
+    return table;
+}
+
+const CompetitorOffsets& CompetitorOffsets::Shipped() {
+    // Kept once read; a server made before the resources have a root tries again the next time.
+    static std::mutex lock;
+    static std::unique_ptr<const CompetitorOffsets> shipped;
+    static const CompetitorOffsets none;
+    std::lock_guard<std::mutex> hold(lock);
+    if (shipped) return *shipped;
+    const auto text = engine::Resources::Instance().LoadText("server/competitor_offsets");
+    if (!text) {
+        engine::LogWarning("VOICE SERVER: no competitor offsets; every pair uses the default lead");
+        return none;
+    }
+    try {
+        shipped = std::make_unique<const CompetitorOffsets>(Parse(*text));
+    } catch (const std::runtime_error& error) {
+        engine::LogError(std::string("VOICE SERVER: ") + error.what());
+        return none;
+    }
+    return *shipped;
+}
+
+std::optional<double> CompetitorOffsets::Of(int expected, int other) const {
+    const std::size_t n = PhoneCount();
+    if (expected < 0 || other < 0 || static_cast<std::size_t>(expected) >= n ||
+        static_cast<std::size_t>(other) >= n)
+        return std::nullopt;
+    return leads_[static_cast<std::size_t>(expected) * n + static_cast<std::size_t>(other)];
+}
+
+void CompetitorOffsets::Set(int expected, int other, double lead) {
+    leads_.at(static_cast<std::size_t>(expected) * PhoneCount() + static_cast<std::size_t>(other)) = lead;
+}
+
+bool CompetitorOffsets::Empty() const {
+    return std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
+}
+
+std::string CompetitorOffsets::ToText() const {
+    std::string text;
+    const auto& phones = ModelPhones();
+    for (std::size_t e = 0; e < phones.size(); ++e) {
+        for (std::size_t o = 0; o < phones.size(); ++o) {
+            const auto lead = Of(static_cast<int>(e), static_cast<int>(o));
+            if (!lead) continue;
+            char number[32];
+            std::snprintf(number, sizeof number, "%.2f", *lead);
+            text += phones[e] + " " + phones[o] + " " + number + "\n";
+        }
+    }
+    return text;
+}
+
+} // namespace tavimo::server

@@ -1,0 +1,117 @@
+// The pieces that let the server hear accents: the lexicon's accented variants, the words the alignment
+// may take, and the trained competitor offsets.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "server/accent_variants.h"
+#include "server/competitor_offsets.h"
+#include "server/expected_words.h"
+#include "server/phone_decoder.h"
+#include "server/utterance_scorer.h"
+#include "support/test_folders.h"
+#include "voice/lexicon.h"
+
+namespace tavimo::server {
+namespace {
+
+const MERAK::LQ::Lexicon& SmallLexicon() {
+    static const MERAK::LQ::Lexicon lexicon("BOOK  B UH1 K\n"
+                                            "BOOK_END_IY  B UH K IY\n"
+                                            "HOUSE  HH AW1 S\n"
+                                            "HOUSE_NO_H  AW S\n"
+                                            "HOUSE_S_Z  HH AW Z\n"
+                                            "ORPHAN_X  AA R\n");
+    return lexicon;
+}
+
+int Phone(const char* name) {
+    const auto& phones = ModelPhones();
+    return static_cast<int>(std::find(phones.begin(), phones.end(), name) - phones.begin());
+}
+
+TEST(AccentHearingTest, VariantsAreTheLexiconKeysThatExtendAWordKey) {
+    const AccentVariants variants(SmallLexicon());
+    EXPECT_EQ(variants.KeysOf("HOUSE"), (std::vector<std::string>{"HOUSE_NO_H", "HOUSE_S_Z"}));
+    EXPECT_EQ(variants.KeysOf("BOOK"), (std::vector<std::string>{"BOOK_END_IY"}));
+    EXPECT_TRUE(variants.KeysOf("ORPHAN").empty()); // no word of that key
+    EXPECT_TRUE(variants.KeysOf("HOUSE_NO_H").empty());
+}
+
+TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
+    const AccentVariants variants(SmallLexicon());
+    const auto words = ExpectedWords("HOUSE BOOK", SmallLexicon(), variants);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].pronunciations, (std::vector<std::vector<std::string>>{{"HH", "AW", "S"}}));
+    EXPECT_TRUE(words[0].variants.empty()); // dropped and replaced sounds stay on the word's own path
+    EXPECT_EQ(words[1].variants, (std::vector<std::vector<std::string>>{{"B", "UH", "K", "IY"}}));
+
+    ScoringSettings settings;
+    settings.variant_probability = 0.25;
+    const PhoneGrammar grammar = UtteranceScorer(settings).AlignmentGrammar(words);
+    // Gap 1 to gap 2 through the variant: its first arc carries the variant's weight, the rest none.
+    std::vector<std::string> chain;
+    int at = 1;
+    double first = 0.0;
+    while (at != 2) {
+        const auto arc =
+            std::find_if(grammar.arcs.begin(), grammar.arcs.end(), [&](const PhoneGrammar::Arc& a) {
+                return a.from == at && a.word != kSilence && (at != 1 || a.probability < 1.0);
+            });
+        ASSERT_NE(arc, grammar.arcs.end());
+        if (at == 1) first = arc->probability;
+        chain.push_back(arc->word);
+        at = arc->to;
+    }
+    EXPECT_EQ(chain, (std::vector<std::string>{"B", "UH", "K", "IY"}));
+    EXPECT_DOUBLE_EQ(first, 0.25);
+}
+
+TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
+    const auto table = CompetitorOffsets::Parse("# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\n");
+    EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
+    EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
+    EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
+    EXPECT_FALSE(table.Of(-1, 0).has_value());
+    EXPECT_EQ(table.ToText(), "IH IY 45.05\nS K -18.50\n");
+    EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
+    EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
+}
+
+TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"IH IY\n", "line 1: expected"},
+        {"IH IY 1 2\n", "line 1: expected"},
+        {"# ok\nIH QQ 1\n", "line 2: unknown phone"},
+        {"IH IY 1x\n", "line 1: the lead"},
+        {"IH IY nan\n", "line 1: the lead"},
+        {"IH IY 1e400\n", "line 1: the lead"},
+        {"IH IY 20000\n", "line 1: the lead"},
+        {"IH IY 1\nIH IY 2\n", "line 2: the pair is listed twice"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CompetitorOffsets::Parse(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.fault), std::string::npos) << c.text << error.what();
+        }
+    }
+}
+
+TEST(AccentHearingTest, TheShippedOffsetsRead) {
+    const auto text = test::ReadFile(test::BuiltAssets() / "server" / "competitor_offsets.txt");
+    const auto table = CompetitorOffsets::Parse(text);
+    EXPECT_FALSE(table.Empty());
+    // Speech that says IH often fits IY too; the table must have learnt that much.
+    ASSERT_TRUE(table.Of(Phone("IH"), Phone("IY")).has_value());
+    EXPECT_GT(*table.Of(Phone("IH"), Phone("IY")), 0.0);
+}
+
+} // namespace
+} // namespace tavimo::server

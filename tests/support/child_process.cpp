@@ -1,0 +1,137 @@
+#include "support/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tavimo::test {
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) {
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        envp.push_back(*e);
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    fcntl(err_, F_SETFL, O_NONBLOCK);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && status_ < 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+}
+
+std::string ChildProcess::ReadLine() {
+    for (;;) {
+        const std::size_t end = out_kept_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = out_kept_.substr(0, end);
+            out_kept_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        char buffer[4096];
+        const ssize_t n = read(out_, buffer, sizeof buffer);
+        if (n <= 0) return std::exchange(out_kept_, {});
+        out_kept_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string ChildProcess::ReadAll() {
+    std::string all = std::exchange(out_kept_, {});
+    char buffer[4096];
+    // Standard error is drained meanwhile: a program blocked on a full pipe would never close the other.
+    int err = err_;
+    for (;;) {
+        pollfd watch[2] = {{out_, POLLIN, 0}, {err, POLLIN, 0}}; // a negative descriptor is not watched
+        if (poll(watch, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (watch[1].revents != 0) Errors();
+        if ((watch[1].revents & POLLHUP) != 0) err = -1;
+        if (watch[0].revents == 0) continue;
+        const ssize_t n = read(out_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    return all;
+}
+
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0 && status_ < 0) kill(pid_, signal);
+}
+
+int ChildProcess::ExitStatus(std::chrono::milliseconds wait) {
+    if (status_ >= 0 || pid_ <= 0) return status_;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    do {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return status_;
+        }
+        Errors(); // keeps the pipe from filling up
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    return -1;
+}
+
+std::string ChildProcess::Errors() {
+    char buffer[4096];
+    for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;)
+        err_kept_.append(buffer, static_cast<std::size_t>(n));
+    return err_kept_;
+}
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace tavimo::test
