@@ -40,7 +40,9 @@ TEST(TranslationReplyTest, OnlyASuccessWithATextIsATranslation) {
         std::string error;
         auto text = LessonTranslation::ReadReply(c.body, &error);
         EXPECT_EQ(text.has_value(), c.text != nullptr);
-        if (c.text && text) EXPECT_EQ(*text, c.text);
+        if (c.text && text) {
+            EXPECT_EQ(*text, c.text);
+        }
         EXPECT_EQ(!error.empty(), c.logged);
     }
 }

@@ -158,7 +158,9 @@ TEST_F(PromptLessonTest, TypedTextIsJudgedWordByWordExceptTheWordBeingTyped) {
                   std::string(c.state) == "EDIT");
         std::string marked = Get<std::string>(Vars::Custom::FORMATTED_INPUT);
         EXPECT_EQ(!marked.empty(), c.marked);
-        if (c.marked) EXPECT_NE(marked.find("xqzt"), std::string::npos);
+        if (c.marked) {
+            EXPECT_NE(marked.find("xqzt"), std::string::npos);
+        }
     }
     // Blanks only: nothing is judged and the state stays.
     EXPECT_FALSE(CustomInputState::CheckInput("   ", true));

@@ -31,7 +31,9 @@ TEST(TeachSubsetTest, MoreEntriesThanNeededGiveTheFirstIndicesShuffledOtherwiseA
     for (const Case& c : {Case{5, {0, 1, 2}}, Case{3, {0, 1, 2}}, Case{2, {0, 1}}, Case{0, {}}}) {
         SCOPED_TRACE(c.size);
         std::vector<int> subset = TeachController::GetRandomSubset(c.size, 3, random);
-        if (c.size <= 3) EXPECT_EQ(subset, c.sorted) << "in order";
+        if (c.size <= 3) {
+            EXPECT_EQ(subset, c.sorted) << "in order";
+        }
         std::sort(subset.begin(), subset.end());
         EXPECT_EQ(subset, c.sorted);
     }
