@@ -15,7 +15,8 @@ namespace engine = tavimo::engine;
 HeadlessApp::HeadlessApp(AppOptions options, engine::PlatformBackend* window)
     : options_(std::move(options)),
       window_(window),
-      loop_(engine::ObjectTree::Instance(), clock_, window != nullptr ? window : &backend_) {
+      loop_(engine::ObjectTree::Instance(), options_.clock ? *options_.clock : clock_,
+            window != nullptr ? window : &backend_) {
     backend_.SetPaced(options_.pacedFrames);
 }
 
