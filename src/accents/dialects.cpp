@@ -44,8 +44,20 @@ void Dialects::Init() {
     Globals::Instance().Set(Common::Model::Vars::Dialects::PATH, Common::Model::TextList(groups.ids));
 }
 
+namespace {
+std::function<void()>& OnActiveChanged() {
+    static std::function<void()> listener;
+    return listener;
+}
+} // namespace
+
 void Dialects::SetActive(const std::string& id, bool enable) {
     Globals::Instance().Set(ActiveKey(id), enable);
+    if (OnActiveChanged()) OnActiveChanged()();
+}
+
+void Dialects::SetOnActiveChanged(std::function<void()> listener) {
+    OnActiveChanged() = std::move(listener);
 }
 
 bool Dialects::GetActive(const std::string& id) {

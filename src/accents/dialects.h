@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,10 @@ public:
     // "runtime.dialects". Calling it again starts afresh.
     static void Init();
 
+    // Switches a dialect on or off, then tells the listener installed below (adaptive practice
+    // recomputes its accented prompt).
     static void SetActive(const std::string& id, bool enable);
+    static void SetOnActiveChanged(std::function<void()> listener);
     static bool GetActive(const std::string& id);
 
     // The text's word keys joined by single spaces, each replaced by its alternate for the first of the

@@ -13,7 +13,7 @@ namespace MERAK::LQ {
 namespace engine = tavimo::engine;
 
 HeadlessApp::HeadlessApp(AppOptions options)
-    : options_(std::move(options)), loop_(engine::ObjectTree::Instance(), clock_, &backend_) {
+    : options_(std::move(options)), loop_(engine::ObjectTree::Instance(), options_.clock ? *options_.clock : clock_, &backend_) {
     backend_.SetPaced(options_.pacedFrames);
 }
 

@@ -16,8 +16,10 @@ namespace MERAK::LQ {
 struct AppOptions {
     std::filesystem::path assets;
     std::filesystem::path dataFolder;
-    std::vector<std::pair<std::string, std::string>> env;  // key without "env.", value
-    bool pacedFrames = true;                                // false: frames run back to back
+    std::vector<std::pair<std::string, std::string>> env; // key without "env.", value
+    bool pacedFrames = true;                              // false: frames run back to back
+    // The engine time; none: real time. Tests pass a manual clock (which must outlive the app).
+    const tavimo::engine::Clock* clock = nullptr;
 };
 
 // The app without a window: the process's object tree and frame loop on a real clock and the
@@ -57,4 +59,4 @@ private:
     tavimo::engine::FrameLoop loop_;
 };
 
-}  // namespace MERAK::LQ
+} // namespace MERAK::LQ

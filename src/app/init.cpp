@@ -17,7 +17,14 @@
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "app/lesson_hooks.h"
+#include "lessons/adaptive_controller.h"
+#include "lessons/custom_input_state.h"
+#include "lessons/intro_state.h"
 #include "lessons/lesson_state.h"
+#include "lessons/lesson_translation.h"
+#include "lessons/teach_controller.h"
+#include "lessons/tutorial.h"
 #include "model/global_polling.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -34,6 +41,7 @@
 #include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/translation_server/apertium_translator.h"
 #include "services/translation_server/embedded_translation_server.h"
 #include "views/prompt_audio_controller.h"
 #include "shells/shell.h"
@@ -92,6 +100,8 @@ void StartEmbeddedTranslationServer() {
         FrameCallbacks::Instance().AddOnQuit(
             FrameCallbacks::Callback::Free(&tavimo::services::EmbeddedTranslationServer::Stop));
         Globals::Instance().Set(Env::TRANSLATION_API, url);
+        // A language without an installed pair is not offered at all.
+        LessonTranslation::SetServiceLanguages(tavimo::services::ApertiumTranslator().Languages());
     } catch (const std::exception& failure) {
         engine::LogError(std::string("Init: the embedded translation service did not start: ") + failure.what());
     }
@@ -159,7 +169,8 @@ bool Init::Initialize() {
         LinkInbox::Init();
         // The tutorial keeps its progress in these keys.
         model::Persistence::Instance().PersistAll(model::TutorialPersisted::Params());
-        // Custom input starts here.
+        Tutorial::Init();
+        CustomInputState::Init();
         VoicePrint::Init();
         Content::Brain::Init();
         InstallRecordingHooks();
@@ -169,6 +180,11 @@ bool Init::Initialize() {
         MicrophoneData::Instance();
         Recorder::Instance().Reset();
         LessonState::Init();
+        AdaptiveController::Init();
+        TeachController::Init();
+        LessonTranslation::Init();
+        IntroState::Start();
+        InstallLessonHooks();
         PromptAudioController::InstallLessonSteps();
         Controller::Start();
         AnalyticsController::AppStart();

@@ -16,6 +16,7 @@
 #include "cli/open_link_command.h"
 #include "cli/practise_command.h"
 #include "cli/screenshot_command.h"
+#include "cli/session_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
 #include "engine/log.h"
@@ -34,6 +35,7 @@ const SubcommandAdder kSubcommands[] = {
     AddOpenLinkCommand,
     AddPractiseCommand,
     AddScreenshotCommand,
+    AddSessionCommand,
     AddStatsCommand,
     AddTranslateServerCommand,
     AddVoiceServerCommand,

@@ -1,5 +1,8 @@
 #include "engine/data_folder.h"
 
+#include "engine/log.h"
+#include "engine/safe_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -40,6 +43,9 @@ bool DataFolder::Prepare(const std::filesystem::path& folder, std::string& error
     }
     ::close(fd);
     ::unlink(probe.c_str());
+    // A run killed while saving leaves its temporary file behind; nothing else will ever remove it.
+    if (const int removed = RemoveStaleTemporaries(folder); removed > 0)
+        Log("DataFolder: removed " + std::to_string(removed) + " temporary files left by an interrupted save");
     return true;
 }
 

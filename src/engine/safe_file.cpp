@@ -1,5 +1,6 @@
 #include "engine/safe_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -30,7 +31,33 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The name mkstemp gives a temporary of WriteFileAtomically: "." + name + "." + six letters or digits.
+bool IsTemporaryName(const std::string& name) {
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() < 1 + 1 + 1 + kSuffix || name.front() != '.') return false;
+    if (name[name.size() - kSuffix - 1] != '.') return false;
+    for (std::size_t i = name.size() - kSuffix; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
 }  // namespace
+
+int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds min_age) {
+    int removed = 0;
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
+        std::error_code entry_ec;
+        if (!entry.is_regular_file(entry_ec) || entry.is_symlink(entry_ec)) continue;
+        if (!IsTemporaryName(entry.path().filename().string())) continue;
+        const auto changed = entry.last_write_time(entry_ec);
+        if (entry_ec || now - changed < min_age) continue;
+        if (std::filesystem::remove(entry.path(), entry_ec)) ++removed;
+    }
+    return removed;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
                          mode_t mode) {

@@ -138,7 +138,9 @@ TEST(VoiceServerCommandTest, VoiceLoadReportsCompletionsAndErrors) {
         EXPECT_GE(report["started"].get<int>(), 2) << report.dump();
         EXPECT_EQ(report["completed"].get<int>() > 0, c.completes) << report.dump();
         EXPECT_EQ(report["errors"].empty(), c.completes) << report.dump();
-        if (c.completes) EXPECT_GT(report["audio_seconds_per_second"].get<double>(), 0.0);
+        if (c.completes) {
+            EXPECT_GT(report["audio_seconds_per_second"].get<double>(), 0.0);
+        }
     }
 }
 

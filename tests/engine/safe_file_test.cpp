@@ -22,6 +22,36 @@ TEST(SafeFile, ReplacesWholeFileAndLeavesNoTemporaries) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST(SafeFile, StaleTemporariesOfKilledSavesAreRemovedAndNothingElse) {
+    test::TempFolder dir;
+    const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".preferences.a1B2c3", true, true},   // left by a killed save
+        {".voiceprint.Zz09xy", true, true},
+        {".preferences.a1B2c3x", true, false}, // not mkstemp's six characters
+        {".preferences.a1B2-3", true, false},
+        {"preferences.a1B2c3", true, false},   // not hidden
+        {".accentdata.q1w2e3", false, false},  // may be another process's save under way
+        {"preferences", true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFileAtomically(dir / c.name, "x"));
+        if (c.old) std::filesystem::last_write_time(dir / c.name, old_time);
+    }
+    std::filesystem::create_directories(dir / ".folder.abcdef");
+    std::filesystem::last_write_time(dir / ".folder.abcdef", old_time);
+
+    EXPECT_EQ(RemoveStaleTemporaries(dir.path()), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".folder.abcdef"));
+    EXPECT_EQ(RemoveStaleTemporaries(dir / "missing"), 0);
+}
+
 TEST(SafeFile, FailedWriteKeepsOldFile) {
     test::TempFolder dir;
     auto path = dir / "file";

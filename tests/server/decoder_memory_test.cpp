@@ -46,8 +46,8 @@ TEST(DecoderMemoryTest, HeapStaysFlatOverHundredsOfDecodes) {
     if (UnderAddressSanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap statistics";
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
     const UtteranceScorer scorer;
-    const std::vector<ExpectedWord> words = {{"HELLO", {{"HH", "AH", "L", "OW"}, {"HH", "EH", "L", "OW"}}},
-                                             {"THERE", {{"DH", "EH", "R"}}}};
+    const std::vector<ExpectedWord> words = {{"HELLO", {{"HH", "AH", "L", "OW"}, {"HH", "EH", "L", "OW"}}, {}},
+                                             {"THERE", {{"DH", "EH", "R"}}, {}}};
     const std::vector<std::int16_t> audio =
         Pcm(engine::SpeechSynthesizer::Instance().Speak("hello there").samples);
     for (int i = 0; i < 10; ++i)
