@@ -305,6 +305,8 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command->add_option("--accent-width", scoring.accent_width, "scoring: slope of a competitor's score")
         ->check(CLI::Range(0.01, 1000.0))
         ->capture_default_str();
+    command->add_option("--accent-margin", scoring.accent_margin, "scoring: added to every trained lead")
+        ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }
 

@@ -386,7 +386,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             if (static_cast<int>(q) == expected_index || f.costs[q] >= 1e29) continue;
             const double lead = (own - f.costs[q]) / f.frames;
             const double offset =
-                offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset);
+                offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
+                settings_.accent_margin;
             const double share =
                 1.0 / (1.0 + std::exp(-((lead - offset) / settings_.accent_width + kLogitOfOffered)));
             const int score = static_cast<int>(std::lround(1000.0 * share));

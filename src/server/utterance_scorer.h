@@ -54,6 +54,8 @@ struct ScoringSettings {
     double accent_offset =
         10.0; // lead per frame of another phone's fit over the expected one's, at which it is heard
     double accent_width = 4.0; // slope of a competitor's score around that lead
+    // Added to every trained lead: chosen on the tuning voices to keep correct words near 5% flagged.
+    double accent_margin = 3.0;
     // Per pair of phones, that lead as trained (pairs it lacks use accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
 };
