@@ -12,6 +12,9 @@
 namespace tavimo::test {
 namespace {
 
+// How long a start-up may take to show its window: a sanitizer build on a busy machine loads the
+// speech model and the screens many times slower than a plain one.
+constexpr double kWindowBoundSeconds = 180;
 constexpr int kWidth = 360;
 constexpr int kHeight = 640;
 // The intro's first screen at 360x640: its "Which language do you speak?" button.
@@ -39,7 +42,7 @@ protected:
         if (!screen.empty()) args.insert(args.end(), {"--screen", screen});
         app_ = display_->Launch(TAVIMO_BINARY, args, folder_ / "app.log");
         ASSERT_GT(app_, 0);
-        window_ = display_->FindWindow("Tavimo", 60);
+        window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
         ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
         Settle();
     }
@@ -165,7 +168,7 @@ TEST_F(WindowTest, RemembersTheSizeTheLearnerLeftItAt) {
     // A second run without --size opens at the size the first one was left at.
     app_ =
         display_->Launch(TAVIMO_BINARY, {"--data-dir", (folder_ / "data").string()}, folder_ / "again.log");
-    window_ = display_->FindWindow("Tavimo", 60);
+    window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
     ASSERT_FALSE(window_.empty());
     const std::string geometry = display_->RunTool({"xdotool", "getwindowgeometry", window_}, status);
     EXPECT_NE(geometry.find("400x700"), std::string::npos) << geometry;
