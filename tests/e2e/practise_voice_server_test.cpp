@@ -7,21 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "server/voice_server.h"
+#include "run_tavimo.h"
 #include "support/test_folders.h"
 #include "voice/lexicon.h"
 
 namespace tavimo {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    return out;
-}
+using test::RunCommand;
 
 TEST(PractiseVoiceServerTest, SpokenPromptIsScoredByTheLocalServer) {
     const MERAK::LQ::Lexicon lexicon(test::ReadFile(test::BuiltAssets() / "lexicon"));

@@ -1,6 +1,9 @@
 #include "run_tavimo.h"
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <csignal>
 
 #include <fcntl.h>
@@ -79,6 +82,16 @@ TavimoRun RunTavimo(const std::vector<std::string>& args, double boundSeconds) {
     if (run.timedOut) waitpid(child, &status, 0);
     if (!run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
+    return out;
 }
 
 } // namespace tavimo::test

@@ -17,4 +17,7 @@ struct TavimoRun {
 // `boundSeconds` is killed: the bound only keeps a hanging program from hanging the test.
 TavimoRun RunTavimo(const std::vector<std::string>& args, double boundSeconds = 60.0);
 
+// Runs a shell command line and returns what it wrote to standard output (empty when it cannot start).
+std::string RunCommand(const std::string& command);
+
 } // namespace tavimo::test
