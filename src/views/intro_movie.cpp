@@ -37,19 +37,21 @@ void IntroMovie::OnBound() {
         true);
 }
 
-std::shared_ptr<const Film> IntroMovie::Find(const std::string& language) {
+std::shared_ptr<const Film> IntroMovie::Find(const std::string& language, std::string& tried) {
     for (const std::string& row : {language, std::string("en")}) {
         std::string video = Common::Model::Sheet::Dialects::IntroVideo(row);
         if (video.empty()) continue;
         std::string name = "IntroVideos/" + video;
         if (player_->Current() && player_->Current()->Name() == name) return player_->Current();
         if (auto found = LoadQuietly(name)) return found;
+        tried += (tried.empty() ? "" : ", ") + name;
     }
     return nullptr;
 }
 
 void IntroMovie::OnLanguage(const std::string& language) {
-    auto found = Find(language);
+    std::string tried;
+    auto found = Find(language, tried);
     if (found != player_->Current()) {
         player_->Open(found); // the film loaded before goes with its last holder
         clicked_ = false;
@@ -61,8 +63,9 @@ void IntroMovie::OnLanguage(const std::string& language) {
     ShowFilm(found != nullptr);
     if (!found && !saidStill_) {
         saidStill_ = true;
-        tavimo::engine::Log("IntroMovie: there is no intro film for \"" + language +
-                            "\" nor for \"en\"; the still image and the intro text show instead");
+        tavimo::engine::Log("IntroMovie: no intro film (" +
+                            (tried.empty() ? std::string("none named") : tried) +
+                            "); the still image and the intro text show instead");
     }
 }
 

@@ -28,7 +28,8 @@ protected:
 
 private:
     void OnLanguage(const std::string& language);
-    std::shared_ptr<const tavimo::engine::film::Film> Find(const std::string& language);
+    // The film for `language`, else the "en" row's; `tried` gets the names of films that are not there.
+    std::shared_ptr<const tavimo::engine::film::Film> Find(const std::string& language, std::string& tried);
     void ShowFilm(bool shown);
 
     std::shared_ptr<tavimo::engine::film::FilmPlayer> player_ =
