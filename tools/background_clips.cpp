@@ -114,8 +114,12 @@ private:
 // Where the drift stands: `phase` runs from 0 to 1 over the loop; 0 for the still.
 struct Moment {
     double phase = 0;
-    double Sway(double amplitude, double offset) const {
-        return amplitude * std::sin(2 * kPi * (phase + offset));
+    // A swing of `amplitude` (a fraction of the width, or of the height) in whole pixels of the film,
+    // so that a shape stays put between the frames where it moves by a pixel.
+    double SwayX(double amplitude, double offset) const { return Swing(amplitude, offset, kFilmWidth); }
+    double SwayY(double amplitude, double offset) const { return Swing(amplitude, offset, kFilmHeight); }
+    double Swing(double amplitude, double offset, int pixels) const {
+        return std::round(amplitude * std::sin(2 * kPi * (phase + offset)) * pixels) / pixels;
     }
     // On or off in one of `slots` equal parts of the loop, by a fixed draw per (seed, item, slot).
     bool Lit(int seed, int item, int slots, double share) const {
@@ -125,7 +129,7 @@ struct Moment {
 };
 
 void Cloud(Canvas& c, const Moment& m, double cx, double cy, double size, Rgb colour, double offset) {
-    double x = cx + m.Sway(0.04, offset);
+    double x = cx + m.SwayX(0.04, offset);
     c.Disc(x, cy, size, colour);
     c.Disc(x - size * 1.1, cy + size * 0.25, size * 0.7, colour);
     c.Disc(x + size * 1.1, cy + size * 0.2, size * 0.75, colour);
@@ -225,7 +229,7 @@ std::map<std::string, Painter> Scenes() {
     scenes["airport"] = [](Canvas& c, const Moment& m) {
         c.Sky(0, 0.68, {90, 150, 210}, {206, 222, 236}, 10);
         Cloud(c, m, 0.3, 0.2, 0.05, {248, 250, 255}, 0.3);
-        double px = 0.55 + m.Sway(0.05, 0.0), py = 0.16 + m.Sway(0.01, 0.25);
+        double px = 0.55 + m.SwayX(0.05, 0.0), py = 0.16 + m.SwayY(0.01, 0.25);
         c.Rect(px - 0.12, py - 0.008, px + 0.12, py + 0.012, {236, 240, 246});
         c.Gable(px - 0.11, py - 0.035, px - 0.12, px - 0.07, py - 0.004, {210, 218, 230}); // tail fin
         c.Rect(px - 0.03, py + 0.004, px + 0.04, py + 0.01, {180, 190, 206});              // wing
@@ -248,7 +252,7 @@ std::map<std::string, Painter> Scenes() {
         c.Rect(0.1, 0.5, 0.9, 0.51, {150, 130, 110});
         Rgb shirts[] = {{60, 120, 180}, {230, 170, 60}, {120, 170, 110}, {200, 90, 110}, {150, 110, 180}};
         for (int i = 0; i < 5; ++i) {
-            double x = 0.15 + i * 0.15 + m.Sway(0.008, i * 0.2);
+            double x = 0.15 + i * 0.15 + m.SwayX(0.008, i * 0.2);
             c.Rect(x, 0.52, x + 0.1, 0.66, shirts[i]);
             c.Rect(x - 0.03, 0.52, x + 0.13, 0.56, shirts[i]);
         }
@@ -283,7 +287,7 @@ std::map<std::string, Painter> Scenes() {
         c.Rect(0.06, 0.7, 0.94, 0.74, {200, 196, 184});
         c.Rect(0.02, 0.74, 0.98, 0.78, {186, 182, 170});
         c.Rect(0.495, 0.1, 0.505, 0.24, {90, 90, 90});
-        double wave = m.Sway(0.01, 0);
+        double wave = m.SwayY(0.01, 0);
         c.Rect(0.505, 0.1 + wave, 0.6, 0.15 + wave, {50, 90, 170});
         Ground(c, 0.78, {130, 170, 110});
     };
@@ -320,9 +324,16 @@ void WriteFilm(const Painter& painter, const std::filesystem::path& path) {
     std::vector<std::vector<std::uint8_t>> frames;
     for (int i = 0; i < kFrames; ++i)
         frames.push_back(Paint(painter, kFilmWidth, kFilmHeight, palette, double(i) / kFrames));
+    // A frame like the one before it only lengthens that one: the player, and the window that redraws
+    // when the frame on show changes, then have nothing to do until something moves.
     GifWriter writer(kFilmWidth, kFilmHeight, palette);
-    for (const auto& frame : frames)
-        writer.AddFrame(frame, kFrameCentiseconds);
+    for (std::size_t i = 0; i < frames.size();) {
+        std::size_t same = i + 1;
+        while (same < frames.size() && frames[same] == frames[i])
+            ++same;
+        writer.AddFrame(frames[i], kFrameCentiseconds * static_cast<int>(same - i));
+        i = same;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::string bytes = writer.Finish();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
