@@ -8,7 +8,6 @@
 #include "engine/clock.h"
 #include "engine/film/film.h"
 #include "engine/film/film_player.h"
-#include "engine/film/gif_layout.h"
 #include "engine/object_tree.h"
 #include "engine/resources.h"
 #include "engine/ui/texture.h"
@@ -111,7 +110,80 @@ TEST(FilmTest, AFaultyOrOversizedFileIsRefusedInWords) {
             EXPECT_THAT(e.what(), HasSubstr("film bad"));
         }
     }
-    EXPECT_EQ(ReadGifLayout(Bytes(good)).frames, 3);
+    EXPECT_EQ(DecodeGif(Bytes(good)).frames.size(), 3u);
+}
+
+// An image's data as 3-bit codes, a clear code before every two indices so the width never grows:
+// the plainest stream a GIF may hold.
+std::string ImageData(const std::vector<int>& indices) {
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0) codes.push_back(4);
+        codes.push_back(indices[i]);
+    }
+    codes.push_back(5);
+    std::string packed;
+    std::uint32_t buffer = 0;
+    int filled = 0;
+    for (int code : codes) {
+        buffer |= std::uint32_t(code) << filled;
+        for (filled += 3; filled >= 8; filled -= 8, buffer >>= 8)
+            packed += char(buffer & 0xFF);
+    }
+    if (filled > 0) packed += char(buffer & 0xFF);
+    return std::string("\x02", 1) + char(packed.size()) + packed + std::string("\0", 1);
+}
+
+std::string Control(int disposal, int transparent = -1) {
+    std::string control = "\x21\xF9\x04";
+    control += char((disposal << 2) | (transparent >= 0 ? 1 : 0));
+    control += std::string("\x14\x00", 2); // 20 centiseconds
+    control += char(transparent >= 0 ? transparent : 0);
+    return control + std::string("\0", 1);
+}
+
+std::string Image(int left, int top, int width, int height, const std::string& packedAndTable,
+                  const std::vector<int>& indices) {
+    std::string image = "\x2C";
+    for (int v : {left, top, width, height})
+        image += std::string{char(v & 0xFF), char(v >> 8)};
+    return image + packedAndTable + ImageData(indices);
+}
+
+TEST(FilmTest, FramesAreComposedAsTheirControlsSay) {
+    // Red, green, blue and white on a 4 x 4 picture.
+    std::string gif = std::string("GIF89a\x04\x00\x04\x00\x81\x00\x00", 13) +
+                      std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    gif += Control(1) + Image(0, 0, 4, 4, std::string("\0", 1), std::vector<int>(16, 0));
+    // Green in the middle, its top left pixel transparent; the picture before it comes back after it.
+    gif += Control(3, 3) + Image(1, 1, 2, 2, std::string("\0", 1), {3, 1, 1, 1});
+    // Blue in the corner, cleared after it shows.
+    gif += Control(2) + Image(0, 0, 1, 1, std::string("\0", 1), {2});
+    gif += Image(3, 3, 1, 1, std::string("\0", 1), {3});
+    // An interlaced column: rows stored as 0, 2, 1, 3.
+    gif += Image(0, 0, 1, 4, std::string("\x40", 1), {0, 2, 1, 3});
+    // A colour table of its own: black and yellow.
+    gif += Image(3, 0, 1, 1, std::string("\x80\x00\x00\x00\xFF\xFF\x00", 7), {1});
+    gif += "\x3B";
+    auto film = Film::Read(Bytes(gif), "composed");
+    ASSERT_EQ(film->Frames().size(), 6u);
+    constexpr std::uint32_t red = 0xFF0000FF, green = 0x00FF00FF, blue = 0x0000FFFF, white = 0xFFFFFFFF;
+    struct Probe {
+        std::size_t frame;
+        int x, y;
+        std::uint32_t rgba;
+    };
+    const Probe probes[] = {
+        {0, 0, 0, red},        {0, 3, 3, red},  {1, 1, 1, red},   {1, 2, 1, green}, {1, 2, 2, green},
+        {1, 3, 3, red},        {2, 0, 0, blue}, {2, 2, 2, red},   {3, 0, 0, 0},     {3, 3, 3, white},
+        {3, 2, 2, red},        {4, 0, 0, red},  {4, 0, 1, green}, {4, 0, 2, blue},  {4, 0, 3, white},
+        {5, 3, 0, 0xFFFF00FF}, {5, 1, 1, red},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(Rgba(*film, p.frame, p.x, p.y), p.rgba)
+            << "frame " << p.frame << " at " << p.x << "," << p.y;
+    EXPECT_DOUBLE_EQ(film->Frames()[0].seconds, 0.2);
+    EXPECT_DOUBLE_EQ(film->Frames()[3].seconds, Film::kDefaultFrameSeconds);
 }
 
 TEST(FilmTest, LoadFindsAFilmByNameAndSaysWhenThereIsNone) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/film/gif_layout.h"
+#include "engine/film/gif_reader.h"
 
 namespace tavimo::engine::film {
 
@@ -21,8 +21,8 @@ public:
         double startsAt = 0;            // seconds from the film's start
     };
 
-    // Decodes an animated GIF held in memory after ReadGifLayout has checked it against `limits`.
-    // `name` only appears in messages. Throws std::runtime_error naming the film and the reason.
+    // Decodes an animated GIF held in memory within `limits` (DecodeGif). `name` only appears in
+    // messages. Throws std::runtime_error naming the film and the reason.
     static std::shared_ptr<const Film> Read(std::span<const unsigned char> bytes, const std::string& name,
                                             const GifLimits& limits = {});
 
