@@ -96,6 +96,7 @@ TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
       "children": [
         {"name": "Box", "components": [{"type": "Sprite", "rect": [100, 100, 500, 250], "color": "#FF0000", "radius": 60}]},
         {"name": "Half", "components": [{"type": "Sprite", "rect": [100, 500, 1000, 100], "color": "#0000FF", "fill": 0.5}]},
+        {"name": "RightQuarter", "components": [{"type": "Sprite", "rect": [100, 700, 1000, 100], "color": "#0000FF", "fill": 0.25, "fillOrigin": "Right"}]},
         {"name": "Clip", "components": [{"type": "Panel", "rect": [0, 1000, 1125, 100]}], "children": [
           {"name": "Inside", "components": [{"type": "Sprite", "rect": [0, -50, 1125, 400], "color": "#00FF00"}]}]},
         {"name": "Text", "components": [{"type": "Label", "rect": [100, 1500, 900, 200], "text": "[000000]MMMM[-]", "fontSize": 150}]}]})");
@@ -111,6 +112,8 @@ TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
         {41, 41, 0xFFFFFFFF},   // its rounded-off corner
         {100, 220, 0x0000FFFF}, // the filled half of the bar
         {300, 220, 0xFFFFFFFF}, // the empty half
+        {420, 300, 0x0000FFFF}, // the quarter filled from the right
+        {300, 300, 0xFFFFFFFF}, // the rest of that bar
         {200, 410, 0x00FF00FF}, // inside the panel
         {200, 395, 0xFFFFFFFF}, // above it: clipped away
         {200, 450, 0xFFFFFFFF}, // below it: clipped away

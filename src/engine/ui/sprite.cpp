@@ -26,7 +26,11 @@ void Sprite::Draw(UiRenderer& renderer, const Rect& world) {
     }
     if (fillAmount_ <= 0) return;
     bool partial = fillAmount_ < 1;
-    if (partial) renderer.PushClip({world.x, world.y, world.width * fillAmount_, world.height});
+    if (partial) {
+        float shown = world.width * fillAmount_;
+        float left = fillOrigin_ == FillOrigin::Left ? world.x : world.x + world.width - shown;
+        renderer.PushClip({left, world.y, shown, world.height});
+    }
     Rect inner = world;
     float radius = cornerRadius_;
     if (outlineWidth_ > 0) {
