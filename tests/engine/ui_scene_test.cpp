@@ -161,7 +161,8 @@ TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
           R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
         {"name": "Back", "components": [{"type": "Sprite", "size": [100, 100]}, {"type": "Anchor", "left": [0, 40], "top": [0, 40]}]},
         {"name": "Text", "components": [{"type": "Label", "rect": [0, 300, 600, 100], "text": "abc", "align": "Left"}],
-         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]}]})");
+         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]},
+        {"name": "Bar", "components": [{"type": "Sprite", "rect": [0, 600, 1000, 100], "color": "#0000FF", "fill": 0.25}]}]})");
     GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "screen");
     auto back = screen.FindChild("Back")->GetComponent<Sprite>();
     auto label = screen.FindChild("Text")->GetComponent<Label>();
@@ -176,6 +177,10 @@ TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
     EXPECT_EQ(box->WorldRect().x, 1125 - 600 + 10) << "placed on the text, in its coordinates";
     EXPECT_GT(label->ToWorld(label->CharacterBox(0)).x, leftToRightGlyph + 500)
         << "left alignment reads from the right";
+    OffscreenCanvas canvas(450, 800);
+    canvas.Render(*root);
+    EXPECT_EQ(canvas.Pixel(440, 260), 0x0000FFFFu) << "a bar fills from its start, the right";
+    EXPECT_NE(canvas.Pixel(160, 260), 0x0000FFFFu);
     ReadingDirection::SetRightToLeft(false);
 }
 

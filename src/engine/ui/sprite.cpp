@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/reading_direction.h"
 #include "engine/ui/ui_renderer.h"
 
 namespace tavimo::engine::ui {
@@ -28,7 +29,9 @@ void Sprite::Draw(UiRenderer& renderer, const Rect& world) {
     bool partial = fillAmount_ < 1;
     if (partial) {
         float shown = world.width * fillAmount_;
-        float left = fillOrigin_ == FillOrigin::Left ? world.x : world.x + world.width - shown;
+        // A right-to-left interface fills from the other side, as it aligns its labels.
+        bool fromLeft = (fillOrigin_ == FillOrigin::Left) != ReadingDirection::RightToLeft();
+        float left = fromLeft ? world.x : world.x + world.width - shown;
         renderer.PushClip({left, world.y, shown, world.height});
     }
     Rect inner = world;

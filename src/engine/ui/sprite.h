@@ -9,8 +9,8 @@ namespace tavimo::engine::ui {
 // A flat shape filling its box: a rectangle with optional rounded corners, or a disc (the box's
 // smaller side), with an optional vertical gradient, an outline (for opaque fills: the fill is drawn
 // inset over the outline colour) and, for discs, a glow. `FillAmount`
-// (0..1) shows only the part of the shape at its fill origin (the left by default), as progress bars
-// and gauges do.
+// (0..1) shows only the part of the shape at its fill origin (the left by default; the right in a
+// right-to-left interface), as progress bars and gauges do.
 class Sprite : public Widget {
 public:
     enum class Shape { Rectangle, Disc };
