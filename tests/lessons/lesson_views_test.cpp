@@ -144,9 +144,9 @@ TEST_F(LessonViewsTest, TheTeachLessonsBarFollowsItsPartsAndItsPagesShowEachPart
     Show("TEACH");
     TeachController::Teach("es_silent_h");
     Tick(0.02);
-    const std::string bar = "TEACH/Progress/Lesson/Fill";
-    EXPECT_EQ(Fill(bar), 0.0f) << "the bar starts full and goes to the lesson's start";
+    const std::string bar = "TEACH/Progress/LESSON/Bar/Fill";
     EXPECT_TRUE(Find("TEACH/Parts/POTENTIAL").ActiveInHierarchy());
+    EXPECT_FALSE(Find(bar).ActiveInHierarchy()) << "the lesson has not begun";
     struct Step {
         Part part;
         float shown;
@@ -165,6 +165,14 @@ TEST_F(LessonViewsTest, TheTeachLessonsBarFollowsItsPartsAndItsPagesShowEachPart
         EXPECT_FLOAT_EQ(Fill(bar), step.shown);
         EXPECT_TRUE(Find("TEACH/Parts/" + name).ActiveInHierarchy());
     }
+    // The next lesson starts its bar from the beginning again, not from the last one's end.
+    TeachController::Teach("es_silent_h");
+    Tick(0.02);
+    EXPECT_FALSE(Find(bar).ActiveInHierarchy());
+    TeachController::AcceptTeach();
+    Tick(0.02);
+    Tick(0.02);
+    EXPECT_EQ(Fill(bar), 0.0f);
 }
 
 TEST_F(LessonViewsTest, TheIntroShowsItsPhraseFadingInAndOutAndItsBarCountsThePhrases) {
