@@ -5,6 +5,7 @@
 #include "views/circle_progress.h"
 #include "views/command_views.h"
 #include "views/demo_custom_input_view.h"
+#include "views/fit_background_to_panel.h"
 #include "views/industry_view.h"
 #include "views/input_view.h"
 #include "views/intro_movie.h"
@@ -147,6 +148,8 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("holdTime", [](StillBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
     registry.Register<LiveBackgroundsSwitching>("LiveBackgroundsSwitching")
         .Field("holdTime", [](LiveBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+    registry.Register<FitBackgroundToPanel>("FitBackgroundToPanel")
+        .Field("bounds", [](FitBackgroundToPanel& s, const Json& j) { s.bounds = v::Text(j); });
     registry.Register<IntroMovie>("IntroMovie")
         .Field("film", [](IntroMovie& s, const Json& j) { s.film = v::Text(j); })
         .Field("still", [](IntroMovie& s, const Json& j) { s.still = v::Text(j); })

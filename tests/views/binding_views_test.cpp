@@ -7,6 +7,8 @@
 #include "accents/voice_print_ring.h"
 #include "app/events.h"
 #include "engine/clock.h"
+#include "engine/film/film.h"
+#include "engine/film/film_player.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/object_tree.h"
@@ -334,6 +336,31 @@ TEST_F(ViewsFixture, BackgroundSwitchersStepThroughTheirNamesInTurn) {
         EXPECT_EQ(g.Get<std::string>("runtime.background"), live[(liveAt + step) % live.size()]) << step;
         EXPECT_EQ(g.Get<std::string>("runtime.still_background"), still[(stillAt + 2 * step) % still.size()])
             << step;
+    }
+}
+
+TEST_F(ViewsFixture, ABackgroundCoversItsBoundsInItsOwnShape) {
+    GameObject& panel = Build(R"({"name": "Panel", "components": [{"type": "Widget", "size": [1000, 500]}],
+        "children": [{"name": "Picture", "components": [{"type": "Texture"}, {"type": "FitBackgroundToPanel"}]}]})");
+    auto texture = panel.FindChild("Picture")->GetComponent<tavimo::engine::ui::Texture>();
+    auto player = std::make_shared<tavimo::engine::film::FilmPlayer>();
+    tavimo::test::WriteFile(assets / "tall.gif", tavimo::test::SolidColourFilm({{1, 2, 3}}, 10, 9, 16));
+    player->Open(tavimo::engine::film::Film::Load("tall"));
+    texture->SetPlayer(player);
+    struct Case {
+        float width, height; // of the bounds
+        float fittedWidth, fittedHeight;
+    };
+    const Case cases[] = {
+        {1000, 500, 1008, 1792}, // wider than 9:16: the width with its margin decides
+        {300, 1000, 567, 1008},  // narrower: the height does
+        {1125, 2000, 1130, 2008},
+    };
+    for (const Case& c : cases) {
+        panel.GetComponent<tavimo::engine::ui::Widget>()->SetSize(c.width, c.height);
+        Frames(1);
+        EXPECT_EQ(texture->LocalRect().width, c.fittedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(texture->LocalRect().height, c.fittedHeight) << c.width << " x " << c.height;
     }
 }
 

@@ -21,6 +21,13 @@ Point Texture::ImageSize() {
     return size_;
 }
 
+Point Texture::PictureSize() {
+    if (player_ && player_->Current())
+        return {static_cast<float>(player_->Current()->Width()),
+                static_cast<float>(player_->Current()->Height())};
+    return ImageSize();
+}
+
 void Texture::Draw(UiRenderer& renderer, const Rect& world) {
     if (player_ && player_->Current())
         renderer.DrawFilmFrame(player_->Current(), player_->FrameIndex(), world, Faded(GetColor()));

@@ -20,6 +20,8 @@ public:
 
     // The image's size in pixels, read from its file once; 0 x 0 when it cannot be read.
     Point ImageSize();
+    // The size in pixels of what the texture shows: its player's film, else its image.
+    Point PictureSize();
 
     void Draw(UiRenderer& renderer, const Rect& world) override;
     std::string Describe() override;
