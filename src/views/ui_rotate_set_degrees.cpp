@@ -15,8 +15,9 @@ void UIRotateSetDegrees::OnFrame() {
     elapsed_ += static_cast<float>(loop->DeltaTime());
     // A long frame (a pause, a slow start) turns by one step, not by every step it missed.
     if (elapsed_ < rotSpeed) return;
-    elapsed_ = rotSpeed > 0 ? std::fmod(elapsed_, rotSpeed) : 0;
-    widget->SetRotation(std::fmod(widget->Rotation() - rotateDegStep[2], 360.0f));
+    elapsed_ = 0;
+    float degrees = std::fmod(widget->Rotation() - rotateDegStep[2], 360.0f);
+    widget->SetRotation(degrees < 0 ? degrees + 360 : degrees);
 }
 
 } // namespace MERAK::LQ::views

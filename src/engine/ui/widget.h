@@ -43,9 +43,10 @@ public:
 
     // Turns the widget and everything below it about the centre of its box, in degrees clockwise on
     // screen. Only the drawing turns: anchors, clips and the pointer keep the upright box, which is
-    // what a spinning indicator or a tilted badge needs.
+    // what a spinning indicator or a tilted badge needs. Kept within a turn; a value that is not a
+    // finite number counts as 0.
     float Rotation() const { return rotation_; }
-    void SetRotation(float degrees) { rotation_ = degrees; }
+    void SetRotation(float degrees);
 
     // The nearest widget on an ancestor object (not this object), or null.
     Widget* ParentWidget() const;
