@@ -10,6 +10,7 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "engine/utf8.h"
 
 namespace tavimo::engine::ui {
 namespace {
@@ -36,6 +37,9 @@ UiRenderer::~UiRenderer() {
         if (texture != nullptr) SDL_DestroyTexture(texture);
     }
     for (auto& [key, texture] : images_) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+    for (auto& [key, texture] : runs_) {
         if (texture != nullptr) SDL_DestroyTexture(texture);
     }
 }
@@ -225,25 +229,49 @@ void UiRenderer::DrawGlyph(char32_t codepoint, int size, FontWeight weight, floa
     auto found = glyphs_.find(key);
     TTF_Font* font = FontLibrary::Instance().FontFor(codepoint, pixelSize, weight);
     if (found == glyphs_.end()) {
-        SDL_Texture* texture = nullptr;
-        if (SDL_Surface* surface =
-                TTF_RenderGlyph32_Blended(font, codepoint, SDL_Color{255, 255, 255, 255})) {
-            texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            SDL_FreeSurface(surface);
-        }
-        found = glyphs_.emplace(key, texture).first;
+        SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, codepoint, SDL_Color{255, 255, 255, 255});
+        found = glyphs_.emplace(key, TakeSurface(surface)).first;
     }
-    if (found->second == nullptr) return;
-    int w = 0, h = 0;
-    SDL_QueryTexture(found->second, nullptr, nullptr, &w, &h);
-    Tint(found->second, color);
     // A glyph that reaches left of its pen position (a combining mark, a vowel sign drawn over the
     // letter before it) comes with its bitmap starting at its left edge: move it back there.
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
     TTF_GlyphMetrics32(font, codepoint, &minX, &maxX, &minY, &maxY, &advance);
-    float left = std::round(x * scale_) + static_cast<float>(std::min(0, minX));
+    PlaceText(found->second, font, std::round(x * scale_) + static_cast<float>(std::min(0, minX)), baseline,
+              color);
+}
+
+SDL_Texture* UiRenderer::TakeSurface(SDL_Surface* surface) {
+    if (surface == nullptr) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    return texture;
+}
+
+void UiRenderer::PlaceText(SDL_Texture* texture, TTF_Font* font, float left, float baseline,
+                           const Color& color) {
+    if (texture == nullptr) return;
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    Tint(texture, color);
     SDL_FRect r{left, std::round(baseline * scale_) - TTF_FontAscent(font), float(w), float(h)};
-    Copy(found->second, nullptr, r);
+    Copy(texture, nullptr, r);
+}
+
+void UiRenderer::DrawRun(std::u32string_view run, int size, FontWeight weight, float x, float baseline,
+                         const Color& color) {
+    if (color.a <= 0 || run.empty()) return;
+    int pixelSize = std::max(1, static_cast<int>(std::lround(size * scale_)));
+    TTF_Font* font = FontLibrary::Instance().FontFor(run.front(), pixelSize, weight);
+    auto key = std::make_tuple(std::u32string(run), pixelSize, weight);
+    auto found = runs_.find(key);
+    if (found == runs_.end()) {
+        SDL_Surface* surface = nullptr;
+        FontLibrary::ShapeRun(font, run.front(), [&] {
+            surface = TTF_RenderUTF8_Blended(font, EncodeUtf8(run).c_str(), SDL_Color{255, 255, 255, 255});
+        });
+        found = runs_.emplace(key, TakeSurface(surface)).first;
+    }
+    PlaceText(found->second, font, std::round(x * scale_), baseline, color);
 }
 
 void UiRenderer::PushClip(const Rect& box) {

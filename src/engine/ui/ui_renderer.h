@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct SDL_Texture;
 struct SDL_Rect;
 struct SDL_FRect;
 struct SDL_Color;
+struct SDL_Surface;
 
 namespace tavimo::engine::ui {
 
@@ -46,6 +48,11 @@ public:
     void DrawGlyph(char32_t codepoint, int size, FontWeight weight, float x, float baseline,
                    const Color& color);
 
+    // Characters shaped together as one unit (ShapedClusters) by the face of the first, from the
+    // pen position `x`, as FontLibrary::MeasureRun measures them.
+    void DrawRun(std::u32string_view run, int size, FontWeight weight, float x, float baseline,
+                 const Color& color);
+
     // Drawing inside `box` only, until the matching PopClip; clips nest by intersection. Under a
     // rotation the clip is the upright box around the turned one.
     void PushClip(const Rect& box);
@@ -69,6 +76,10 @@ private:
     SDL_Texture* Disc(int radius, bool glow);
     void ApplyClip();
     bool Turned() const { return !turns_.empty(); }
+    // A texture of the surface, which it frees; null for a null surface.
+    SDL_Texture* TakeSurface(SDL_Surface* surface);
+    // Text rendered by SDL_ttf, its left edge at `left` pixels and its line's baseline at `baseline`.
+    void PlaceText(SDL_Texture* texture, TTF_Font* font, float left, float baseline, const Color& color);
     // A pixel position moved by the current turn.
     void TurnPoint(float& x, float& y) const;
     // Copies `source` of a texture (all of it when null) onto `target` pixels, turned.
@@ -83,6 +94,7 @@ private:
     std::map<std::pair<int, bool>, SDL_Texture*> discs_;
     std::map<std::tuple<char32_t, int, FontWeight>, SDL_Texture*> glyphs_;
     std::map<std::string, SDL_Texture*> images_;
+    std::map<std::tuple<std::u32string, int, FontWeight>, SDL_Texture*> runs_;
 };
 
 } // namespace tavimo::engine::ui
