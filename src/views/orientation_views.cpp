@@ -122,7 +122,8 @@ void OrientationResetUI::OnAspect(const float& aspect) {
 
 void OrientationResetUI::Reset() {
     auto root = RootAbove(*Object());
-    if (!root) return;
+    // Before the first frame has measured the screen the orientation is unknown (0): keep the root.
+    if (!root || orientation_ == 0) return;
     bool portrait =
         orientation_ == CameraOrientationSource::kPortrait && aspect_ * landscapeHeight < portraitWidth;
     if (portrait)
