@@ -32,8 +32,6 @@ public:
     void SetScreenSize(int width, int height);
     // The layout becomes `units` wide (Fit::Width) or high (Fit::Height); values below 1 count as 1.
     void Constrain(Fit fit, float units);
-    Fit Fitting() const { return fit_; }
-    float FittedUnits() const { return fitted_; }
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     // Pixels per layout unit.
