@@ -137,6 +137,44 @@ TEST_F(AppScreensTest, AWideWindowShowsTheScreensAsAColumnOverTheBackdrop) {
     EXPECT_EQ(ColumnOf(root), (tavimo::engine::ui::Rect{0, 0, 1125, 2000}));
 }
 
+// Where the app waits, a ring turns; it is shown only while the wait lasts.
+TEST_F(AppScreensTest, ABusyRingTurnsOnlyWhileTheAppWaits) {
+    tavimo::engine::ui::UiRoot& root = BuildAppScreens(tree, 720, 1280);
+    struct Case {
+        const char* screen;
+        const char* overlay;
+        const char* panel; // a flag that opens the panel waiting, or ""
+        const char* variable;
+        const char* busy;
+        const char* idle;
+    };
+    const Case cases[] = {
+        {"ADAPTIVE", "NONE", "", "runtime.adaptive.recognition_state", "PROCESSING_FRESH", "FRESH"},
+        {"ADAPTIVE", "TRANSLATION", "", "runtime.lesson_translation.state", "PROCESSING", "READY"},
+        {"ACCOUNT", "NONE", "runtime.sign_in", "runtime.account.state", "TRYING_CREDENTIALS", "NONE"},
+        {"ACCOUNT", "NONE", "", "runtime.account.ui_state", "CHECKING", "SIGN_IN_REQUIRED"},
+    };
+    auto& g = Globals::Instance();
+    for (const Case& c : cases) {
+        g.Set("runtime.screen", std::string(c.screen));
+        g.Set("runtime.overlay", std::string(c.overlay));
+        if (*c.panel) g.Set(c.panel, true);
+        g.Set(c.variable, std::string(c.busy));
+        Frames(3);
+        tavimo::engine::GameObject* ring = tavimo::engine::ui::FindShown(*root.Object(), "Spinner");
+        ASSERT_NE(ring, nullptr) << c.variable << "\n" << tavimo::engine::ui::ShownTreeText(*root.Object());
+        auto* widget = tavimo::engine::ui::WidgetOf(*ring);
+        float before = widget->Rotation();
+        Frames(1);
+        EXPECT_NE(widget->Rotation(), before) << c.variable;
+        g.Set(c.variable, std::string(c.idle));
+        Frames(3);
+        EXPECT_EQ(tavimo::engine::ui::FindShown(*root.Object(), "Spinner"), nullptr) << c.variable;
+        if (*c.panel) g.Set(c.panel, false);
+    }
+    g.Set("runtime.overlay", std::string("NONE"));
+}
+
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, AppScreensTest,
                          ::testing::Values(std::pair{720, 1280}, std::pair{1080, 1920},
                                            std::pair{1280, 720}));
