@@ -59,6 +59,7 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<OpenIndustry>("open_industry"),
         CommandEntry::Of<CloseIndustry>("close_industry"),
         CommandEntry::Of<ShowTasks>("show_tasks"),
+        CommandEntry::Of<ShowResetConfirm>("show_reset_confirm"),
         CommandEntry::Of<ShowSettings>("show_settings"),
         CommandEntry::Of<EnableMarkers>("enable_markers"),
         CommandEntry::Of<DisableAutoplay>("disable_autoplay"),

@@ -21,6 +21,7 @@
 #include "views/still_backgrounds.h"
 #include "views/string_view.h"
 #include "views/ui_data_provider_parent.h"
+#include "views/ui_rotate_set_degrees.h"
 #include "views/visible_view.h"
 #include "views/voice_print_elements.h"
 #include "views/voice_print_view.h"
@@ -66,6 +67,27 @@ UICompositeDataProvider::Map MapValue(const Json& j) {
     for (const auto& [name, root] : j.items())
         map.emplace_back(name, v::Text(root));
     return map;
+}
+
+// {"left": [fraction, offset], "right": ..., "top": ..., "bottom": ...}, every edge optional.
+OrientationWidgetSwitch::AnchorSet AnchorSetValue(const Json& j) {
+    if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of anchor edges");
+    OrientationWidgetSwitch::AnchorSet set;
+    for (const auto& [edge, value] : j.items()) {
+        std::vector<float> e = v::Numbers(value, 2);
+        tavimo::engine::ui::Anchor::Edge anchor{e[0], e[1]};
+        if (edge == "left")
+            set.left = anchor;
+        else if (edge == "right")
+            set.right = anchor;
+        else if (edge == "top")
+            set.top = anchor;
+        else if (edge == "bottom")
+            set.bottom = anchor;
+        else
+            throw tavimo::engine::SceneError("unknown anchor edge " + edge);
+    }
+    return set;
 }
 
 template <typename T> void RegisterCommandView(ComponentRegistry& registry, const char* name) {
@@ -115,6 +137,28 @@ void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<OrientationSwitch>("OrientationSwitch")
         .Field("portrait", [](OrientationSwitch& s, const Json& j) { s.portrait = v::Text(j); })
         .Field("landscape", [](OrientationSwitch& s, const Json& j) { s.landscape = v::Text(j); });
+    registry.Register<OrientationWidgetSwitch>("OrientationWidgetSwitch")
+        .Field("portrait", [](OrientationWidgetSwitch& s, const Json& j) { s.portrait = AnchorSetValue(j); })
+        .Field("landscape",
+               [](OrientationWidgetSwitch& s, const Json& j) { s.landscape = AnchorSetValue(j); });
+    registry.Register<OrientationResetUI>("OrientationResetUI")
+        .Field("portraitWidth", [](OrientationResetUI& s, const Json& j) { s.portraitWidth = v::Number(j); })
+        .Field("landscapeHeight",
+               [](OrientationResetUI& s, const Json& j) { s.landscapeHeight = v::Number(j); });
+    registry.Register<OrientationPanelSwitch>("OrientationPanelSwitch")
+        .Field("MaxLandscapeAspect",
+               [](OrientationPanelSwitch& s, const Json& j) { s.MaxLandscapeAspect = v::Number(j); })
+        .Field("MinPortraitAspect",
+               [](OrientationPanelSwitch& s, const Json& j) { s.MinPortraitAspect = v::Number(j); });
+    registry.Register<FitBackgroundToPanel>("FitBackgroundToPanel")
+        .Field("bounds", [](FitBackgroundToPanel& s, const Json& j) { s.bounds = v::Text(j); });
+    registry.Register<UIRotateSetDegrees>("UIRotateSetDegrees")
+        .Field("rotateDegStep",
+               [](UIRotateSetDegrees& s, const Json& j) {
+                   std::vector<float> step = v::Numbers(j, 3);
+                   s.rotateDegStep = {step[0], step[1], step[2]};
+               })
+        .Field("rotSpeed", [](UIRotateSetDegrees& s, const Json& j) { s.rotSpeed = v::Number(j); });
     registry.Register<AspectSwitch>("AspectSwitch")
         .Field("Aspect", [](AspectSwitch& s, const Json& j) { s.Aspect = v::Number(j); })
         .Field("Higher", [](AspectSwitch& s, const Json& j) { s.Higher = v::Text(j); })
@@ -148,8 +192,6 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("holdTime", [](StillBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
     registry.Register<LiveBackgroundsSwitching>("LiveBackgroundsSwitching")
         .Field("holdTime", [](LiveBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
-    registry.Register<FitBackgroundToPanel>("FitBackgroundToPanel")
-        .Field("bounds", [](FitBackgroundToPanel& s, const Json& j) { s.bounds = v::Text(j); });
     registry.Register<IntroMovie>("IntroMovie")
         .Field("film", [](IntroMovie& s, const Json& j) { s.film = v::Text(j); })
         .Field("still", [](IntroMovie& s, const Json& j) { s.still = v::Text(j); })

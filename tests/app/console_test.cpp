@@ -96,6 +96,21 @@ TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
     }
 }
 
+// Erasing everything cannot happen by one slip: the row only asks, and a second tap on the same
+// spot (a double tap) lands on Cancel.
+TEST_F(ConsoleTest, ErasingProgressAsksFirstAndADoubleTapCancels) {
+    bool ok = false;
+    // The Erase row of the account page, in pixels of the 720 x 1280 screens.
+    std::string out = Run({"go_to_account_page", "frames 2", "tap 360 822", "frames 2",
+                           "get runtime.show_reset_confirm", "show", "tap 360 822", "frames 2",
+                           "get runtime.show_reset_confirm", "get runtime.screen", "close_account_page"},
+                          &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_NE(out.find("True\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Erase [sprite #D6334A] [button]"), std::string::npos) << out;
+    EXPECT_NE(out.find("False\nACCOUNT\n"), std::string::npos) << out;
+}
+
 TEST_F(ConsoleTest, QuitCommitsPersistedValuesAndEndsTheConsole) {
     bool ok = false;
     Run({"set persist.settings.language es", "frames 2", "quit"}, &ok);

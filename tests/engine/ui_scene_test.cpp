@@ -20,6 +20,17 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A pixel of a drawn screen and the colour it must have.
+struct Probe {
+    int x, y;
+    std::uint32_t rgba;
+};
+
+void ExpectPixels(const OffscreenCanvas& canvas, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes)
+        EXPECT_EQ(canvas.Pixel(p.x, p.y), p.rgba) << p.x << "," << p.y;
+}
+
 struct SceneFixture : ::testing::Test {
     SceneFixture() {
         RegisterUiComponents();
@@ -103,23 +114,17 @@ TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
     SceneBuilder().BuildFile(*root->Object(), "screen");
     OffscreenCanvas canvas(450, 800);
     canvas.Render(*root);
-    struct Probe {
-        int x, y;
-        std::uint32_t rgba;
-    };
-    const Probe probes[] = {
-        {140, 90, 0xFF0000FF},  // inside the rounded box (layout x 350, y 225)
-        {41, 41, 0xFFFFFFFF},   // its rounded-off corner
-        {100, 220, 0x0000FFFF}, // the filled half of the bar
-        {300, 220, 0xFFFFFFFF}, // the empty half
-        {420, 300, 0x0000FFFF}, // the quarter filled from the right
-        {300, 300, 0xFFFFFFFF}, // the rest of that bar
-        {200, 410, 0x00FF00FF}, // inside the panel
-        {200, 395, 0xFFFFFFFF}, // above it: clipped away
-        {200, 450, 0xFFFFFFFF}, // below it: clipped away
-    };
-    for (const Probe& p : probes)
-        EXPECT_EQ(canvas.Pixel(p.x, p.y), p.rgba) << p.x << "," << p.y;
+    ExpectPixels(canvas, {
+                             {140, 90, 0xFF0000FF},  // inside the rounded box (layout x 350, y 225)
+                             {41, 41, 0xFFFFFFFF},   // its rounded-off corner
+                             {100, 220, 0x0000FFFF}, // the filled half of the bar
+                             {300, 220, 0xFFFFFFFF}, // the empty half
+                             {420, 300, 0x0000FFFF}, // the quarter filled from the right
+                             {300, 300, 0xFFFFFFFF}, // the rest of that bar
+                             {200, 410, 0x00FF00FF}, // inside the panel
+                             {200, 395, 0xFFFFFFFF}, // above it: clipped away
+                             {200, 450, 0xFFFFFFFF}, // below it: clipped away
+                         });
     // Text draws dark pixels inside its glyph boxes.
     auto label = root->Object()->FindChild("Screen/Text")->GetComponent<Label>();
     Rect m = label->ToWorld(label->CharacterBox(8));
@@ -182,6 +187,57 @@ TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
     EXPECT_EQ(canvas.Pixel(440, 260), 0x0000FFFFu) << "a bar fills from its start, the right";
     EXPECT_NE(canvas.Pixel(160, 260), 0x0000FFFFu);
     ReadingDirection::SetRightToLeft(false);
+}
+
+TEST_F(SceneFixture, ATurnedWidgetDrawsTurnedWithItsChildrenButLaysOutUpright) {
+    Scene("screen",
+          R"({"name": "Screen", "components": [{"type": "Sprite", "size": [1125, 2000], "color": "#FFFFFF"}],
+      "children": [
+        {"name": "Bar", "components": [{"type": "Sprite", "rect": [362.5, 900, 400, 100], "color": "#FF0000", "rotation": 90}, {"type": "Button"}]},
+        {"name": "Arm", "components": [{"type": "Widget", "rect": [462.5, 1400, 200, 200], "rotation": 90}], "children": [
+          {"name": "Tip", "components": [{"type": "Sprite", "rect": [150, 75, 50, 50], "color": "#0000FF", "radius": 10}]}]}]})");
+    SceneBuilder().BuildFile(*root->Object(), "screen");
+    OffscreenCanvas canvas(450, 800);
+    canvas.Render(*root);
+    ExpectPixels(
+        canvas,
+        {
+            {225, 320, 0xFF0000FF}, // layout 562, 800: the bar stands upright about its centre
+            {225, 440, 0xFF0000FF}, // layout 562, 1100
+            {160, 380, 0xFFFFFFFF}, // layout 400, 950: where the bar lies when not turned
+            {225, 630, 0x0000FFFF}, // layout 562, 1575: the arm's tip, turned a quarter below its centre
+            {255, 600, 0xFFFFFFFF}, // layout 637, 1500: where the tip is when not turned
+        });
+    // The pointer keeps the upright box.
+    EXPECT_NE(root->ButtonAt({400, 950}), nullptr);
+    EXPECT_EQ(root->ButtonAt({562, 800}), nullptr);
+}
+
+TEST_F(SceneFixture, ARootFittedByHeightKeepsItsHeightInAWideWindow) {
+    Scene(
+        "screen",
+        R"({"name": "Screen", "components": [{"type": "Widget"}, {"type": "Anchor", "left": [0, 0], "right": [1, 0], "top": [0, 0], "bottom": [1, 0]}],
+      "children": [{"name": "Middle", "components": [{"type": "Sprite", "size": [200, 200], "color": "#00FF00"},
+        {"type": "Anchor", "centerX": [0.5, 0], "centerY": [0.5, 0]}, {"type": "Button"}]}]})");
+    SceneBuilder().BuildFile(*root->Object(), "screen");
+    root->Constrain(UiRoot::Fit::Height, 2000);
+    root->SetScreenSize(1280, 720);
+    EXPECT_FLOAT_EQ(root->Height(), 2000);
+    EXPECT_NEAR(root->Width(), 1280 * 2000 / 720.0f, 0.01);
+    EXPECT_FLOAT_EQ(root->Scale(), 0.36f);
+    OffscreenCanvas canvas(1280, 720);
+    canvas.Render(*root);
+    EXPECT_EQ(canvas.Pixel(640, 360), 0x00FF00FFu);
+    EXPECT_EQ(canvas.Pixel(640, 360 - 40), 0x000000FFu); // 111 units up: outside the 200-unit square
+    auto middle = root->Object()->FindChild("Screen/Middle")->GetComponent<Button>();
+    int clicks = 0;
+    middle->OnClick().Add([&clicks] { ++clicks; });
+    root->Tap({640, 360});
+    EXPECT_EQ(clicks, 1);
+    // Back to fitting the width: the design width again, whatever the window.
+    root->Constrain(UiRoot::Fit::Width, 1125);
+    EXPECT_FLOAT_EQ(root->Width(), 1125);
+    EXPECT_NEAR(root->Height(), 1125 * 720 / 1280.0f, 0.01);
 }
 
 } // namespace

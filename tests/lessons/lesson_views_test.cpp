@@ -10,6 +10,7 @@
 #include "engine/object_tree.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/transform_x.h"
 #include "engine/ui/ui_root.h"
 #include "lesson_fixture.h"
 #include "lessons/adaptive_controller.h"
@@ -51,7 +52,9 @@ protected:
         Tick(0.02);
     }
     GameObject& Find(const std::string& path) {
-        GameObject* found = root_->Object()->FindChild("Screens/Screen/" + path);
+        // Wherever the screens' state view sits in the tree.
+        GameObject* screens = tavimo::engine::TransformX::FindChildRecursively(*root_->Object(), "Screen");
+        GameObject* found = screens == nullptr ? nullptr : screens->FindChild(path);
         EXPECT_NE(found, nullptr) << path;
         if (found == nullptr) throw std::runtime_error("no " + path);
         return *found;

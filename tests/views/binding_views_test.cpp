@@ -6,6 +6,7 @@
 #include "accents/voice_print_data.h"
 #include "accents/voice_print_ring.h"
 #include "app/events.h"
+#include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/clock.h"
 #include "engine/film/film.h"
 #include "engine/film/film_player.h"
@@ -438,6 +439,80 @@ TEST_F(IntroMovieFixture, AFilmPlaysToItsEndAndThenClicksTheSkipButtonOnce) {
     Frames(40);
     EXPECT_EQ(skips, 3);
     EXPECT_TRUE(log.empty());
+}
+
+// The screens' own arrangement of a root, a column and a watcher of the window's shape.
+TEST_F(ViewsFixture, AnyWindowShowsThePhoneShapedScreensWhole) {
+    Build(R"({"name": "Screens", "components": [{"type": "Widget"},
+        {"type": "Anchor", "left": [0, 0], "right": [1, 0], "top": [0, 0], "bottom": [1, 0]},
+        {"type": "OrientationResetUI", "portraitWidth": 1125, "landscapeHeight": 2000}],
+      "children": [
+        {"name": "Column", "components": [{"type": "Panel"}, {"type": "OrientationPanelSwitch", "MaxLandscapeAspect": 0.5625}]},
+        {"name": "Watcher", "components": [{"type": "CameraOrientationSource"}]}]})");
+    using tavimo::engine::ui::Rect;
+    struct Case {
+        int width, height;
+        float rootWidth, rootHeight;
+        Rect column;
+    };
+    const float wide = 1280 * 2000 / 720.0f;
+    const Case cases[] = {
+        {720, 1280, 1125, 2000, {0, 0, 1125, 2000}},                 // the phone it is made for
+        {1280, 720, wide, 2000, {(wide - 1125) / 2, 0, 1125, 2000}}, // a wide desktop window
+        {900, 1000, 1800, 2000, {337.5f, 0, 1125, 2000}},            // portrait, but squat
+        {600, 1400, 1125, 2625, {0, 187.5f, 1125, 2250}},            // taller than 1:2
+        {1080, 1920, 1125, 2000, {0, 0, 1125, 2000}},                // back to a phone
+    };
+    auto* column = tavimo::engine::ui::WidgetOf(*tree.Find("Column"));
+    for (const Case& c : cases) {
+        root->SetScreenSize(c.width, c.height);
+        Frames(2);
+        EXPECT_NEAR(root->Width(), c.rootWidth, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(root->Height(), c.rootHeight, 0.05) << c.width << "x" << c.height;
+        Rect box = column->WorldRect();
+        EXPECT_NEAR(box.x, c.column.x, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(box.y, c.column.y, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(box.width, c.column.width, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(box.height, c.column.height, 0.05) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(ViewsFixture, AWidgetTakesTheAnchorsOfTheWindowsOrientation) {
+    GameObject& badge = Build(R"({"name": "Badge", "components": [{"type": "Sprite", "rect": [1, 2, 3, 4]},
+        {"type": "OrientationWidgetSwitch",
+         "portrait": {"left": [0, 100], "right": [1, -100], "top": [0, 50], "bottom": [0, 250]},
+         "landscape": {"left": [0.5, 0], "right": [1, 0], "top": [0.5, -100], "bottom": [0.5, 100]}}]})");
+    auto& g = Globals::Instance();
+    auto* widget = tavimo::engine::ui::WidgetOf(badge);
+    using tavimo::engine::ui::Rect;
+    g.Set("runtime.system.orientation", 1);
+    EXPECT_EQ(widget->LocalRect(), (Rect{100, 50, 925, 200}));
+    g.Set("runtime.system.orientation", 3);
+    EXPECT_EQ(widget->LocalRect(), (Rect{562.5f, 900, 562.5f, 200}));
+    g.Set("runtime.system.orientation", 2); // upside down: neither set
+    EXPECT_EQ(widget->LocalRect(), (Rect{562.5f, 900, 562.5f, 200}));
+    g.Set("runtime.system.orientation", 1);
+    EXPECT_EQ(widget->LocalRect(), (Rect{100, 50, 925, 200}));
+}
+
+TEST_F(ViewsFixture, ABusyIndicatorStepsWhileShownAndNeverCatchesUp) {
+    GameObject& spinner = Build(R"({"name": "Spinner", "components": [{"type": "Sprite", "size": [100, 100]},
+        {"type": "UIRotateSetDegrees", "rotateDegStep": [0, 0, -30], "rotSpeed": 0.1}]})");
+    auto* widget = tavimo::engine::ui::WidgetOf(spinner);
+    // Building ran less than one step's time.
+    Frames(1, 0.1);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 30); // clockwise on screen
+    Frames(1, 0.06);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 30);
+    Frames(1, 0.06);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 60);
+    Frames(1, 1.0); // a long frame: one step, not ten
+    EXPECT_FLOAT_EQ(widget->Rotation(), 90);
+    Frames(9, 0.1);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 0); // twelve steps make a turn
+    spinner.SetActive(false);
+    Frames(5, 0.1);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 0);
 }
 
 } // namespace

@@ -95,6 +95,11 @@ class ShowTasks : public SetBoolCommand {
 public:
     ShowTasks() : SetBoolCommand(Common::Model::Vars::SHOW_TASKS) {}
 };
+// show_reset_confirm ENABLED: asks before `reset` erases everything, so that no single tap does.
+class ShowResetConfirm : public SetBoolCommand {
+public:
+    ShowResetConfirm() : SetBoolCommand(Common::Model::Vars::SHOW_RESET_CONFIRM) {}
+};
 class EnableMarkers : public SetBoolCommand {
 public:
     EnableMarkers() : SetBoolCommand(Common::Model::Persist::MARKERS) {}

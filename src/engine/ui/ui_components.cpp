@@ -68,7 +68,8 @@ template <typename T> void WidgetFields(ComponentRegistry::Type<T>& type) {
         .Field("color", [](T& w, const Json& j) { w.SetColor(ColorValue(j)); })
         .Field("alpha", [](T& w, const Json& j) { w.SetAlpha(v::Number(j)); })
         .Field("depth", [](T& w, const Json& j) { w.SetDepth(v::Integer(j)); })
-        .Field("offset", [](T& w, const Json& j) { w.SetOffset(PointValue(j)); });
+        .Field("offset", [](T& w, const Json& j) { w.SetOffset(PointValue(j)); })
+        .Field("rotation", [](T& w, const Json& j) { w.SetRotation(v::Number(j)); });
 }
 
 void RegisterWidgets(ComponentRegistry& registry) {
