@@ -1,11 +1,20 @@
 // The desktop app in a real window on a virtual display of the test's own: what a learner's mouse
-// does there, and that the window draws what `tavimo screenshot` draws for the same state.
+// does there, a phrase spoken into a file-fed microphone and scored, and that the window draws what
+// `tavimo screenshot` draws for the same state. With TAVIMO_PICTURES_DIR set, the pictures of a scored
+// phrase and of a teach lesson are also kept there (scripts/docs-pictures takes the README's so).
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "engine/speech_synthesizer.h"
+#include "fed_microphone.h"
+#include "picture_colours.h"
 #include "support/test_folders.h"
 #include "virtual_display.h"
 
@@ -23,6 +32,36 @@ constexpr int kLanguageButtonY = 500;
 // Renderers round gradients and glyph edges differently; a different screen differs by far more.
 constexpr double kSameScreen = 3.0;
 constexpr double kOtherScreen = 10.0;
+// The adaptive screen's record button at 360x640.
+constexpr int kRecordX = 180;
+constexpr int kRecordY = 476;
+
+// Copies a window picture to TAVIMO_PICTURES_DIR, when that is set, as NAME.png.
+void KeepPicture(const std::filesystem::path& picture, const std::string& name) {
+    const char* folder = std::getenv("TAVIMO_PICTURES_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    std::filesystem::copy_file(picture, std::filesystem::path(folder) / (name + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The colours the phrase card's prompt is drawn in, from the screen design the app ships.
+struct PromptColours {
+    Rgb text, correct, incorrect, worst;
+};
+
+PromptColours ShippedPromptColours() {
+    std::ifstream file(BuiltAssets() / "scenes" / "widgets" / "prompt_card.json");
+    const nlohmann::json card = nlohmann::json::parse(file);
+    for (const nlohmann::json& child : card.at("children")) {
+        for (const nlohmann::json& component : child.value("components", nlohmann::json::array())) {
+            if (component.value("type", "") != "Prompt") continue;
+            return {ParseRgb(component.at("textColor")), ParseRgb(component.at("correctWord")),
+                    ParseRgb(component.at("incorrectWord")), ParseRgb(component.at("worsttWord"))};
+        }
+    }
+    ADD_FAILURE() << "the phrase card has no prompt";
+    return {};
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -36,15 +75,34 @@ protected:
 
     // Starts `tavimo` in a window on the display (on `screen`, or where a new learner starts) and
     // waits for the window to show.
-    void OpenApp(const std::string& screen = "") {
+    // With a `script`, the window runs those console lines once it shows.
+    void OpenApp(const std::string& screen = "", const std::string& script = "") {
         std::vector<std::string> args{"--data-dir", (folder_ / "data").string(), "--size",
                                       std::to_string(kWidth) + "x" + std::to_string(kHeight)};
         if (!screen.empty()) args.insert(args.end(), {"--screen", screen});
+        if (!script.empty()) {
+            WriteFile(folder_ / "window.script", script);
+            args.insert(args.end(), {"--script", (folder_ / "window.script").string()});
+        }
         app_ = display_->Launch(TAVIMO_BINARY, args, folder_ / "app.log");
         ASSERT_GT(app_, 0);
         window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
         ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
         Settle();
+    }
+
+    // The rest of the first line of the app's output that starts with `start`, waiting up to
+    // `boundSeconds` for it; empty when it never came.
+    std::string AwaitOutput(const std::string& start, double boundSeconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::istringstream lines(ReadFile(folder_ / "app.log"));
+            std::string line;
+            while (std::getline(lines, line))
+                if (line.rfind(start, 0) == 0) return line.substr(start.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return "";
     }
 
     // Time for the screens to start and their animations to play out.
@@ -117,8 +175,6 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
 }
 
 TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
-    // The adaptive screen's record button at 360x640.
-    constexpr int kRecordX = 180, kRecordY = 476;
     OpenApp("ADAPTIVE");
     const auto before = WindowPicture("before.png");
     Mouse("down", kRecordX, kRecordY);
@@ -130,6 +186,68 @@ TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
     const auto released = WindowPicture("released.png");
     EXPECT_GT(MeanDifference(before, held), 0.2) << "holding the button did not show";
     EXPECT_LT(MeanDifference(before, released), kSameScreen);
+    CloseApp();
+}
+
+TEST_F(WindowTest, HoldingRecordWhileSpeakingScoresThePhraseAndColoursItsWords) {
+    FedMicrophone microphone(folder_ / "microphone");
+    ASSERT_TRUE(microphone.Ready()) << microphone.Error();
+    display_->SetAudioDriver("disk");
+    display_->SetVariable("SDL_DISKAUDIOFILEIN", microphone.Path().string());
+    display_->SetVariable("SDL_DISKAUDIOFILE", "/dev/null");
+    // The model audio stays silent so that no word box lights up in the picture taken before.
+    OpenApp("", "disable_autoplay true\nadaptive\n? prompt: #[#[runtime.lesson.prompt]#.text]#\n");
+    const std::string text = AwaitOutput("prompt: ", kWindowBoundSeconds);
+    ASSERT_FALSE(text.empty()) << ReadFile(folder_ / "app.log");
+    Settle();
+    const PromptColours colours = ShippedPromptColours();
+    const Picture before = ReadPicture(WindowPicture("before.png"));
+    ASSERT_GT(before.CountNear(colours.text), 0) << "no prompt text on the screen";
+
+    // What the learner says: the prompt as the synthesiser speaks it, between short silences. The
+    // silence after it is longer than the pipe holds, so all the speech has been heard once it is taken.
+    std::vector<float> speech(16000 * 3 / 10, 0.0f);
+    const std::vector<float> words = engine::SpeechSynthesizer::Instance().Speak(text).samples;
+    speech.insert(speech.end(), words.begin(), words.end());
+    speech.resize(speech.size() + 16000 * 3 / 2, 0.0f);
+    Mouse("down", kRecordX, kRecordY);
+    EXPECT_TRUE(microphone.Say(speech, 60)) << "the app did not hear the recording";
+    Mouse("up", kRecordX, kRecordY);
+
+    // The scores come back from the voice server: wait for the prompt's text to take word colours.
+    const std::vector<Rgb> rated{colours.correct, colours.incorrect, colours.worst};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::filesystem::path scored;
+    double share = 0;
+    for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
+        scored = WindowPicture("scored-" + std::to_string(round) + ".png");
+        share = RecolouredShare(before, ReadPicture(scored), colours.text, rated);
+        if (share > 0.8) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // Punctuation keeps the text colour; every word takes the colour of its rating.
+    EXPECT_GT(share, 0.8) << "\"" << text << "\" was not coloured by its scores; the app said:\n"
+                          << ReadFile(folder_ / "app.log");
+    KeepPicture(scored, "adaptive");
+    microphone.Close();
+    CloseApp();
+}
+
+TEST_F(WindowTest, DrawsATeachLessonsSentenceAsTheScreenshotDrawsIt) {
+    // The lesson's first sentence, its accent's words underlined, past the explanation and the words.
+    std::string teach = "disable_autoplay true\nshow_tip es_silent_h\n";
+    for (int part = 0; part < 7; ++part)
+        teach += "adaptive_accept_teach\n";
+    OpenApp("", teach + "? sentence: #[runtime.teach.prompt.text]#\n");
+    const std::string sentence = AwaitOutput("sentence: ", kWindowBoundSeconds);
+    ASSERT_FALSE(sentence.empty()) << ReadFile(folder_ / "app.log");
+    Settle();
+    const auto window = WindowPicture("teach.png");
+    // The lesson picks its sentences at random: the screenshot is given the window's.
+    const auto headless =
+        HeadlessPicture("teach-headless.png", teach + "set runtime.teach.prompt.text " + sentence + "\n");
+    EXPECT_LT(MeanDifference(window, headless), kSameScreen);
+    KeepPicture(window, "teach");
     CloseApp();
 }
 
