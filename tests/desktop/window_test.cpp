@@ -36,10 +36,11 @@ constexpr double kOtherScreen = 10.0;
 constexpr int kRecordX = 180;
 constexpr int kRecordY = 476;
 
-// Copies a window picture to TAVIMO_PICTURES_DIR, when that is set, as NAME.png.
+// Copies a window picture to TAVIMO_PICTURES_DIR, when that is set, as NAME.png; not the picture of
+// a test that failed.
 void KeepPicture(const std::filesystem::path& picture, const std::string& name) {
     const char* folder = std::getenv("TAVIMO_PICTURES_DIR");
-    if (folder == nullptr || *folder == '\0') return;
+    if (folder == nullptr || *folder == '\0' || ::testing::Test::HasFailure()) return;
     std::filesystem::copy_file(picture, std::filesystem::path(folder) / (name + ".png"),
                                std::filesystem::copy_options::overwrite_existing);
 }
@@ -226,8 +227,12 @@ TEST_F(WindowTest, HoldingRecordWhileSpeakingScoresThePhraseAndColoursItsWords) 
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     // Punctuation keeps the text colour; every word takes the colour of its rating.
-    EXPECT_GT(share, 0.8) << "\"" << text << "\" was not coloured by its scores; the app said:\n"
+    ASSERT_GT(share, 0.8) << "\"" << text << "\" was not coloured by its scores; the app said:\n"
                           << ReadFile(folder_ / "app.log");
+    // Silence is scored too, every word as missed: the words said are mostly rated as heard.
+    const double heard =
+        RecolouredShare(before, ReadPicture(scored), colours.text, {colours.correct, colours.incorrect});
+    EXPECT_GT(heard, 0.5) << "\"" << text << "\" was scored as not said";
     KeepPicture(scored, "adaptive");
     microphone.Close();
     CloseApp();
