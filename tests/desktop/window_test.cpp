@@ -256,6 +256,19 @@ TEST_F(WindowTest, DrawsATeachLessonsSentenceAsTheScreenshotDrawsIt) {
     CloseApp();
 }
 
+TEST_F(WindowTest, TheMicrophoneChosenInTheSettingsIsKeptAndOpensInTheNextRun) {
+    // The settings' row moves from the system's default to the first device SDL lists.
+    OpenApp("", "next_microphone\n? microphone: #[persist.settings.microphone]#\n");
+    const std::string chosen = AwaitOutput("microphone: ", kWindowBoundSeconds);
+    ASSERT_FALSE(chosen.empty()) << ReadFile(folder_ / "app.log");
+    CloseApp();
+    OpenApp("", "? microphone: #[persist.settings.microphone]#\n");
+    EXPECT_EQ(AwaitOutput("microphone: ", kWindowBoundSeconds), chosen);
+    CloseApp();
+    const std::string log = ReadFile(folder_ / "app.log");
+    EXPECT_EQ(log.find("Microphone:"), std::string::npos) << "the chosen device did not open:\n" << log;
+}
+
 TEST_F(WindowTest, WithoutSoundDevicesSaysSoAndKeepsWorking) {
     display_->SetAudioDriver("no-such-driver");
     OpenApp();
