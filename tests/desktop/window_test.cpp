@@ -32,9 +32,13 @@ constexpr int kLanguageButtonY = 500;
 // Renderers round gradients and glyph edges differently; a different screen differs by far more.
 constexpr double kSameScreen = 3.0;
 constexpr double kOtherScreen = 10.0;
-// The adaptive screen's record button at 360x640.
+// The adaptive screen's buttons at 360x640: record, next phrase, statistics.
 constexpr int kRecordX = 180;
 constexpr int kRecordY = 476;
+constexpr int kNextX = 255;
+constexpr int kNextY = 593;
+constexpr int kStatsX = 328;
+constexpr int kStatsY = 41;
 
 // Copies a window picture to TAVIMO_PICTURES_DIR, when that is set, as NAME.png; not the picture of
 // a test that failed.
@@ -106,6 +110,56 @@ protected:
         return "";
     }
 
+    // The adaptive lesson in a window whose microphone is `microphone`, its model audio silent (so
+    // that no word box lights up); `text` is its prompt. The window's picture, the prompt not scored.
+    Picture OpenTheAdaptiveLesson(FedMicrophone& microphone, std::string& text) {
+        EXPECT_TRUE(microphone.Ready()) << microphone.Error();
+        display_->SetAudioDriver("disk");
+        display_->SetVariable("SDL_DISKAUDIOFILEIN", microphone.Path().string());
+        display_->SetVariable("SDL_DISKAUDIOFILE", "/dev/null");
+        OpenApp("", "disable_autoplay true\nadaptive\n? prompt: #[#[runtime.lesson.prompt]#.text]#\n");
+        text = AwaitOutput("prompt: ", kWindowBoundSeconds);
+        EXPECT_FALSE(text.empty()) << ReadFile(folder_ / "app.log");
+        Settle();
+        Picture before = ReadPicture(WindowPicture("before.png"));
+        EXPECT_GT(before.CountNear(ShippedPromptColours().text), 0) << "no prompt text on the screen";
+        return before;
+    }
+
+    // Holds the record button while the prompt `text` is said into `microphone`, then waits for the
+    // voice server's scores to colour it; the picture of the scored screen. A fatal failure when the
+    // words did not take their colours.
+    std::filesystem::path SayThePrompt(FedMicrophone& microphone, const std::string& text,
+                                       const Picture& before) {
+        // The synthesiser's speech between short silences. The silence after it is longer than the
+        // pipe holds, so all the speech has been heard once it is taken.
+        std::vector<float> speech(16000 * 3 / 10, 0.0f);
+        const std::vector<float> words = engine::SpeechSynthesizer::Instance().Speak(text).samples;
+        speech.insert(speech.end(), words.begin(), words.end());
+        speech.resize(speech.size() + 16000 * 3 / 2, 0.0f);
+        Mouse("down", kRecordX, kRecordY);
+        EXPECT_TRUE(microphone.Say(speech, 60)) << "the app did not hear the recording";
+        Mouse("up", kRecordX, kRecordY);
+
+        const PromptColours colours = ShippedPromptColours();
+        const std::vector<Rgb> rated{colours.correct, colours.incorrect, colours.worst};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::filesystem::path scored;
+        double share = 0;
+        for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
+            scored = WindowPicture("scored-" + std::to_string(round) + ".png");
+            share = RecolouredShare(before, ReadPicture(scored), colours.text, rated);
+            if (share > 0.8) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        // Punctuation keeps the text colour; every word takes the colour of its rating.
+        [&] {
+            ASSERT_GT(share, 0.8) << "\"" << text << "\" was not coloured by its scores; the app said:\n"
+                                  << ReadFile(folder_ / "app.log");
+        }();
+        return scored;
+    }
+
     // Time for the screens to start and their animations to play out.
     static void Settle() { std::this_thread::sleep_for(std::chrono::seconds(3)); }
 
@@ -136,13 +190,16 @@ protected:
         Settle();
     }
 
-    // `tavimo screenshot` of a fresh learner after the console lines of `script`.
-    std::filesystem::path HeadlessPicture(const std::string& name, const std::string& script) {
+    // `tavimo screenshot` after the console lines of `script`, of a fresh learner or of the learner
+    // whose data folder is `data`.
+    std::filesystem::path HeadlessPicture(const std::string& name, const std::string& script,
+                                          const std::filesystem::path& data = {}) {
         WriteFile(folder_ / (name + ".script"), script);
         const std::filesystem::path out = folder_ / name;
+        const std::filesystem::path learner = data.empty() ? folder_ / (name + ".data") : data;
         int status = 0;
-        display_->RunTool({TAVIMO_BINARY, "--data-dir", (folder_ / (name + ".data")).string(), "screenshot",
-                           "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script",
+        display_->RunTool({TAVIMO_BINARY, "--data-dir", learner.string(), "screenshot", "--size",
+                           std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script",
                            (folder_ / (name + ".script")).string(), out.string()},
                           status, 120);
         EXPECT_EQ(status, 0);
@@ -192,50 +249,49 @@ TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
 
 TEST_F(WindowTest, HoldingRecordWhileSpeakingScoresThePhraseAndColoursItsWords) {
     FedMicrophone microphone(folder_ / "microphone");
-    ASSERT_TRUE(microphone.Ready()) << microphone.Error();
-    display_->SetAudioDriver("disk");
-    display_->SetVariable("SDL_DISKAUDIOFILEIN", microphone.Path().string());
-    display_->SetVariable("SDL_DISKAUDIOFILE", "/dev/null");
-    // The model audio stays silent so that no word box lights up in the picture taken before.
-    OpenApp("", "disable_autoplay true\nadaptive\n? prompt: #[#[runtime.lesson.prompt]#.text]#\n");
-    const std::string text = AwaitOutput("prompt: ", kWindowBoundSeconds);
-    ASSERT_FALSE(text.empty()) << ReadFile(folder_ / "app.log");
-    Settle();
-    const PromptColours colours = ShippedPromptColours();
-    const Picture before = ReadPicture(WindowPicture("before.png"));
-    ASSERT_GT(before.CountNear(colours.text), 0) << "no prompt text on the screen";
-
-    // What the learner says: the prompt as the synthesiser speaks it, between short silences. The
-    // silence after it is longer than the pipe holds, so all the speech has been heard once it is taken.
-    std::vector<float> speech(16000 * 3 / 10, 0.0f);
-    const std::vector<float> words = engine::SpeechSynthesizer::Instance().Speak(text).samples;
-    speech.insert(speech.end(), words.begin(), words.end());
-    speech.resize(speech.size() + 16000 * 3 / 2, 0.0f);
-    Mouse("down", kRecordX, kRecordY);
-    EXPECT_TRUE(microphone.Say(speech, 60)) << "the app did not hear the recording";
-    Mouse("up", kRecordX, kRecordY);
-
-    // The scores come back from the voice server: wait for the prompt's text to take word colours.
-    const std::vector<Rgb> rated{colours.correct, colours.incorrect, colours.worst};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::filesystem::path scored;
-    double share = 0;
-    for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
-        scored = WindowPicture("scored-" + std::to_string(round) + ".png");
-        share = RecolouredShare(before, ReadPicture(scored), colours.text, rated);
-        if (share > 0.8) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    // Punctuation keeps the text colour; every word takes the colour of its rating.
-    ASSERT_GT(share, 0.8) << "\"" << text << "\" was not coloured by its scores; the app said:\n"
-                          << ReadFile(folder_ / "app.log");
+    std::string text;
+    const Picture before = OpenTheAdaptiveLesson(microphone, text);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::filesystem::path scored = SayThePrompt(microphone, text, before);
+    ASSERT_FALSE(HasFatalFailure());
     // Silence is scored too, every word as missed: the words said are mostly rated as heard.
+    const PromptColours colours = ShippedPromptColours();
     const double heard =
         RecolouredShare(before, ReadPicture(scored), colours.text, {colours.correct, colours.incorrect});
     EXPECT_GT(heard, 0.5) << "\"" << text << "\" was scored as not said";
     KeepPicture(scored, "adaptive");
     microphone.Close();
     CloseApp();
+}
+
+TEST_F(WindowTest, APhraseScoredInTheWindowReachesTheStatistics) {
+    FedMicrophone microphone(folder_ / "microphone");
+    std::string text;
+    const Picture before = OpenTheAdaptiveLesson(microphone, text);
+    ASSERT_FALSE(HasFatalFailure());
+    SayThePrompt(microphone, text, before);
+    ASSERT_FALSE(HasFatalFailure());
+    // Moving on commits the result to the learner's statistics, which the star opens.
+    Click(kNextX, kNextY);
+    Click(kStatsX, kStatsY);
+    const auto statistics = WindowPicture("statistics.png");
+    microphone.Close();
+    CloseApp();
+    // Closing saved them: the statistics of the data folder count the phrase's sounds.
+    int status = 0;
+    const std::string json = display_->RunTool(
+        {TAVIMO_BINARY, "--data-dir", (folder_ / "data").string(), "stats", "--json"}, status, 60, false);
+    ASSERT_EQ(status, 0) << json;
+    const nlohmann::json stats = nlohmann::json::parse(json);
+    EXPECT_GT(stats.at("voice_print").at("overall_rating").get<double>(), 0) << json;
+    int practised = 0;
+    for (const nlohmann::json& phoneme : stats.at("voice_print").at("phonemes"))
+        practised += phoneme.at("attempts").get<int>() > 0 ? 1 : 0;
+    EXPECT_GT(practised, 0) << json;
+    // And the window showed them as the screenshot of that learner does.
+    EXPECT_LT(MeanDifference(statistics, HeadlessPicture("learner.png", "open_stats\n", folder_ / "data")),
+              kSameScreen);
+    KeepPicture(statistics, "statistics");
 }
 
 TEST_F(WindowTest, DrawsATeachLessonsSentenceAsTheScreenshotDrawsIt) {
