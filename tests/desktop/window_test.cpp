@@ -1,7 +1,8 @@
 // The desktop app in a real window on a virtual display of the test's own: what a learner's mouse
 // does there, a phrase spoken into a file-fed microphone and scored, and that the window draws what
 // `tavimo screenshot` draws for the same state. With TAVIMO_PICTURES_DIR set, the pictures of a scored
-// phrase and of a teach lesson are also kept there (scripts/docs-pictures takes the README's so).
+// phrase, of the statistics after it and of a teach lesson are also kept there (scripts/docs-pictures
+// takes the README's so).
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
