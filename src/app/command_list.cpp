@@ -61,6 +61,7 @@ std::vector<Common::Shells::CommandEntry> CommandList() {
         CommandEntry::Of<ShowTasks>("show_tasks"),
         CommandEntry::Of<ShowResetConfirm>("show_reset_confirm"),
         CommandEntry::Of<ShowSettings>("show_settings"),
+        CommandEntry::Of<NextMicrophone>("next_microphone"),
         CommandEntry::Of<EnableMarkers>("enable_markers"),
         CommandEntry::Of<DisableAutoplay>("disable_autoplay"),
         CommandEntry::Of<DisableLiveBackgrounds>("disable_live_backgrounds"),

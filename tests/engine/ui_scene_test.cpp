@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/label.h"
 #include "engine/ui/reading_direction.h"
 #include "engine/ui/sprite.h"
@@ -159,6 +160,35 @@ TEST_F(SceneFixture, ThePointerPressesReleasesAndClicksTheTopmostButton) {
     root->Tap({300, 700});         // nothing there
     EXPECT_THAT(journal, ::testing::ElementsAre("Over:press", "Over:release", "Over:click", "Under:press",
                                                 "Under:release"));
+}
+
+TEST_F(SceneFixture, AFieldShowsWhatAnInputMethodComposesUntilItIsTyped) {
+    Scene("form", R"({"name": "Form", "components": [{"type": "Widget"}], "children": [
+        {"name": "Field", "components": [{"type": "Label"}, {"type": "InputField", "placeholder": "Name", "placeholderObject": "../Hint"}]},
+        {"name": "Hint", "components": [{"type": "Widget"}]}]})");
+    GameObject& form = SceneBuilder().BuildFile(*root->Object(), "form");
+    GameObject& object = *form.FindChild("Field");
+    auto field = object.GetComponent<InputField>();
+    auto label = object.GetComponent<Label>();
+    std::vector<std::string> changes;
+    field->OnChange().Add([&](const std::string& value) { changes.push_back(value); });
+    field->Focus();
+    field->Type("東");
+    field->SetComposition("きょう[");
+    EXPECT_EQ(label->Text(), "東[u]きょう[\u200B[/u]") << "composed text shows underlined, as typed";
+    EXPECT_EQ(field->Value(), "東");
+    field->Type("京");
+    EXPECT_EQ(label->Text(), "東京");
+    EXPECT_EQ(field->Composition(), "");
+    EXPECT_THAT(changes, ::testing::ElementsAre("東", "東京")) << "composing changes no value";
+
+    field->SetValue("");
+    EXPECT_TRUE(form.FindChild("Hint")->ActiveSelf());
+    field->SetComposition("に");
+    EXPECT_FALSE(form.FindChild("Hint")->ActiveSelf()) << "the placeholder gives way to the composition";
+    field->Unfocus();
+    EXPECT_EQ(field->Composition(), "") << "leaving the field drops what was not committed";
+    EXPECT_TRUE(form.FindChild("Hint")->ActiveSelf());
 }
 
 TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {

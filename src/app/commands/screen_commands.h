@@ -50,6 +50,12 @@ protected:
     void Exec(const std::vector<std::string>& args) override;
 };
 
+// next_microphone: the settings' recording device moves on to the next one the system lists.
+class NextMicrophone : public Common::Shells::ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
 // show_custom_demo_phrase: practises the demonstration phrase "sheet.configs.custom_input_demo".
 class ShowCustomDemoPhrase : public Common::Shells::ShellCommand {
 protected:
