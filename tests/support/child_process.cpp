@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <thread>
@@ -39,6 +40,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
@@ -75,27 +77,6 @@ std::string ChildProcess::ReadLine() {
     }
 }
 
-std::string ChildProcess::ReadAll() {
-    std::string all = std::exchange(out_kept_, {});
-    char buffer[4096];
-    // Standard error is drained meanwhile: a program blocked on a full pipe would never close the other.
-    int err = err_;
-    for (;;) {
-        pollfd watch[2] = {{out_, POLLIN, 0}, {err, POLLIN, 0}}; // a negative descriptor is not watched
-        if (poll(watch, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (watch[1].revents != 0) Errors();
-        if ((watch[1].revents & POLLHUP) != 0) err = -1;
-        if (watch[0].revents == 0) continue;
-        const ssize_t n = read(out_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        all.append(buffer, static_cast<std::size_t>(n));
-    }
-    return all;
-}
-
 void ChildProcess::Signal(int signal) {
     if (pid_ > 0 && status_ < 0) kill(pid_, signal);
 }
@@ -120,6 +101,55 @@ std::string ChildProcess::Errors() {
     for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;)
         err_kept_.append(buffer, static_cast<std::size_t>(n));
     return err_kept_;
+}
+
+ProgramRun ChildProcess::Finish(std::chrono::duration<double> bound) {
+    ProgramRun run;
+    run.out = std::exchange(out_kept_, {});
+    if (pid_ <= 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(bound);
+    // Both pipes at once: a program blocked on a full one would never close the other.
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}}; // a negative descriptor is not watched
+    std::string* sinks[2] = {&run.out, &err_kept_};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                fds[i].fd = -1;
+            }
+        }
+    }
+    // A program may close its output and still hang (joining a thread, say).
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    run.status = ExitStatus(std::max(left, std::chrono::milliseconds(0)));
+    if (run.status < 0) {
+        run.timedOut = true;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        status_ = 128 + SIGKILL;
+    }
+    run.err = Errors();
+    return run;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      double boundSeconds) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return ChildProcess(argv).Finish(std::chrono::duration<double>(boundSeconds));
 }
 
 int FreePort() {
