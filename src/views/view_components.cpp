@@ -8,6 +8,7 @@
 #include "views/industry_view.h"
 #include "views/input_view.h"
 #include "views/languages_view.h"
+#include "views/lesson_view_components.h"
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
@@ -95,6 +96,7 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("background", [](CircleProgress& s, const Json& j) { s.background = v::Text(j); });
     registry.Register<ContentProvider>("ContentProvider")
         .Field("dataId", [](ContentProvider& s, const Json& j) { s.dataId = v::Text(j); })
+        .Field("dataPrefix", [](ContentProvider& s, const Json& j) { s.dataPrefix = v::Text(j); })
         .Field("resultId", [](ContentProvider& s, const Json& j) { s.resultId = v::Text(j); });
     registry.Register<IndustryView>("IndustryView")
         .Field("buttonTemplate", [](IndustryView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
@@ -154,6 +156,7 @@ void RegisterViewComponents() {
     RegisterScreenViews(registry);
     RegisterVoicePrintViews(registry);
     RegisterPromptViews(registry);
+    RegisterLessonViews(registry);
 }
 
 } // namespace MERAK::LQ::views

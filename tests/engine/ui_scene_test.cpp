@@ -96,6 +96,7 @@ TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
       "children": [
         {"name": "Box", "components": [{"type": "Sprite", "rect": [100, 100, 500, 250], "color": "#FF0000", "radius": 60}]},
         {"name": "Half", "components": [{"type": "Sprite", "rect": [100, 500, 1000, 100], "color": "#0000FF", "fill": 0.5}]},
+        {"name": "RightQuarter", "components": [{"type": "Sprite", "rect": [100, 700, 1000, 100], "color": "#0000FF", "fill": 0.25, "fillOrigin": "Right"}]},
         {"name": "Clip", "components": [{"type": "Panel", "rect": [0, 1000, 1125, 100]}], "children": [
           {"name": "Inside", "components": [{"type": "Sprite", "rect": [0, -50, 1125, 400], "color": "#00FF00"}]}]},
         {"name": "Text", "components": [{"type": "Label", "rect": [100, 1500, 900, 200], "text": "[000000]MMMM[-]", "fontSize": 150}]}]})");
@@ -111,6 +112,8 @@ TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
         {41, 41, 0xFFFFFFFF},   // its rounded-off corner
         {100, 220, 0x0000FFFF}, // the filled half of the bar
         {300, 220, 0xFFFFFFFF}, // the empty half
+        {420, 300, 0x0000FFFF}, // the quarter filled from the right
+        {300, 300, 0xFFFFFFFF}, // the rest of that bar
         {200, 410, 0x00FF00FF}, // inside the panel
         {200, 395, 0xFFFFFFFF}, // above it: clipped away
         {200, 450, 0xFFFFFFFF}, // below it: clipped away
@@ -158,7 +161,8 @@ TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
           R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
         {"name": "Back", "components": [{"type": "Sprite", "size": [100, 100]}, {"type": "Anchor", "left": [0, 40], "top": [0, 40]}]},
         {"name": "Text", "components": [{"type": "Label", "rect": [0, 300, 600, 100], "text": "abc", "align": "Left"}],
-         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]}]})");
+         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]},
+        {"name": "Bar", "components": [{"type": "Sprite", "rect": [0, 600, 1000, 100], "color": "#0000FF", "fill": 0.25}]}]})");
     GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "screen");
     auto back = screen.FindChild("Back")->GetComponent<Sprite>();
     auto label = screen.FindChild("Text")->GetComponent<Label>();
@@ -173,6 +177,10 @@ TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
     EXPECT_EQ(box->WorldRect().x, 1125 - 600 + 10) << "placed on the text, in its coordinates";
     EXPECT_GT(label->ToWorld(label->CharacterBox(0)).x, leftToRightGlyph + 500)
         << "left alignment reads from the right";
+    OffscreenCanvas canvas(450, 800);
+    canvas.Render(*root);
+    EXPECT_EQ(canvas.Pixel(440, 260), 0x0000FFFFu) << "a bar fills from its start, the right";
+    EXPECT_NE(canvas.Pixel(160, 260), 0x0000FFFFu);
     ReadingDirection::SetRightToLeft(false);
 }
 

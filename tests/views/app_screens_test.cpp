@@ -65,7 +65,7 @@ TEST_P(AppScreensTest, EveryScreenShowsItsOwnWidgetsAtEitherSize) {
         {"STATS", 562, 60, 0x034F73FF, "VoicePrint [sprite #0D2B3E]"},
         {"CATEGORIES", 562, 60, 0x034F73FF, "Tags [widget]"},
         {"ACCOUNT", 562, 60, 0x034F73FF, "SIGN_IN_REQUIRED [widget]"},
-        {"TEACH", 100, 400, 0xFFF4D6FF, "PromptCard [sprite #FFFFFF]"},
+        {"TEACH", 100, 900, 0xFFF4D6FF, "POTENTIAL [widget]"},
         {"CUSTOM_ENTRY", 562, 60, 0x034F73FF, "Field [label"},
         {"CUSTOM_PRACTICE", 562, 60, 0x034F73FF, "PromptCard [sprite #FFFFFF]"},
         {"ELICITED_IMITATION", 562, 60, 0x034F73FF, "INSTRUCTIONS [widget]"},

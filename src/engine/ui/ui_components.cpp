@@ -88,6 +88,10 @@ void RegisterWidgets(ComponentRegistry& registry) {
                })
         .Field("radius", [](Sprite& s, const Json& j) { s.SetCornerRadius(v::Number(j)); })
         .Field("fill", [](Sprite& s, const Json& j) { s.SetFillAmount(v::Number(j)); })
+        .Field("fillOrigin",
+               [](Sprite& s, const Json& j) {
+                   s.SetFillOrigin(static_cast<Sprite::FillOrigin>(v::Choice(j, {"Left", "Right"})));
+               })
         .Field("gradient", [](Sprite& s, const Json& j) { s.SetGradient(ColorValue(j)); })
         .Field("outlineWidth", [](Sprite& s, const Json& j) { s.SetOutline(v::Number(j), s.OutlineColor()); })
         .Field("outlineColor",
