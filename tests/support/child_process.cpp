@@ -18,7 +18,7 @@ extern char** environ;
 namespace tavimo::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, Input input) {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
     for (std::string& argument : args)
@@ -26,27 +26,41 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
     argv.push_back(nullptr);
     std::vector<std::string> env = environment;
     std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e)
-        envp.push_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view inherited(*e);
+        const std::string_view name = inherited.substr(0, inherited.find('='));
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& entry) {
+            return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                   entry[name.size()] == '=';
+        });
+        if (!replaced) envp.push_back(*e);
+    }
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    const bool piped = pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0 &&
+                       (input == Input::Closed || pipe2(in, O_CLOEXEC) == 0);
+    if (!piped) {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            if (fd >= 0) close(fd);
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (input == Input::Pipe) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
+    if (in[0] >= 0) close(in[0]);
+    in_ = in[1];
     out_ = out[0];
     err_ = err[0];
     fcntl(err_, F_SETFL, O_NONBLOCK);
@@ -57,8 +71,28 @@ ChildProcess::~ChildProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    CloseInput();
     if (out_ >= 0) close(out_);
     if (err_ >= 0) close(err_);
+}
+
+bool ChildProcess::Write(const std::string& text) {
+    // A program that stopped reading must fail the write, not end the test with SIGPIPE.
+    static const bool ignoring = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)ignoring;
+    std::size_t written = 0;
+    while (in_ >= 0 && written < text.size()) {
+        const ssize_t n = write(in_, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return in_ >= 0;
+}
+
+void ChildProcess::CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
 }
 
 std::string ChildProcess::ReadLine() {
@@ -104,6 +138,7 @@ std::string ChildProcess::Errors() {
 }
 
 ProgramRun ChildProcess::Finish(std::chrono::duration<double> bound) {
+    CloseInput(); // a program reading its input to the end gets there now
     ProgramRun run;
     run.out = std::exchange(out_kept_, {});
     if (pid_ <= 0) return run;
