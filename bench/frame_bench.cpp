@@ -1,6 +1,8 @@
 // The window's frame cost with SDL's software renderer: one frame of the adaptive screen drawn in
 // full, next to a frame of the same still screen that the change check lets the window skip; and
-// the processor time of one paced second on that still screen, with and without the change check.
+// the processor time of one paced second on that still screen, with and without the change check,
+// and with the screen's background film playing (the change check then lets through the frames in
+// which the film moves on). The still screen holds its background film, as the learner's setting does.
 // Needs a display: run it under Xvfb, e.g.
 //   xvfb-run -s "-screen 0 1280x1400x24" build/bench/frame_bench
 // (SDL_AUDIODRIVER=dummy keeps it off the sound card).
@@ -35,6 +37,10 @@ struct WindowedApp {
 
 WindowedApp* windowed = nullptr;
 
+void HoldBackgroundFilm(bool held) {
+    MERAK::Common::Model::Globals::Instance().Set("persist.settings.disable_live_backgrounds", held);
+}
+
 // One app for the whole run: start-up happens once per process.
 WindowedApp& App() {
     if (windowed == nullptr)
@@ -58,6 +64,7 @@ WindowedApp& App() {
             made->backend.PixelSize(width, height);
             MERAK::LQ::views::BuildAppScreens(tavimo::engine::ObjectTree::Instance(), width, height);
             MERAK::Common::Model::Globals::Instance().Set("runtime.screen", std::string("ADAPTIVE"));
+            HoldBackgroundFilm(true);
             // Animations play out before anything is measured.
             made->app->RunFrames(120);
             return made;
@@ -118,11 +125,17 @@ void IdleSecondWithChangeCheck(benchmark::State& state) {
 void IdleSecondDrawnInFull(benchmark::State& state) {
     PacedSecond(state, true);
 }
+void SecondWithBackgroundFilm(benchmark::State& state) {
+    HoldBackgroundFilm(false);
+    PacedSecond(state, false);
+    HoldBackgroundFilm(true);
+}
 
 BENCHMARK(StillFrameWithChangeCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameDrawnInFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleSecondWithChangeCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(IdleSecondDrawnInFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SecondWithBackgroundFilm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
@@ -135,8 +148,10 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"StillFrameWithChangeCheck", "FrameDrawnInFull", "goal: a full frame under 16.7 ms"},
          {"IdleSecondWithChangeCheck/iterations:3/manual_time",
+          "IdleSecondDrawnInFull/iterations:3/manual_time", "goal: under 100 ms of processor time a second"},
+         {"SecondWithBackgroundFilm/iterations:3/manual_time",
           "IdleSecondDrawnInFull/iterations:3/manual_time",
-          "goal: under 100 ms of processor time a second"}});
+          "goal: the film costs far less than drawing every frame"}});
     Quit();
     return status;
 }

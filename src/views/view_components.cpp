@@ -5,10 +5,13 @@
 #include "views/circle_progress.h"
 #include "views/command_views.h"
 #include "views/demo_custom_input_view.h"
+#include "views/fit_background_to_panel.h"
 #include "views/industry_view.h"
 #include "views/input_view.h"
+#include "views/intro_movie.h"
 #include "views/languages_view.h"
 #include "views/lesson_view_components.h"
+#include "views/live_backgrounds.h"
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
@@ -30,6 +33,32 @@ using tavimo::engine::ComponentRegistry;
 namespace v = tavimo::engine::scene_values;
 using namespace Common::Views;
 using namespace MERAK::LQ;
+
+// Clips in order, as a list of [name, asset] pairs; an object of name: asset gives them in name order.
+std::vector<std::pair<std::string, std::string>> ClipsValue(const Json& j) {
+    std::vector<std::pair<std::string, std::string>> clips;
+    if (j.is_object()) {
+        for (const auto& [name, asset] : j.items())
+            clips.emplace_back(name, v::Text(asset));
+        return clips;
+    }
+    if (!j.is_array()) throw tavimo::engine::SceneError("expected a list of [name, asset] pairs");
+    for (const Json& pair : j) {
+        if (!pair.is_array() || pair.size() != 2)
+            throw tavimo::engine::SceneError("expected a list of [name, asset] pairs");
+        clips.emplace_back(v::Text(pair[0]), v::Text(pair[1]));
+    }
+    return clips;
+}
+
+template <typename Backgrounds>
+void RegisterBackgrounds(ComponentRegistry& registry, const std::string& name) {
+    registry.Register<Backgrounds>(name)
+        .Field("front", [](Backgrounds& s, const Json& j) { s.front = v::Text(j); })
+        .Field("back", [](Backgrounds& s, const Json& j) { s.back = v::Text(j); })
+        .Field("crossfade", [](Backgrounds& s, const Json& j) { s.crossfade = v::Number(j); })
+        .Field("clips", [](Backgrounds& s, const Json& j) { s.clips = ClipsValue(j); });
+}
 
 UICompositeDataProvider::Map MapValue(const Json& j) {
     if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: root texts");
@@ -113,17 +142,18 @@ void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<DemoCustomInputView>("DemoCustomInputView")
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
-    registry.Register<StillBackgrounds>("StillBackgrounds")
-        .Field("front", [](StillBackgrounds& s, const Json& j) { s.front = v::Text(j); })
-        .Field("back", [](StillBackgrounds& s, const Json& j) { s.back = v::Text(j); })
-        .Field("crossfade", [](StillBackgrounds& s, const Json& j) { s.crossfade = v::Number(j); })
-        .Field("clips", [](StillBackgrounds& s, const Json& j) {
-            if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: image texts");
-            for (const auto& [name, image] : j.items())
-                s.clips.emplace_back(name, v::Text(image));
-        });
+    RegisterBackgrounds<StillBackgrounds>(registry, "StillBackgrounds");
+    RegisterBackgrounds<LiveBackgrounds>(registry, "LiveBackgrounds");
     registry.Register<StillBackgroundsSwitching>("StillBackgroundsSwitching")
         .Field("holdTime", [](StillBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+    registry.Register<LiveBackgroundsSwitching>("LiveBackgroundsSwitching")
+        .Field("holdTime", [](LiveBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+    registry.Register<FitBackgroundToPanel>("FitBackgroundToPanel")
+        .Field("bounds", [](FitBackgroundToPanel& s, const Json& j) { s.bounds = v::Text(j); });
+    registry.Register<IntroMovie>("IntroMovie")
+        .Field("film", [](IntroMovie& s, const Json& j) { s.film = v::Text(j); })
+        .Field("still", [](IntroMovie& s, const Json& j) { s.still = v::Text(j); })
+        .Field("skipButton", [](IntroMovie& s, const Json& j) { s.skipButton = v::Text(j); });
 }
 
 void RegisterVoicePrintViews(ComponentRegistry& registry) {

@@ -60,7 +60,7 @@ TEST_P(AppScreensTest, EveryScreenShowsItsOwnWidgetsAtEitherSize) {
         const char* shown; // an object of that screen in the text tree
     };
     const Probe probes[] = {
-        {"WELCOME", 562, 1000, 0xEFF6FAFF, "Start [sprite #0B7FAB] [button]"},
+        {"WELCOME", 562, 2000 - 330 + 80, 0x0B7FABFF, "Front [film LiveBackgrounds/vegas frame"},
         {"ADAPTIVE", 480, 2000 - 660 + 150, 0xE03E52FF, "Record [widget]"},
         {"STATS", 562, 60, 0x034F73FF, "VoicePrint [sprite #0D2B3E]"},
         {"CATEGORIES", 562, 60, 0x034F73FF, "Tags [widget]"},

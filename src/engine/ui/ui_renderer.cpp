@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "engine/film/film.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 
@@ -37,6 +38,8 @@ UiRenderer::~UiRenderer() {
     for (auto& [key, texture] : images_) {
         if (texture != nullptr) SDL_DestroyTexture(texture);
     }
+    for (auto& [key, entry] : films_)
+        SDL_DestroyTexture(entry.texture);
 }
 
 void UiRenderer::Clear(const Color& color) {
@@ -161,6 +164,37 @@ bool UiRenderer::DrawImage(const std::string& name, const Rect& box, const Color
     SDL_FRect r{box.x * scale_, box.y * scale_, box.width * scale_, box.height * scale_};
     SDL_RenderCopyF(renderer_, found->second, nullptr, &r);
     return true;
+}
+
+void UiRenderer::DrawFilmFrame(const std::shared_ptr<const film::Film>& film, std::size_t frame,
+                               const Rect& box, const Color& tint) {
+    if (!film || film->Frames().empty()) return;
+    std::erase_if(films_, [](auto& entry) {
+        if (!entry.second.film.expired()) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        return true;
+    });
+    frame = std::min(frame, film->Frames().size() - 1);
+    auto found = films_.find(film.get());
+    if (found == films_.end()) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                                 SDL_TEXTUREACCESS_STREAMING, film->Width(), film->Height());
+        if (texture == nullptr) {
+            LogWarning("UI: cannot show the film " + film->Name() + ": " + SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        SDL_UpdateTexture(texture, nullptr, film->Frames()[frame].rgba.data(), film->Width() * 4);
+        found = films_.emplace(film.get(), FilmTexture{film, texture, frame}).first;
+    } else if (found->second.frame != frame) {
+        SDL_UpdateTexture(found->second.texture, nullptr, film->Frames()[frame].rgba.data(),
+                          film->Width() * 4);
+        found->second.frame = frame;
+    }
+    Tint(found->second.texture, tint);
+    SDL_FRect r{box.x * scale_, box.y * scale_, box.width * scale_, box.height * scale_};
+    SDL_RenderCopyF(renderer_, found->second.texture, nullptr, &r);
 }
 
 void UiRenderer::DrawGlyph(char32_t codepoint, int size, FontWeight weight, float x, float baseline,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -10,6 +11,10 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+
+namespace tavimo::engine::film {
+class Film;
+}
 
 namespace tavimo::engine::ui {
 
@@ -39,6 +44,10 @@ public:
     // The image `name` of the assets (".png" or ".jpg"), stretched over `box` and tinted; false when
     // it cannot be loaded (nothing is drawn).
     bool DrawImage(const std::string& name, const Rect& box, const Color& tint);
+    // Frame `frame` of `film`, stretched over `box` (smoothly: films are small pictures shown large)
+    // and tinted. The film's texture is kept while the film lives and updated when the frame changes.
+    void DrawFilmFrame(const std::shared_ptr<const film::Film>& film, std::size_t frame, const Rect& box,
+                       const Color& tint);
     // One glyph whose pen position is `x` and whose line baseline is `baseline`, at `size` units.
     void DrawGlyph(char32_t codepoint, int size, FontWeight weight, float x, float baseline,
                    const Color& color);
@@ -57,6 +66,12 @@ private:
     std::map<std::pair<int, bool>, SDL_Texture*> discs_;
     std::map<std::tuple<char32_t, int, FontWeight>, SDL_Texture*> glyphs_;
     std::map<std::string, SDL_Texture*> images_;
+    struct FilmTexture {
+        std::weak_ptr<const film::Film> film; // a film freed and another read at its address differ here
+        SDL_Texture* texture = nullptr;
+        std::size_t frame = 0;
+    };
+    std::map<const film::Film*, FilmTexture> films_;
 };
 
 } // namespace tavimo::engine::ui
