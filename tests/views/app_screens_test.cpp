@@ -10,6 +10,7 @@
 #include "engine/resources.h"
 #include "engine/ui/ui_tree_text.h"
 #include "model/globals.h"
+#include "services/service_components.h"
 #include "support/test_folders.h"
 #include "views/app_screens.h"
 
@@ -21,7 +22,11 @@ using Common::Model::Globals;
 // The shipped scenes, built and drawn as `tavimo screenshot` does.
 class AppScreensTest : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
-    AppScreensTest() { tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets()); }
+    AppScreensTest() {
+        tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
+        // The app registers these at start-up, which this test skips.
+        RegisterServiceComponents();
+    }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) {
             clock.Advance(0.1);

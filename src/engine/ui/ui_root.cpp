@@ -122,11 +122,13 @@ Button* UiRoot::ButtonAt(Point world) {
 
 void UiRoot::PointerDown(Point pixels) {
     pointer_ = ToWorld(pixels);
-    Button* button = ButtonAt(pointer_);
-    if (button == nullptr) return;
-    pressed_ = button;
-    pressedAlive_ = button->Weak();
-    button->Press();
+    if (Button* button = ButtonAt(pointer_)) {
+        pressed_ = button;
+        pressedAlive_ = button->Weak();
+        button->Press();
+    }
+    // After the press has found its button: what a watcher opens does not take this press.
+    pointerDown_.Fire(pixels);
 }
 
 void UiRoot::PointerUp(Point pixels) {

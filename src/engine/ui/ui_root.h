@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/geometry.h"
+#include "engine/ui/ui_event.h"
 #include "engine/ui/widget.h"
 
 namespace tavimo::engine {
@@ -51,6 +52,9 @@ public:
     void PointerDown(Point pixels);
     void PointerUp(Point pixels);
     void Tap(Point pixels);
+    // Every press of the pointer, in screen pixels (origin top left), once the button under it (if
+    // any) is pressed: for watchers of raw presses anywhere on the screen.
+    UiEvent<Point>& OnPointerDown() { return pointerDown_; }
     // The latest pointer position, in layout units.
     Point LastPointer() const { return pointer_; }
 
@@ -75,6 +79,7 @@ private:
     Point pointer_;
     Button* pressed_ = nullptr;
     std::weak_ptr<Component> pressedAlive_;
+    UiEvent<Point> pointerDown_;
 };
 
 } // namespace tavimo::engine::ui
