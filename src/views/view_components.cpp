@@ -188,7 +188,8 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
     registry.Register<StatsTutorialView>("StatsTutorialView")
-        .Field("voicePrintPosition", [](StatsTutorialView& s, const Json& j) { s.voicePrintPosition = v::Number(j); })
+        .Field("voicePrintPosition",
+               [](StatsTutorialView& s, const Json& j) { s.voicePrintPosition = v::Number(j); })
         .Field("tipsPosition", [](StatsTutorialView& s, const Json& j) { s.tipsPosition = v::Number(j); })
         .Field("tweenSpeed", [](StatsTutorialView& s, const Json& j) { s.tweenSpeed = v::Number(j); });
     RegisterBackgrounds<StillBackgrounds>(registry, "StillBackgrounds");

@@ -289,8 +289,12 @@ TEST_F(WindowTest, APhraseScoredInTheWindowReachesTheStatistics) {
     for (const nlohmann::json& phoneme : stats.at("voice_print").at("phonemes"))
         practised += phoneme.at("attempts").get<int>() > 0 ? 1 : 0;
     EXPECT_GT(practised, 0) << json;
-    // And the window showed them as the screenshot of that learner does.
-    EXPECT_LT(MeanDifference(statistics, HeadlessPicture("learner.png", "open_stats\n", folder_ / "data")),
+    // And the window showed them as the screenshot of that learner does, on the first page of the
+    // tour that a first opening starts (closing the screen ended it in the learner's data).
+    EXPECT_LT(MeanDifference(statistics,
+                             HeadlessPicture("learner.png",
+                                             "set persist.tutorial.shown_stats_tutorial false\nopen_stats\n",
+                                             folder_ / "data")),
               kSameScreen);
     KeepPicture(statistics, "statistics");
 }

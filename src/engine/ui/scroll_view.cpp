@@ -1,6 +1,7 @@
 #include "engine/ui/scroll_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/game_object.h"
 #include "engine/ui/panel.h"
@@ -45,7 +46,7 @@ float ScrollView::Offset() const {
 
 void ScrollView::ScrollTo(float y) {
     Panel* panel = GetPanel();
-    if (panel == nullptr) return;
+    if (panel == nullptr || std::isnan(y)) return;
     float limit = std::max(0.0f, ContentHeight() - panel->Height());
     Point offset = panel->ClipOffset();
     offset.y = std::clamp(y, 0.0f, limit);

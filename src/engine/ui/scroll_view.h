@@ -15,7 +15,7 @@ public:
     void Scroll(float dy);
     // How far the content is moved, in layout units from its top.
     float Offset() const;
-    // Moves the content to `y` layout units from its top, kept within the content.
+    // Moves the content to `y` layout units from its top, kept within the content (not a number: stays).
     void ScrollTo(float y);
     // Back to the top.
     void ResetPosition();
