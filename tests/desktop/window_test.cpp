@@ -176,7 +176,11 @@ protected:
         for (int round = 1; std::chrono::steady_clock::now() < deadline; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             const auto next = WindowPicture("settling-" + std::to_string(round % 2) + ".png");
-            if (MeanDifference(last, next) < kSettled) return;
+            // A window not drawn into yet is one colour, and stays so while the screens load.
+            const Picture picture = ReadPicture(next);
+            const bool drawn = !picture.pixels.empty() && picture.CountNear(picture.pixels.front(), 2) <
+                                                              static_cast<long>(picture.pixels.size());
+            if (drawn && MeanDifference(last, next) < kSettled) return;
             last = next;
         }
         ADD_FAILURE() << "the window kept changing for " << kWindowBoundSeconds << " s";
