@@ -11,6 +11,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/label.h"
 #include "engine/ui/reading_direction.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_root.h"
@@ -160,6 +161,116 @@ TEST_F(SceneFixture, ThePointerPressesReleasesAndClicksTheTopmostButton) {
     root->Tap({300, 700});         // nothing there
     EXPECT_THAT(journal, ::testing::ElementsAre("Over:press", "Over:release", "Over:click", "Under:press",
                                                 "Under:release"));
+}
+
+// What the pointer does in one case of the scroll test, in screen pixels (1 pixel is 2.5 units).
+struct Gesture {
+    const char* name;
+    float startOffset;
+    enum { Tap, Jitter, Drag, Wheel } kind;
+    Point from, to; // Wheel: `from` is where, `to.y` the notches
+    float offset;
+    std::vector<std::string> clicks;
+};
+
+// A list of ten rows, 200 units each, in a view 1000 units high over the top half of the screen.
+TEST_F(SceneFixture, APressInAScrollViewThatMovesDragsTheListAndTheWheelScrollsIt) {
+    std::string rows;
+    for (int i = 0; i < 10; ++i) {
+        rows += std::string(i ? "," : "") + R"({"name": "Row)" + std::to_string(i) +
+                R"(", "components": [{"type": "Sprite", "rect": [0, )" + std::to_string(i * 200) +
+                R"(, 1125, 200]}, {"type": "Button"}]})";
+    }
+    Scene("list",
+          R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
+        {"name": "List", "components": [{"type": "Panel", "rect": [0, 0, 1125, 1000]}, {"type": "ScrollView"}],
+         "children": [)" +
+              rows + "]}]}");
+    GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "list");
+    auto view = screen.FindChild("List")->GetComponent<ScrollView>();
+    std::vector<std::string> clicks;
+    std::vector<std::shared_ptr<Button>> buttons;
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "Row" + std::to_string(i);
+        buttons.push_back(screen.FindChild("List/" + name)->GetComponent<Button>());
+        buttons.back()->OnClick().Add([&clicks, name] { clicks.push_back(name); });
+    }
+    const Gesture cases[] = {
+        {"a tap clicks the row under it", 0, Gesture::Tap, {100, 100}, {}, 0, {"Row1"}},
+        {"a tap on a scrolled list clicks the row now there",
+         400,
+         Gesture::Tap,
+         {100, 100},
+         {},
+         400,
+         {"Row3"}},
+        {"moving within the threshold stays a tap", 0, Gesture::Jitter, {100, 100}, {100, 103}, 0, {"Row1"}},
+        {"a drag moves the content with the pointer", 0, Gesture::Drag, {100, 300}, {100, 100}, 500, {}},
+        {"a sideways drag still takes the press", 0, Gesture::Drag, {100, 100}, {300, 100}, 0, {}},
+        {"dragging down at the top stays at the top", 0, Gesture::Drag, {100, 100}, {100, 300}, 0, {}},
+        {"dragging up at the bottom stays at the bottom", 800, Gesture::Drag, {100, 390}, {100, 0}, 1000, {}},
+        {"a drag that starts outside the view scrolls nothing",
+         0,
+         Gesture::Drag,
+         {100, 600},
+         {100, 100},
+         0,
+         {}},
+        {"the wheel over the view scrolls it", 0, Gesture::Wheel, {100, 100}, {0, 3}, 180, {}},
+        {"the wheel back towards the top", 500, Gesture::Wheel, {100, 100}, {0, -2}, 380, {}},
+        {"the wheel stops at the bottom", 990, Gesture::Wheel, {100, 100}, {0, 1}, 1000, {}},
+        {"the wheel outside the view scrolls nothing", 500, Gesture::Wheel, {100, 600}, {0, 3}, 500, {}},
+    };
+    for (const Gesture& g : cases) {
+        SCOPED_TRACE(g.name);
+        view->ScrollTo(g.startOffset);
+        clicks.clear();
+        switch (g.kind) {
+        case Gesture::Tap:
+            root->Tap(g.from);
+            break;
+        case Gesture::Jitter:
+            root->PointerDown(g.from);
+            root->PointerMove(g.to);
+            root->PointerUp(g.from);
+            break;
+        case Gesture::Drag:
+            root->Drag(g.from, g.to);
+            break;
+        case Gesture::Wheel:
+            root->Wheel(g.from, g.to.y);
+            break;
+        }
+        EXPECT_FLOAT_EQ(view->Offset(), g.offset);
+        EXPECT_EQ(clicks, g.clicks);
+        for (const auto& button : buttons)
+            EXPECT_FALSE(button->Pressed());
+    }
+}
+
+// The drag follows every move, and going back within the threshold does not make it a tap again.
+TEST_F(SceneFixture, ADragFollowsThePointerUntilItGoesUp) {
+    Scene("list",
+          R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
+        {"name": "List", "components": [{"type": "Panel", "rect": [0, 0, 1125, 1000]}, {"type": "ScrollView"}],
+         "children": [{"name": "Row", "components": [{"type": "Sprite", "rect": [0, 0, 1125, 3000]}, {"type": "Button"}]}]}]})");
+    GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "list");
+    auto view = screen.FindChild("List")->GetComponent<ScrollView>();
+    auto row = screen.FindChild("List/Row")->GetComponent<Button>();
+    int clicked = 0;
+    row->OnClick().Add([&clicked] { ++clicked; });
+    root->PointerDown({100, 300});
+    EXPECT_TRUE(row->Pressed());
+    root->PointerMove({100, 200});
+    EXPECT_FALSE(row->Pressed());
+    EXPECT_FLOAT_EQ(view->Offset(), 250);
+    root->PointerMove({100, 100});
+    EXPECT_FLOAT_EQ(view->Offset(), 500);
+    root->PointerUp({100, 300});
+    EXPECT_FLOAT_EQ(view->Offset(), 0);
+    EXPECT_EQ(clicked, 0);
+    root->PointerMove({100, 0}); // the pointer is up: moving it scrolls nothing
+    EXPECT_FLOAT_EQ(view->Offset(), 0);
 }
 
 TEST_F(SceneFixture, AFieldShowsWhatAnInputMethodComposesUntilItIsTyped) {

@@ -6,6 +6,7 @@
 #include "engine/ui/anchor.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_renderer.h"
 
 namespace tavimo::engine::ui {
@@ -57,15 +58,16 @@ void DrawTree(GameObject& object, UiRenderer& renderer) {
     if (turned) renderer.PopRotation();
 }
 
-// Walks in drawing order, remembering the last (topmost) button under the point inside every clip.
-void HitTree(GameObject& object, Point world, Rect clip, Button*& hit) {
+// Walks in drawing order, remembering the last (topmost) enabled `Target` component whose widget is
+// under the point inside every clip.
+template <typename Target> void HitTree(GameObject& object, Point world, Rect clip, Target*& hit) {
     if (!object.ActiveSelf()) return;
     Widget* widget = WidgetOf(object);
     if (widget != nullptr && !widget->Enabled()) return;
     if (widget != nullptr) {
         Rect box = widget->WorldRect();
-        auto button = object.GetComponent<Button>();
-        if (button && button->Enabled() && box.Contains(world) && clip.Contains(world)) hit = button.get();
+        auto target = object.GetComponent<Target>();
+        if (target && target->Enabled() && box.Contains(world) && clip.Contains(world)) hit = target.get();
         if (widget->ClipsChildren()) clip = clip.Intersected(box);
     }
     for (GameObject* child : DrawOrder(object))
@@ -120,8 +122,20 @@ Button* UiRoot::ButtonAt(Point world) {
     return hit;
 }
 
+ScrollView* UiRoot::ScrollViewAt(Point world) {
+    UpdateLayout();
+    ScrollView* hit = nullptr;
+    if (Object() != nullptr) HitTree(*Object(), world, WorldRect(), hit);
+    return hit;
+}
+
 void UiRoot::PointerDown(Point pixels) {
     pointer_ = ToWorld(pixels);
+    dragging_ = false;
+    held_ = ScrollViewAt(pointer_);
+    heldAlive_ = held_ != nullptr ? held_->Weak() : std::weak_ptr<Component>();
+    heldAt_ = pointer_;
+    heldOffset_ = held_ != nullptr ? held_->Offset() : 0;
     if (Button* button = ButtonAt(pointer_)) {
         pressed_ = button;
         pressedAlive_ = button->Weak();
@@ -131,8 +145,27 @@ void UiRoot::PointerDown(Point pixels) {
     pointerDown_.Fire(pixels);
 }
 
-void UiRoot::PointerUp(Point pixels) {
+void UiRoot::PointerMove(Point pixels) {
     pointer_ = ToWorld(pixels);
+    if (held_ == nullptr || !IsAlive(heldAlive_)) {
+        held_ = nullptr;
+        return;
+    }
+    const float dx = pointer_.x - heldAt_.x, dy = pointer_.y - heldAt_.y;
+    if (!dragging_) {
+        if (dx * dx + dy * dy <= kDragThreshold * kDragThreshold) return;
+        dragging_ = true;
+        // The press turns into a drag: the button under it lets go without a click.
+        if (pressed_ != nullptr && IsAlive(pressedAlive_)) pressed_->Release();
+        pressed_ = nullptr;
+    }
+    held_->ScrollTo(heldOffset_ - dy);
+}
+
+void UiRoot::PointerUp(Point pixels) {
+    PointerMove(pixels);
+    held_ = nullptr;
+    dragging_ = false;
     if (pressed_ == nullptr || !IsAlive(pressedAlive_)) {
         pressed_ = nullptr;
         return;
@@ -151,6 +184,17 @@ void UiRoot::PointerUp(Point pixels) {
 void UiRoot::Tap(Point pixels) {
     PointerDown(pixels);
     PointerUp(pixels);
+}
+
+void UiRoot::Drag(Point from, Point to) {
+    PointerDown(from);
+    PointerMove(to);
+    PointerUp(to);
+}
+
+void UiRoot::Wheel(Point pixels, float notches) {
+    pointer_ = ToWorld(pixels);
+    if (ScrollView* view = ScrollViewAt(pointer_)) view->Scroll(notches * kWheelStep);
 }
 
 } // namespace tavimo::engine::ui

@@ -15,6 +15,7 @@ namespace tavimo::engine::ui {
 
 class Button;
 class Label;
+class ScrollView;
 
 // The top of a screen's widgets: a box of layout units scaled onto the screen's pixels. By default it
 // is kDesignWidth units wide and as tall as the screen's aspect makes it; Constrain can fix its
@@ -46,12 +47,25 @@ public:
     // Lays out, then draws every shown widget in tree order.
     void Render(UiRenderer& renderer);
 
+    // How far a press inside a scroll view moves, in layout units, before it becomes a drag.
+    static constexpr float kDragThreshold = 8;
+    // Layout units one notch of a mouse wheel scrolls.
+    static constexpr float kWheelStep = 60;
+
     // The pointer, in screen pixels. Down presses the topmost button under it; up releases the
     // pressed button and, when still over it, clicks it and reports the link under the pointer to
-    // the label on the button's object.
+    // the label on the button's object. A press inside a scroll view that moves further than
+    // kDragThreshold becomes a drag: the content follows the pointer and the press under it is
+    // released without a click, so dragging a list never picks the row it started on.
     void PointerDown(Point pixels);
+    void PointerMove(Point pixels);
     void PointerUp(Point pixels);
     void Tap(Point pixels);
+    // Down at `from`, moved to `to` and up there: a finger's swipe.
+    void Drag(Point from, Point to);
+    // Scrolls the topmost scroll view under the pointer by `notches` of a wheel (positive: towards
+    // the end of the content, fractions for precise wheels and touch pads). Nothing outside one.
+    void Wheel(Point pixels, float notches);
     // Every press of the pointer, in screen pixels (origin top left), once the button under it (if
     // any) is pressed: for watchers of raw presses anywhere on the screen.
     UiEvent<Point>& OnPointerDown() { return pointerDown_; }
@@ -60,6 +74,8 @@ public:
 
     // The topmost shown button whose widget lies under a point in layout units, or null.
     Button* ButtonAt(Point world);
+    // The topmost shown scroll view whose panel lies under a point in layout units, or null.
+    ScrollView* ScrollViewAt(Point world);
 
 protected:
     void OnLateFrame() override { UpdateLayout(); }
@@ -79,6 +95,12 @@ private:
     Point pointer_;
     Button* pressed_ = nullptr;
     std::weak_ptr<Component> pressedAlive_;
+    // The scroll view a press went down in, where it went down and the offset then.
+    ScrollView* held_ = nullptr;
+    std::weak_ptr<Component> heldAlive_;
+    Point heldAt_;
+    float heldOffset_ = 0;
+    bool dragging_ = false;
     UiEvent<Point> pointerDown_;
 };
 
