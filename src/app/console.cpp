@@ -56,8 +56,8 @@ void SplitFirst(const std::string& text, std::string& word, std::string& rest) {
 }
 
 bool IsScreenVerb(const std::string& word) {
-    return word == "press" || word == "release" || word == "click" || word == "tap" || word == "type" ||
-           word == "dispatch" || word == "show";
+    return word == "press" || word == "release" || word == "click" || word == "tap" || word == "drag" ||
+           word == "wheel" || word == "type" || word == "dispatch" || word == "show";
 }
 
 // A whole number of pixels, or no value.
@@ -66,6 +66,26 @@ std::optional<float> Pixels(const std::string& text) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
         return std::nullopt;
+    return static_cast<float>(value);
+}
+
+// The blank-separated words of a line.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string rest = text;
+    while (!rest.empty()) {
+        std::string word;
+        SplitFirst(rest, word, rest);
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+// A whole number of wheel notches, either sign, or no value.
+std::optional<float> Notches(const std::string& text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return static_cast<float>(value);
 }
 
@@ -158,6 +178,25 @@ bool Console::RunScreenLine(const std::string& word, const std::string& rest, st
         auto px = Pixels(x), py = Pixels(y);
         if (!px || !py) return why = "usage: tap X Y (pixels, whole numbers)", false;
         root.Tap({*px, *py});
+        return true;
+    }
+    if (word == "drag") {
+        std::vector<std::string> words = Words(rest);
+        std::vector<float> at;
+        for (const std::string& w : words)
+            if (auto p = Pixels(w)) at.push_back(*p);
+        if (words.size() != 4 || at.size() != 4)
+            return why = "usage: drag X1 Y1 X2 Y2 (pixels, whole numbers)", false;
+        root.Drag({at[0], at[1]}, {at[2], at[3]});
+        return true;
+    }
+    if (word == "wheel") {
+        std::vector<std::string> words = Words(rest);
+        std::optional<float> px, py, notches;
+        if (words.size() == 3) px = Pixels(words[0]), py = Pixels(words[1]), notches = Notches(words[2]);
+        if (!px || !py || !notches)
+            return why = "usage: wheel X Y NOTCHES (pixels; whole notches, positive towards the end)", false;
+        root.Wheel({*px, *py}, *notches);
         return true;
     }
     std::string name, text;

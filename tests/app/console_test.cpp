@@ -73,7 +73,8 @@ TEST_F(ConsoleTest, AScriptDrivesTheScreensAsAFingerWould) {
     ASSERT_TRUE(started_);
     bool ok = false;
     std::string out =
-        Run({"open_stats", "get runtime.screen", "show", "click Back", "get runtime.screen",
+        Run({"open_stats", "get runtime.screen", "show", "drag 360 900 360 300", "wheel 360 640 -3",
+             "click Back", "get runtime.screen",
              // The star of the adaptive screen's top bar, in pixels of the 720 x 1280 screens.
              "tap 656 83", "get runtime.screen", "close_stats", "custom_input", "get runtime.screen",
              "type Field ship  shape", "get runtime.custom.raw_input", "close_stats", "press Next", "show"},
@@ -125,7 +126,8 @@ TEST_F(ConsoleTest, CornerTapsOnTheAccountPageUnlockTheQAModeAndItsLogPage) {
 
 TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
     for (const char* line :
-         {"click Nowhere", "tap 10", "tap 10 x", "type Brand some text", "press", "dispatch"}) {
+         {"click Nowhere", "tap 10", "tap 10 x", "drag 1 2 3", "drag 1 2 3 -4", "drag 1 2 3 4 5", "wheel 1 2",
+          "wheel 1 2 x", "wheel -1 2 3", "type Brand some text", "press", "dispatch"}) {
         bool ok = true;
         Run({line}, &ok);
         EXPECT_FALSE(ok) << line;

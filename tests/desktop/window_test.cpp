@@ -269,6 +269,38 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
     CloseApp();
 }
 
+// The language menu is a list longer than the window: the wheel and a drag of the mouse move it as
+// the console's verbs do, and the drag picks no language.
+TEST_F(WindowTest, TheWheelAndADragScrollTheLanguageListAsTheConsoleDoes) {
+    OpenApp();
+    Click(kLanguageButtonX, kLanguageButtonY);
+    const auto menu = WindowPicture("menu.png");
+    int status = 0;
+    display_->RunTool({"xdotool", "mousemove", "--window", window_, "180", "400", "click", "--repeat", "3",
+                       "--delay", "100", "5"},
+                      status);
+    ASSERT_EQ(status, 0);
+    Settle();
+    const auto wheeled = WindowPicture("wheeled.png");
+    EXPECT_GT(MeanDifference(menu, wheeled), kPressShows) << "the wheel did not move the list";
+    const std::string open =
+        "tap " + std::to_string(kLanguageButtonX) + " " + std::to_string(kLanguageButtonY) +
+        "
+        ";
+        EXPECT_LT(
+            MeanDifference(wheeled, HeadlessPicture("wheeled-headless.png", open + "wheel 180 400 3\n")),
+            kSameScreen);
+
+    Mouse("down", 180, 450);
+    Mouse("up", 180, 250);
+    Settle();
+    const auto dragged = WindowPicture("dragged.png");
+    EXPECT_LT(MeanDifference(dragged, HeadlessPicture("dragged-headless.png",
+                                                      open + "wheel 180 400 3\ndrag 180 450 180 250\n")),
+              kSameScreen);
+    CloseApp();
+}
+
 TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
     OpenApp("ADAPTIVE");
     const auto before = WindowPicture("before.png");

@@ -125,5 +125,19 @@ TEST_F(StatsTourTest, ClosingTheScreenMidwayEndsTheTourForGood) {
     EXPECT_EQ(Offset(), left);
 }
 
+// Once the tour is over the page is the learner's to move: a finger drags it, a wheel turns it.
+TEST_F(StatsTourTest, TheLearnerDragsAndWheelsThePageAfterTheTour) {
+    Run("open_stats");
+    Run("close_stats");
+    Run("open_stats");
+    Wait(1);
+    const float before = Offset();
+    root_->Drag({360, 700}, {360, 400});
+    const float dragged = Offset();
+    EXPECT_NEAR(dragged - before, 300 / root_->Scale(), 0.5);
+    root_->Wheel({360, 700}, -2);
+    EXPECT_NEAR(Offset(), dragged - 2 * tavimo::engine::ui::UiRoot::kWheelStep, 0.5);
+}
+
 } // namespace
 } // namespace MERAK::LQ::test

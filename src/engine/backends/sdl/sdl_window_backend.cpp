@@ -177,7 +177,20 @@ void SdlWindowBackend::HandleEvent(FrameLoop& loop, const SDL_Event& event) {
             event.button.which != SDL_TOUCH_MOUSEID)
             root->PointerUp(pointer(float(event.button.x), float(event.button.y)));
         break;
+    case SDL_MOUSEMOTION:
+        if (root != nullptr && (event.motion.state & SDL_BUTTON_LMASK) != 0 &&
+            event.motion.which != SDL_TOUCH_MOUSEID)
+            root->PointerMove(pointer(float(event.motion.x), float(event.motion.y)));
+        break;
+    case SDL_MOUSEWHEEL:
+        if (root != nullptr && event.wheel.which != SDL_TOUCH_MOUSEID) {
+            // Positive is away from the learner: towards the top. A system set to flip it (natural
+            // scrolling) has already flipped the value, which is the direction the learner chose.
+            root->Wheel(pointer(float(event.wheel.mouseX), float(event.wheel.mouseY)), -event.wheel.preciseY);
+        }
+        break;
     case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         // Finger positions are fractions of the window.
         if (root == nullptr) break;
@@ -186,6 +199,8 @@ void SdlWindowBackend::HandleEvent(FrameLoop& loop, const SDL_Event& event) {
         const ui::Point at = pointer(event.tfinger.x * float(width), event.tfinger.y * float(height));
         if (event.type == SDL_FINGERDOWN)
             root->PointerDown(at);
+        else if (event.type == SDL_FINGERMOTION)
+            root->PointerMove(at);
         else
             root->PointerUp(at);
         break;
