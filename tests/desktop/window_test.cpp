@@ -269,8 +269,8 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
     CloseApp();
 }
 
-// The language menu is a list longer than the window: the wheel and a drag of the mouse move it as
-// the console's verbs do, and the drag picks no language.
+// The language menu is a list a row longer than the window: the wheel takes it to its end and a drag
+// of the mouse back to its top, as the console's verbs do, and the drag picks no language.
 TEST_F(WindowTest, TheWheelAndADragScrollTheLanguageListAsTheConsoleDoes) {
     OpenApp();
     Click(kLanguageButtonX, kLanguageButtonY);
@@ -284,19 +284,18 @@ TEST_F(WindowTest, TheWheelAndADragScrollTheLanguageListAsTheConsoleDoes) {
     const auto wheeled = WindowPicture("wheeled.png");
     EXPECT_GT(MeanDifference(menu, wheeled), kPressShows) << "the wheel did not move the list";
     const std::string open =
-        "tap " + std::to_string(kLanguageButtonX) + " " + std::to_string(kLanguageButtonY) +
-        "
-        ";
-        EXPECT_LT(
-            MeanDifference(wheeled, HeadlessPicture("wheeled-headless.png", open + "wheel 180 400 3\n")),
-            kSameScreen);
+        "tap " + std::to_string(kLanguageButtonX) + " " + std::to_string(kLanguageButtonY) + "\nframes 30\n";
+    EXPECT_LT(MeanDifference(wheeled, HeadlessPicture("wheeled-headless.png", open + "wheel 180 400 3\n")),
+              kSameScreen);
 
-    Mouse("down", 180, 450);
-    Mouse("up", 180, 250);
+    Mouse("down", 180, 250);
+    Mouse("up", 180, 450);
     Settle();
     const auto dragged = WindowPicture("dragged.png");
+    EXPECT_GT(MeanDifference(wheeled, dragged), kPressShows) << "the drag did not move the list";
+    EXPECT_LT(MeanDifference(menu, dragged), kSameScreen) << "the drag did not take the list to its top";
     EXPECT_LT(MeanDifference(dragged, HeadlessPicture("dragged-headless.png",
-                                                      open + "wheel 180 400 3\ndrag 180 450 180 250\n")),
+                                                      open + "wheel 180 400 3\ndrag 180 250 180 450\n")),
               kSameScreen);
     CloseApp();
 }
