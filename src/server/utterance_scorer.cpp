@@ -372,7 +372,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // keeps what the strongest competitor leaves, and the two differ by less than 400). The expected phone
     // is offered exactly while it is judged said: a phone scored 0 must still fail, and one judged said
     // must be found.
-    auto heard = [&](const Fit& f, int expected_index, const std::string& expected, double support) {
+    auto heard = [&](const Fit& f, const std::string& word, int expected_index, const std::string& expected,
+                     double support) {
         std::vector<Candidate> out;
         const bool said = std::lround(1000.0 * support) >= settings_.least_candidate;
         if (f.costs.empty() || expected_index < 0) {
@@ -385,9 +386,12 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         for (std::size_t q = 0; q < f.costs.size(); ++q) {
             if (static_cast<int>(q) == expected_index || f.costs[q] >= 1e29) continue;
             const double lead = (own - f.costs[q]) / f.frames;
+            const auto in_word = offsets_->OfWord(word, expected_index, static_cast<int>(q));
             const double offset =
-                offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
-                settings_.accent_margin;
+                in_word
+                    ? *in_word + settings_.word_margin
+                    : offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
+                          settings_.accent_margin;
             const double share =
                 1.0 / (1.0 + std::exp(-((lead - offset) / settings_.accent_width + kLogitOfOffered)));
             const int score = static_cast<int>(std::lround(1000.0 * share));
@@ -469,8 +473,9 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
             const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
-            token.candidates = heard(fits[s], at == phones.end() ? -1 : static_cast<int>(at - phones.begin()),
-                                     slots[s].phone, support);
+            token.candidates =
+                heard(fits[s], words[k].key, at == phones.end() ? -1 : static_cast<int>(at - phones.begin()),
+                      slots[s].phone, support);
             if (!token.candidates.empty() && token.candidates.front().token == slots[s].phone)
                 token.score = support;
             SortCandidates(token.candidates);

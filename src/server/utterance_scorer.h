@@ -56,7 +56,11 @@ struct ScoringSettings {
     double accent_width = 4.0; // slope of a competitor's score around that lead
     // Added to every trained lead: chosen on the tuning voices to keep correct words near 5% flagged.
     double accent_margin = 3.0;
-    // Per pair of phones, that lead as trained (pairs it lacks use accent_offset); none: the shipped table.
+    // Added instead to a lead trained for the pair inside the word (on a few clear readings of it, so
+    // it needs more room than one trained over many speakers).
+    double word_margin = 15.0;
+    // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
+    // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
 };
 

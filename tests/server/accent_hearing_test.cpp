@@ -69,12 +69,21 @@ TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
 }
 
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
-    const auto table = CompetitorOffsets::Parse("# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\n");
+    const auto table = CompetitorOffsets::Parse(
+        "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
+        "SEVEN V F 1\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
     EXPECT_FALSE(table.Of(-1, 0).has_value());
-    EXPECT_EQ(table.ToText(), "IH IY 45.05\nS K -18.50\n");
+    // A pair inside a word stands apart from the pair everywhere else.
+    EXPECT_EQ(table.OfWord("SEVEN", Phone("V"), Phone("B")), 32.1);
+    EXPECT_FALSE(table.Of(Phone("V"), Phone("B")).has_value());
+    EXPECT_FALSE(table.OfWord("SEVEN", Phone("B"), Phone("V")).has_value());
+    EXPECT_FALSE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
+    EXPECT_FALSE(table.OfWord("SEVEN", -1, 0).has_value());
+    EXPECT_EQ(table.ToText(),
+              "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -86,13 +95,18 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
     };
     const Case cases[] = {
         {"IH IY\n", "line 1: expected"},
-        {"IH IY 1 2\n", "line 1: expected"},
+        {"IH IY 1 2 3\n", "line 1: expected"},
         {"# ok\nIH QQ 1\n", "line 2: unknown phone"},
         {"IH IY 1x\n", "line 1: the lead"},
         {"IH IY nan\n", "line 1: the lead"},
         {"IH IY 1e400\n", "line 1: the lead"},
         {"IH IY 20000\n", "line 1: the lead"},
         {"IH IY 1\nIH IY 2\n", "line 2: the pair is listed twice"},
+        {"SEVEN V B 1\nSEVEN V B 2\n", "line 2: the pair is listed twice for the word"},
+        {"seven V B 1\n", "line 1: the word is not a word key"},
+        {"SEV#EN V B 1\n", "line 1: the word is not a word key"},
+        {"SEVEN V QQ 1\n", "line 1: unknown phone"},
+        {"SEVEN V B 1 2\n", "line 1: expected"},
     };
     for (const Case& c : cases) {
         try {
@@ -111,6 +125,8 @@ TEST(AccentHearingTest, TheShippedOffsetsRead) {
     // Speech that says IH often fits IY too; the table must have learnt that much.
     ASSERT_TRUE(table.Of(Phone("IH"), Phone("IY")).has_value());
     EXPECT_GT(*table.Of(Phone("IH"), Phone("IY")), 0.0);
+    // And the catalogue's words that an accent says with a sound replaced have leads of their own.
+    EXPECT_TRUE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
 }
 
 } // namespace
