@@ -295,6 +295,14 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command->add_option("--accent-margin", scoring.accent_margin, "scoring: added to every trained lead")
         ->capture_default_str();
     command
+        ->add_option("--breath-above-quiet", scoring.breath_above_quiet,
+                     "scoring: decibels over the quietest stretch at which a weak h counts as said")
+        ->capture_default_str();
+    command
+        ->add_option("--breath-below-next", scoring.breath_below_next,
+                     "scoring: decibels under the next phone at which a weak h counts as said")
+        ->capture_default_str();
+    command
         ->add_option("--word-margin", scoring.word_margin,
                      "scoring: added instead to a lead trained for the pair inside the word")
         ->capture_default_str();

@@ -59,6 +59,10 @@ struct ScoringSettings {
     // Added instead to a lead trained for the pair inside the word (on a few clear readings of it, so
     // it needs more room than one trained over many speakers).
     double word_margin = 15.0;
+    // An h its fit calls not said is said when its frames are this much louder than the recording's
+    // quietest stretch and this much softer than the phone it leads into (decibels).
+    double breath_above_quiet = 3.0;
+    double breath_below_next = 10.0;
     // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
     // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;

@@ -2,15 +2,21 @@
 // may take, and the trained competitor offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "engine/resources.h"
+#include "engine/speech_synthesizer.h"
 #include "server/accent_variants.h"
 #include "server/competitor_offsets.h"
 #include "server/expected_words.h"
 #include "server/phone_decoder.h"
 #include "server/utterance_scorer.h"
 #include "support/test_folders.h"
+#include "voice/espeak_phonemes.h"
 #include "voice/lexicon.h"
 
 namespace tavimo::server {
@@ -19,9 +25,11 @@ namespace {
 const MERAK::LQ::Lexicon& SmallLexicon() {
     static const MERAK::LQ::Lexicon lexicon("BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
+                                            "HOTEL  HH OW0 T EH1 L\n"
                                             "HOUSE  HH AW1 S\n"
                                             "HOUSE_NO_H  AW S\n"
                                             "HOUSE_S_Z  HH AW Z\n"
+
                                             "ORPHAN_X  AA R\n");
     return lexicon;
 }
@@ -66,6 +74,60 @@ TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
     }
     EXPECT_EQ(chain, (std::vector<std::string>{"B", "UH", "K", "IY"}));
     EXPECT_DOUBLE_EQ(first, 0.25);
+}
+
+// eSpeak NG reading ARPAbet phones, as the server receives it.
+std::vector<std::int16_t> Read(const std::vector<std::string>& phones, const char* voice, int rate) {
+    const auto speech = engine::SpeechSynthesizer::Instance().SpeakPhonemes(
+        MERAK::LQ::EspeakMnemonics(phones), {voice, rate, 50});
+    std::vector<std::int16_t> pcm;
+    for (const float sample : speech.samples)
+        pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)));
+    return pcm;
+}
+
+// The word's first phone in a token stream of one word.
+const ScoredToken& FirstPhone(const std::vector<ScoredToken>& tokens) {
+    const auto opening =
+        std::find_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "<s>"; });
+    if (opening == tokens.end() || opening + 1 == tokens.end())
+        throw std::runtime_error("no word in the tokens");
+    return *(opening + 1);
+}
+
+bool Offered(const ScoredToken& token, const std::string& phone) {
+    return std::any_of(token.candidates.begin(), token.candidates.end(),
+                       [&](const Candidate& c) { return c.token == phone; });
+}
+
+// Synthesised h is breath so weak that its fit alone calls it not said, which made correct words look
+// like the dropped-h accent; its loudness between the pauses and the vowel tells it from a vowel onset
+// forced into the h's place.
+TEST(AccentHearingTest, AWeakHIsHeardByItsLoudnessAndADroppedOneIsNot) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("HOTEL", SmallLexicon(), AccentVariants(SmallLexicon()));
+    ScoringSettings deaf;
+    deaf.breath_below_next = 1e9;
+    const UtteranceScorer hearing, fit_only(deaf);
+    int needed_loudness = 0;
+    for (const char* voice : {"en-us", "en"}) {
+        for (const int rate : {140, 180}) {
+            const auto said = Read({"HH", "OW0", "T", "EH1", "L"}, voice, rate);
+            const auto dropped = Read({"OW0", "T", "EH1", "L"}, voice, rate);
+            const ScoredToken heard = FirstPhone(hearing.Score(decoder, said, words));
+            ASSERT_EQ(heard.token, "HH");
+            EXPECT_TRUE(Offered(heard, "HH")) << voice << " " << rate;
+            EXPECT_GT(heard.score, 0.0);
+            needed_loudness += !Offered(FirstPhone(fit_only.Score(decoder, said, words)), "HH");
+            EXPECT_FALSE(Offered(FirstPhone(hearing.Score(decoder, dropped, words)), "HH"))
+                << voice << " " << rate;
+        }
+    }
+    // The readings are ones where fit alone misses the h.
+    EXPECT_GT(needed_loudness, 0);
 }
 
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
