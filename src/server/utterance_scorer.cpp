@@ -449,7 +449,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
     };
 
-    // A breathed h is weak, and the models fit it so loosely that its fit alone calls it not said. Yet
+    // A breathed h is weak, and the models fit it so loosely that its fit alone calls it not said: in a
+    // word an accent says without its h, that alone would hear the accent in correct speech. Yet
     // breath is louder than the recording's pauses and far softer than the vowel it leads into, while
     // the onset of a vowel that the alignment forced into an h (the h was dropped) is nearly as loud
     // as the vowel itself.
@@ -503,8 +504,10 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             const double centre = bar + settings_.support_width * std::log(9.0);
             double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
             const double least = settings_.least_candidate / 1000.0;
-            if (support < least && slots[s].phone == "HH" && s + 1 < slots.size() &&
-                slots[s + 1].segment >= 0 &&
+            const auto& droppable = words[k].droppable;
+            if (support < least && slots[s].phone == "HH" &&
+                std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
+                s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
                 breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]))
                 support = least;
             ScoredToken token{slots[s].phone,

@@ -26,6 +26,7 @@ const MERAK::LQ::Lexicon& SmallLexicon() {
     static const MERAK::LQ::Lexicon lexicon("BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
                                             "HOTEL  HH OW0 T EH1 L\n"
+                                            "HOTEL_NO_H  OW0 T EH1 L\n"
                                             "HOUSE  HH AW1 S\n"
                                             "HOUSE_NO_H  AW S\n"
                                             "HOUSE_S_Z  HH AW Z\n"
@@ -54,6 +55,9 @@ TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
     EXPECT_EQ(words[0].pronunciations, (std::vector<std::vector<std::string>>{{"HH", "AW", "S"}}));
     EXPECT_TRUE(words[0].variants.empty()); // dropped and replaced sounds stay on the word's own path
     EXPECT_EQ(words[1].variants, (std::vector<std::vector<std::string>>{{"B", "UH", "K", "IY"}}));
+    // What an accent leaves out or replaces, whether or not it has a path.
+    EXPECT_EQ(words[0].droppable, (std::vector<std::string>{"HH", "S"}));
+    EXPECT_TRUE(words[1].droppable.empty());
 
     ScoringSettings settings;
     settings.variant_probability = 0.25;
