@@ -1,6 +1,9 @@
-// The window's frame cost with SDL's software renderer: one frame of the adaptive screen drawn in
-// full, next to a frame of the same still screen that the change check lets the window skip; and
-// the processor time of one paced second on that still screen, with and without the change check.
+// The window's frame cost with SDL's software renderer: one frame of the adaptive lesson with a scored
+// phrase on screen (its words in their rating colours) drawn in full, next to a frame of the same
+// still screen that the change check lets the window skip; and the processor time of one paced second
+// on that still screen, with and without the change check, and with the screen's background film
+// playing (the change check then lets through the frames in which the film moves on). The still
+// screen holds its background film, as the learner's setting does.
 // Needs a display: run it under Xvfb, e.g.
 //   xvfb-run -s "-screen 0 1280x1400x24" build/bench/frame_bench
 // (SDL_AUDIODRIVER=dummy keeps it off the sound card).
@@ -10,16 +13,20 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "app/console.h"
 #include "app/headless_app.h"
 #include "engine/backends/sdl/sdl_window_backend.h"
 #include "engine/folders.h"
 #include "engine/object_tree.h"
+#include "model/float_array.h"
 #include "model/globals.h"
 #include "ratio_reporter.h"
 #include "views/app_screens.h"
@@ -34,6 +41,10 @@ struct WindowedApp {
 };
 
 WindowedApp* windowed = nullptr;
+
+void HoldBackgroundFilm(bool held) {
+    MERAK::Common::Model::Globals::Instance().Set("persist.settings.disable_live_backgrounds", held);
+}
 
 // One app for the whole run: start-up happens once per process.
 WindowedApp& App() {
@@ -57,7 +68,16 @@ WindowedApp& App() {
             int width = 0, height = 0;
             made->backend.PixelSize(width, height);
             MERAK::LQ::views::BuildAppScreens(tavimo::engine::ObjectTree::Instance(), width, height);
-            MERAK::Common::Model::Globals::Instance().Set("runtime.screen", std::string("ADAPTIVE"));
+            // The lesson's first phrase, scored as a learner's recording would be: every kind of word colour.
+            MERAK::LQ::Console console(*made->app, std::cerr);
+            if (!console.RunLine("disable_autoplay true", 1) || !console.RunLine("adaptive", 2)) std::exit(1);
+            std::vector<float> ratings;
+            for (int word = 0; word < 20; ++word)
+                ratings.push_back(word % 3 == 0 ? 1.0f : word % 3 == 1 ? 0.5f : 0.0f);
+            MERAK::Common::Model::Globals::Instance().Set(
+                "runtime.adaptive.results.ratings",
+                std::make_shared<MERAK::Common::Model::FloatArray>(ratings));
+            HoldBackgroundFilm(true);
             // Animations play out before anything is measured.
             made->app->RunFrames(120);
             return made;
@@ -118,11 +138,17 @@ void IdleSecondWithChangeCheck(benchmark::State& state) {
 void IdleSecondDrawnInFull(benchmark::State& state) {
     PacedSecond(state, true);
 }
+void SecondWithBackgroundFilm(benchmark::State& state) {
+    HoldBackgroundFilm(false);
+    PacedSecond(state, false);
+    HoldBackgroundFilm(true);
+}
 
 BENCHMARK(StillFrameWithChangeCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameDrawnInFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleSecondWithChangeCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(IdleSecondDrawnInFull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SecondWithBackgroundFilm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
@@ -135,8 +161,10 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"StillFrameWithChangeCheck", "FrameDrawnInFull", "goal: a full frame under 16.7 ms"},
          {"IdleSecondWithChangeCheck/iterations:3/manual_time",
+          "IdleSecondDrawnInFull/iterations:3/manual_time", "goal: under 100 ms of processor time a second"},
+         {"SecondWithBackgroundFilm/iterations:3/manual_time",
           "IdleSecondDrawnInFull/iterations:3/manual_time",
-          "goal: under 100 ms of processor time a second"}});
+          "goal: the film costs far less than drawing every frame"}});
     Quit();
     return status;
 }

@@ -34,8 +34,5 @@ add_library(espeak_ng INTERFACE)
 target_include_directories(espeak_ng SYSTEM INTERFACE ${ESPEAK_NG_INCLUDE_DIR})
 target_link_libraries(espeak_ng INTERFACE ${ESPEAK_NG_LIBRARY})
 
-# The font of the app's texts, shipped by fonts-dejavu-core.
-set(TAVIMO_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH "TrueType font of the app's texts")
-
 # The PocketSphinx model shipped by pocketsphinx-en-us.
 set(TAVIMO_SPHINX_MODEL_DIR /usr/share/pocketsphinx/model/en-us CACHE PATH "PocketSphinx en-us model folder")

@@ -14,12 +14,15 @@ namespace {
 using Common::Model::Colour;
 using tavimo::engine::FontRaster;
 using tavimo::engine::TextMask;
+using tavimo::engine::ui::FontWeight;
 namespace Palette = tavimo::engine::Palette;
 
 constexpr Colour kBackground{0.1f, 0.1f, 0.12f, 1.0f};
 constexpr Colour kText{0.92f, 0.92f, 0.94f, 1.0f};
 constexpr Colour kFaintText{0.65f, 0.65f, 0.7f, 1.0f};
 constexpr Colour kLabel{0.0f, 0.0f, 0.0f, 0.85f};
+
+constexpr const char* kTitle = "Your voice print";
 
 // The band above the ring square, as a share of the picture's width.
 constexpr float kTitleShare = 0.12f;
@@ -44,12 +47,27 @@ void Write(PngImage& image, const FontRaster& font, const std::string& text, int
     image.DrawMask(mask, left, y, colour);
 }
 
+std::string RatingText(const VoicePrintPicture& picture) {
+    return "overall rating " + std::to_string(picture.overallRating) + " of 100";
+}
+
+// The title and the rating share the band: the largest bold size, up to 22 pixels at 512, that
+// leaves a margin on either side and between them.
+FontRaster TitleFont(const VoicePrintPicture& picture, int size) {
+    const int margin = Scaled(size, 16);
+    int pixels = Scaled(size, 22);
+    for (; pixels > 6; --pixels) {
+        const FontRaster font(pixels, FontWeight::Bold);
+        if (font.Render(kTitle).width + font.Render(RatingText(picture)).width + 3 * margin <= size) break;
+    }
+    return FontRaster(pixels, FontWeight::Bold);
+}
+
 void DrawTitle(PngImage& image, const Fonts& fonts, const VoicePrintPicture& picture, int size, int band) {
     const int margin = Scaled(size, 16);
     const int top = (band - fonts.title.Render("V").height) / 2;
-    Write(image, fonts.title, "Your voice print", margin, top, Align::Left, kText);
-    Write(image, fonts.title, "overall rating " + std::to_string(picture.overallRating) + " of 100",
-          size - margin, top, Align::Right, kText);
+    Write(image, fonts.title, kTitle, margin, top, Align::Left, kText);
+    Write(image, fonts.title, RatingText(picture), size - margin, top, Align::Right, kText);
 }
 
 void DrawRing(PngImage& image, const VoicePrintPicture& picture, int size, int top) {
@@ -57,8 +75,7 @@ void DrawRing(PngImage& image, const VoicePrintPicture& picture, int size, int t
     const VoicePrintRing::Rings rings =
         VoicePrintRing::Layout(static_cast<int>(picture.data.phonemes.size()));
     const float elementSize = VoicePrintRing::ElementSize(rings, static_cast<float>(size));
-    const FontRaster label(FontRaster::DefaultFontFile(), std::max(6, static_cast<int>(elementSize * 0.3f)),
-                           true);
+    const FontRaster label(std::max(6, static_cast<int>(elementSize * 0.3f)), FontWeight::Bold);
     const std::vector<VoicePrintRing::Dot> dots =
         VoicePrintRing::Place(picture.data, static_cast<float>(size));
     for (std::size_t i = 0; i < dots.size(); ++i) {
@@ -139,9 +156,7 @@ VoicePrintPicture VoicePrintPicture::Current() {
 
 PngImage DrawVoicePrint(const VoicePrintPicture& picture, int size) {
     const int title = static_cast<int>(std::lround(static_cast<float>(size) * kTitleShare));
-    const std::filesystem::path font = FontRaster::DefaultFontFile();
-    const Fonts fonts{FontRaster(font, Scaled(size, 22), true), FontRaster(font, Scaled(size, 14)),
-                      FontRaster(font, Scaled(size, 12))};
+    const Fonts fonts{TitleFont(picture, size), FontRaster(Scaled(size, 14)), FontRaster(Scaled(size, 12))};
     const LegendLayout legend(fonts, size);
     PngImage image(size, title + size + legend.height, kBackground);
     DrawTitle(image, fonts, picture, size, title);

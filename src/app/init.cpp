@@ -41,6 +41,7 @@
 #include "services/localization.h"
 #include "services/qa_log.h"
 #include "services/qa_tools.h"
+#include "services/service_components.h"
 #include "services/translation_server/apertium_translator.h"
 #include "services/translation_server/embedded_translation_server.h"
 #include "views/prompt_audio_controller.h"
@@ -158,6 +159,7 @@ bool Init::Initialize() {
         Globals::Instance().Set(model::Vars::System::PLATFORM, CurrentPlatform());
         LoadSheets();
         QATools::Init();
+        RegisterServiceComponents();
         Localization::Initialize();
         model::Persistence::Instance().PersistAll(model::Persist::Params(), "");
         Accents::Init();

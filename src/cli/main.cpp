@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
                    "window size in points, WIDTHxHEIGHT (without a command; default: as last left)");
     app.add_option("--screen", window.screen,
                    "the screen the window opens on (a value of runtime.screen, e.g. STATS; without a command)");
+    app.add_option("--script", window.script,
+                   "console lines the window runs once it shows (see `tavimo console`; without a command)");
     int exit_code = kExitOk;
     for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
     app.parse_complete_callback([&] {

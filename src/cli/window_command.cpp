@@ -1,8 +1,10 @@
 #include "cli/window_command.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
+#include "app/console.h"
 #include "app/headless_app.h"
 #include "cli/app_options.h"
 #include "cli/exit_status.h"
@@ -40,6 +42,25 @@ std::string AudioNotice() {
     return notice;
 }
 
+// Runs the console lines of `file` in the open window; false when it cannot be read or a line failed
+// (each failure is reported with its line number).
+bool RunScript(MERAK::LQ::HeadlessApp& app, const std::string& file) {
+    std::ifstream script(file);
+    if (!script) {
+        std::cerr << "tavimo: cannot read the script " << file << "\n";
+        return false;
+    }
+    MERAK::LQ::Console console(app, std::cout);
+    bool ok = true;
+    std::string line;
+    int number = 0;
+    while (!app.Quitted() && std::getline(script, line)) {
+        ok = console.RunLine(line, ++number) && ok;
+        std::cout.flush();
+    }
+    return ok;
+}
+
 } // namespace
 
 int RunWindow(const CommonOptions& common, const WindowArgs& args) {
@@ -70,8 +91,9 @@ int RunWindow(const CommonOptions& common, const WindowArgs& args) {
         app.RunFrames(3);
         if (!args.screen.empty())
             MERAK::Common::Model::Globals::Instance().Set("runtime.screen", args.screen);
+        const bool script_ok = args.script.empty() || RunScript(app, args.script);
         app.Run();
-        return kExitOk;
+        return script_ok ? kExitOk : kExitFailed;
     } catch (const std::exception& failure) {
         std::cerr << "tavimo: " << failure.what() << "\n";
         return kExitFailed;

@@ -1,14 +1,9 @@
 #include "engine/form_decode.h"
 
+#include "engine/hex_digit.h"
+
 namespace tavimo::engine {
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::string> Unescape(std::string_view text) {
     std::string out;

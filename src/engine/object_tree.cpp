@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/log.h"
+#include "engine/ui/transform_x.h"
 
 namespace tavimo::engine {
 namespace {
@@ -67,16 +68,8 @@ void ObjectTree::ChangeScene() {
 
 GameObject* ObjectTree::Find(std::string_view name) const {
     for (GameObject* root : Roots()) {
-        if (GameObject* found = FindIn(*root, name)) return found;
-    }
-    return nullptr;
-}
-
-GameObject* ObjectTree::FindIn(const GameObject& object, std::string_view name) {
-    if (object.IsDestroyed()) return nullptr;
-    if (object.Name() == name) return const_cast<GameObject*>(&object);
-    for (GameObject* child : object.Children()) {
-        if (GameObject* found = FindIn(*child, name)) return found;
+        if (root->Name() == name) return root;
+        if (GameObject* found = TransformX::FindChildRecursively(*root, name)) return found;
     }
     return nullptr;
 }

@@ -46,7 +46,6 @@ public:
 private:
     std::vector<std::shared_ptr<Component>> ActiveComponents() const;
     std::vector<std::shared_ptr<Component>> LiveComponents() const;
-    static GameObject* FindIn(const GameObject& object, std::string_view name);
 
     struct Root {
         std::unique_ptr<GameObject> object;

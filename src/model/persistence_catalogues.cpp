@@ -25,6 +25,7 @@ const std::vector<Persistence::PersistParams>& Persist::Params() {
         EXPERIENCE,
         DISABLE_AUTOPLAY,
         DISABLE_LIVE_BACKGROUNDS,
+        MICROPHONE,
         ACCOUNT_TOKEN,
         ACCOUNT_USERNAME,
         ADAPTIVE_SEARCH_COUNT,

@@ -19,6 +19,8 @@ struct Persist {
     static constexpr std::string_view EXPERIENCE = "persist.progress.experience";
     static constexpr std::string_view DISABLE_AUTOPLAY = "persist.settings.disable_autoplay";
     static constexpr std::string_view DISABLE_LIVE_BACKGROUNDS = "persist.settings.disable_live_backgrounds";
+    // The recording device chosen in the settings, by name; empty: the system's default.
+    static constexpr std::string_view MICROPHONE = "persist.settings.microphone";
     static constexpr std::string_view ACCOUNT_TOKEN = "persist.account.token";
     static constexpr std::string_view ACCOUNT_USERNAME = "persist.account.username";
     static constexpr std::string_view ADAPTIVE_SEARCH_COUNT = "persist.adaptive.search_count";

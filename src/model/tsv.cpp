@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/color_x.h"
 #include "model/globals.h"
 #include "model/redirect.h"
 
@@ -109,6 +110,7 @@ std::string TSV::GetPointerID(std::string_view root, std::string_view id) {
 Colour TSV::HexToColor(std::string_view hex) {
     const Colour magenta = tavimo::engine::Palette::magenta;
     if (hex.empty()) return magenta;
+    if (hex.size() == 6) return tavimo::engine::ColorX::FromHex(hex).value_or(magenta);
     std::uint32_t v = 0;
     for (char c : hex) {
         std::uint32_t digit = 0;

@@ -14,6 +14,8 @@ struct Vars {
     static constexpr const char* SHOW_QA = "runtime.show_qa";
     static constexpr const char* SHOW_TASKS = "runtime.show_tasks";
     static constexpr const char* SHOW_SETTINGS = "runtime.show_settings";
+    // The question before progress is erased is on screen.
+    static constexpr const char* SHOW_RESET_CONFIRM = "runtime.show_reset_confirm";
     static constexpr const char* BACKGROUND = "runtime.background";
     static constexpr const char* STILL_BACKGROUND = "runtime.still_background";
 

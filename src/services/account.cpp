@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/controller.h"
 #include "app/env.h"
 #include "app/events.h"
 #include "engine/log.h"
 #include "model/dispatcher.h"
 #include "model/globals.h"
-#include "model/vars.h"
 #include "services/account_replies.h"
 #include "services/device_identity.h"
 #include "services/direct_sales.h"
@@ -152,7 +152,7 @@ engine::Task Account::TryAuthenticateSession(std::string user, std::string passw
     globals.Set(USERNAME, pendingUser);
     SetState(State::AUTHENTICATED);
     SetUIState(UIState::SIGNED_IN);
-    globals.Set(Common::Model::Vars::SIGN_IN, false); // the controller's CloseSignIn
+    Controller::CloseSignIn();
     globals.Set(INVALID_CREDS, false);
     DirectSales::ReportLogin();
 }

@@ -1,9 +1,12 @@
 #include "services/account_replies.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/base64.h"
 #include "engine/bounded_json.h"
+#include "services/deep_link_receiver.h"
 #include "voice/json_member.h"
 
 namespace MERAK::LQ {
@@ -129,21 +132,25 @@ bool IsUsableSessionToken(std::string_view token) {
 
 std::string MaskToken(std::string_view text) {
     std::string masked;
+    bool pieceStarts = true; // at the start of the text or right after "?", "&", "/" or a blank
     std::size_t position = 0;
     while (position < text.size()) {
-        std::size_t found = text.find("token=", position);
-        if (found == std::string_view::npos) break;
-        bool starts = found == 0 || text[found - 1] == '?' || text[found - 1] == '&' ||
-                      text[found - 1] == '/' || text[found - 1] == ' ';
-        masked.append(text.substr(position, found + 6 - position));
-        position = found + 6;
-        if (!starts) continue;
-        std::size_t end = text.find_first_of("&# ", position);
-        if (end == std::string_view::npos) end = text.size();
-        masked += "***";
-        position = end;
+        if (pieceStarts) {
+            // The name is compared decoded, the way the link's parameters are read.
+            std::size_t nameEnd = text.find_first_of("=&?/# ", position);
+            if (nameEnd != std::string_view::npos && text[nameEnd] == '=' &&
+                UrlDecode(text.substr(position, nameEnd - position)) == "token") {
+                masked.append(text.substr(position, nameEnd + 1 - position));
+                masked += "***";
+                position = std::min(text.find_first_of("&# ", nameEnd + 1), text.size());
+                pieceStarts = false;
+                continue;
+            }
+        }
+        char c = text[position++];
+        masked += c;
+        pieceStarts = c == '?' || c == '&' || c == '/' || c == ' ';
     }
-    masked.append(text.substr(position));
     return masked;
 }
 

@@ -44,7 +44,8 @@ bool IsWellFormedJwt(std::string_view token);
 // A session token fit to be stored and sent in a header: 1 to 4096 visible ASCII characters.
 bool IsUsableSessionToken(std::string_view token);
 
-// The text with the value of every "token" parameter replaced by "***", for log lines.
+// The text with the value of every "token" parameter replaced by "***", for log lines and stored
+// link texts; a name written with percent escapes ("tok%65n") counts too.
 std::string MaskToken(std::string_view text);
 
 } // namespace MERAK::LQ

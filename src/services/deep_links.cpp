@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/analytics_sink.h"
 #include "engine/log.h"
 #include "model/globals.h"
 #include "model/persistence.h"
-#include "services/deep_link_receiver.h"
+#include "services/account_replies.h"
+#include "services/direct_sales.h"
 #include "services/experiments/ab_testing.h"
 #include "services/social_sdk.h"
 
@@ -36,6 +38,7 @@ bool IsParameterName(const std::string& name) {
 }
 
 void OnLinkActivated(const DeepLink& link) {
+    DeepLinks::StoreLinkData(link);
     DeepLinks::OnFacebookDeepLinkAdded(link.url, Facebook::ParameterText(link.url));
 }
 
@@ -109,6 +112,37 @@ std::map<std::string, std::string> DeepLinks::GetABTests() {
         forced[parts[0]] = parts[1];
     }
     return forced;
+}
+
+void DeepLinks::StoreLinkData(const DeepLink& link) {
+    auto& globals = Globals::Instance();
+    // The query may carry a sign-in token, and the persisted registry is no place for a secret.
+    std::string query = MaskToken(link.query);
+    if (firstRun_ && globals.Get<std::string>(DeepLinkData::Persist::ORIGINAL_LINK).empty()) {
+        globals.Set(DeepLinkData::Persist::ORIGINAL_LINK, query);
+    }
+    globals.Set(DeepLinkData::Persist::LATEST, query);
+    std::optional<std::string> sponsor = Sponsor(link);
+    if (!sponsor) {
+        if (link.parameters.contains("aff_id"))
+            tavimo::engine::LogWarning("DEEPLINK: ignored an aff_id that cannot be a sponsor id");
+        return;
+    }
+    globals.Set(DeepLinkData::Persist::DIRECT_SALES_SPONSOR, *sponsor);
+    DirectSales::SendDataToEndPoint("install");
+    tavimo::engine::AnalyticsSink::Instance().SetUserProperty("aff_id", *sponsor);
+}
+
+std::optional<std::string> DeepLinks::Sponsor(const DeepLink& link) {
+    auto found = link.parameters.find("aff_id");
+    if (found == link.parameters.end()) return std::nullopt;
+    const std::string& sponsor = found->second;
+    if (sponsor.empty() || sponsor.size() > kMaxSponsorBytes) return std::nullopt;
+    for (char c : sponsor) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return std::nullopt;
+    }
+    return sponsor;
 }
 
 } // namespace MERAK::LQ

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/persistence_catalogues.h"
+#include "services/deep_link_receiver.h"
 
 namespace MERAK::LQ {
 
@@ -45,6 +47,16 @@ public:
     // The forced segments: URL-decoded "persist.deeplinks.ab_tests", "|"-separated
     // "experiment : variant" pieces; a malformed piece is logged and skipped.
     static std::map<std::string, std::string> GetABTests();
+
+    // What every received link leaves in the persisted link data: its query (after "?", any sign-in
+    // token masked) becomes "persist.deeplinks.latest", and on the first run also
+    // "persist.deeplinks.original" when none is stored yet. A usable "aff_id" parameter becomes the
+    // sponsor of the attribution reports; an "install" report and the analytics user property
+    // "aff_id" follow.
+    static void StoreLinkData(const DeepLink& link);
+    // The link's "aff_id" parameter when it is 1 to kMaxSponsorBytes bytes without control characters.
+    static std::optional<std::string> Sponsor(const DeepLink& link);
+    static constexpr std::size_t kMaxSponsorBytes = 128;
 
 private:
     static bool firstRun_;

@@ -6,13 +6,17 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace MERAK::LQ {
 namespace {
 
 constexpr UChar32 kDevanagariVowelSignI = 0x093F;
+constexpr UChar32 kDevanagariVirama = 0x094D;
+constexpr UChar32 kDevanagariNukta = 0x093C;
 constexpr int kMaxProbeUnits = 100;
 
 std::vector<UChar32> Decode(std::string_view text) {
@@ -25,6 +29,28 @@ std::vector<UChar32> Decode(std::string_view text) {
         points.push_back(c < 0 ? 0xFFFD : c);
     }
     return points;
+}
+
+bool IsDevanagariConsonant(UChar32 c) {
+    return (c >= 0x0915 && c <= 0x0939) || (c >= 0x0958 && c <= 0x095F) || (c >= 0x0978 && c <= 0x097F);
+}
+
+// The first character of the consonant cluster (consonants joined by viramas, each perhaps with a
+// nukta) that ends at `last`; `last` itself when it ends no cluster.
+std::size_t ClusterStart(const std::vector<UChar32>& points, std::size_t last) {
+    auto consonantAt = [&](std::size_t k) -> std::optional<std::size_t> {
+        if (k > 0 && points[k] == kDevanagariNukta) --k;
+        if (!IsDevanagariConsonant(points[k])) return std::nullopt;
+        return k;
+    };
+    std::optional<std::size_t> start = consonantAt(last);
+    if (!start) return last;
+    while (*start >= 2 && points[*start - 1] == kDevanagariVirama) {
+        std::optional<std::size_t> before = consonantAt(*start - 2);
+        if (!before) break;
+        start = before;
+    }
+    return *start;
 }
 
 std::string Encode(const std::vector<UChar32>& points) {
@@ -177,7 +203,12 @@ std::string LocalizationText::ChangeHindiGlyph(const std::string& text) {
     for (std::size_t w = 0; w < words.size(); ++w) {
         std::vector<UChar32> points = Decode(words[w]);
         for (std::size_t i = 1; i < points.size(); ++i) {
-            if (points[i] == kDevanagariVowelSignI) std::swap(points[i], points[i - 1]);
+            if (points[i] != kDevanagariVowelSignI) continue;
+            // The sign is drawn before the whole conjunct it follows, not inside it.
+            std::size_t start = ClusterStart(points, i - 1);
+            std::rotate(points.begin() + static_cast<std::ptrdiff_t>(start),
+                        points.begin() + static_cast<std::ptrdiff_t>(i),
+                        points.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
         if (w > 0) joined += ' ';
         joined += Encode(points);

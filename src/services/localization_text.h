@@ -33,7 +33,8 @@ struct LocalizationText {
     // Shapes one line: logical order in, display order out.
     static std::string Shape(const std::string& line);
 
-    // Moves each Devanagari vowel sign i (U+093F) that follows another character of its word one
+    // Moves each Devanagari vowel sign i (U+093F) that follows another character of its word before
+    // the consonant cluster it follows (consonants joined by viramas, nuktas included), else one
     // place to the left, word by word (words split at single spaces).
     static std::string ChangeHindiGlyph(const std::string& text);
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/events.h"
+#include "engine/game_object.h"
+#include "engine/ui/ui_root.h"
 #include "model/dispatcher.h"
 #include "model/globals.h"
 #include "model/vars.h"
@@ -11,6 +13,7 @@ namespace MERAK::LQ {
 namespace {
 
 using Common::Model::Globals;
+using tavimo::engine::ui::UiRoot;
 
 // The account screen's member name in the screen enumeration.
 constexpr const char* kAccountScreen = "ACCOUNT";
@@ -58,11 +61,26 @@ void QADebugMonitor::OnPointerPressed(float x, float y, float screenWidth, float
 void QADebugMonitor::OnEnable() {
     Globals::Instance().AddListener(Common::Model::Vars::SCREEN,
                                     ScreenListener(this, &QADebugMonitor::OnScreenChanged));
+    UiRoot* root = UiRoot::Find(Object()->Tree());
+    if (root == nullptr) return;
+    root_ = root->Weak();
+    std::weak_ptr<tavimo::engine::Component> self = Weak();
+    pressHandle_ = root->OnPointerDown().Add([self, root](tavimo::engine::ui::Point pixels) {
+        auto monitor = std::static_pointer_cast<QADebugMonitor>(self.lock());
+        if (!monitor) return;
+        // The screen's pixels count from the top; the zones from the bottom.
+        const float height = static_cast<float>(root->ScreenHeight());
+        monitor->OnPointerPressed(pixels.x, height - pixels.y, static_cast<float>(root->ScreenWidth()),
+                                  height);
+    });
 }
 
 void QADebugMonitor::OnDisable() {
     Globals::Instance().RemoveListener(Common::Model::Vars::SCREEN,
                                        ScreenListener(this, &QADebugMonitor::OnScreenChanged));
+    if (auto root = std::static_pointer_cast<UiRoot>(root_.lock()))
+        root->OnPointerDown().Remove(pressHandle_);
+    root_.reset();
 }
 
 void QADebugMonitor::OnScreenChanged(const Common::Model::Value& screen) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/component.h"
@@ -10,7 +11,8 @@ namespace MERAK::LQ {
 
 // The hidden tap sequence on the account screen: while that screen shows, presses in the screen's
 // corner zones are matched against `sequence`; the whole sequence dispatches "SHOW_QA_UNLOCK_INPUT".
-// The toolkit's pointer input reports presses through OnPointerPressed. Main thread only.
+// While enabled it watches every press of the pointer on the toolkit's screen root (the UiRoot of
+// its object tree) and hands it to OnPointerPressed. Main thread only.
 class QADebugMonitor : public tavimo::engine::Component {
 public:
     // Zones: 0 bottom left, 1 top left, 2 top right, 3 bottom right.
@@ -38,6 +40,8 @@ private:
 
     bool canPop_ = false;
     int current_ = 0;
+    std::weak_ptr<tavimo::engine::Component> root_;
+    int pressHandle_ = 0;
 };
 
 } // namespace MERAK::LQ

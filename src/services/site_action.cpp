@@ -1,9 +1,9 @@
 #include "services/site_action.h"
 
 #include "app/env.h"
+#include "app/native_url_handler.h"
 #include "app/url_helpers.h"
 #include "model/globals.h"
-#include "services/custom_tabs.h"
 
 namespace MERAK::LQ {
 
@@ -15,8 +15,7 @@ std::string SiteAction::Address(const std::string& action) {
 }
 
 void SiteAction::Open(const std::string& action) {
-    std::string address = Address(action);
-    if (!address.empty()) CustomTabs::OpenURL(address);
+    NativeUrlHandler::OpenURL(Address(action));
 }
 
 } // namespace MERAK::LQ

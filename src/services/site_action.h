@@ -4,7 +4,8 @@
 
 namespace MERAK::LQ {
 
-// The account web site's action pages (login, logout, register, manage), opened in the browser.
+// The account web site's action pages (login, logout, register, manage), opened through the app's
+// web-page opener (NativeUrlHandler).
 class SiteAction {
 public:
     // "env.site_action_url" followed ("?" or, when it has one already, "&") by "app=tavimo",

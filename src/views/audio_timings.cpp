@@ -1,5 +1,7 @@
 #include "views/audio_timings.h"
 
+#include <filesystem>
+
 #include "engine/bounded_json.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -22,20 +24,29 @@ std::optional<std::vector<AudioTimings::AudioTime>> ReadWords(const nlohmann::js
     return times;
 }
 
+AudioTimings::Table ReadShipped() {
+    std::optional<std::string> text = tavimo::engine::Resources::Instance().LoadText(AudioTimings::kResource);
+    if (!text) return {};
+    std::string error;
+    std::optional<AudioTimings::Table> parsed = AudioTimings::Parse(*text, &error);
+    if (!parsed) {
+        tavimo::engine::LogError(std::string("AudioTimings: ") + AudioTimings::kResource +
+                                 " is unreadable: " + error);
+        return {};
+    }
+    return *parsed;
+}
+
+// The table of the assets folder in use: read again when the folder changes, so that it never
+// answers with the timings of another folder's prompts.
 const AudioTimings::Table& Shipped() {
-    static const AudioTimings::Table table = [] {
-        std::optional<std::string> text =
-            tavimo::engine::Resources::Instance().LoadText(AudioTimings::kResource);
-        if (!text) return AudioTimings::Table();
-        std::string error;
-        std::optional<AudioTimings::Table> parsed = AudioTimings::Parse(*text, &error);
-        if (!parsed) {
-            tavimo::engine::LogError(std::string("AudioTimings: ") + AudioTimings::kResource +
-                                     " is unreadable: " + error);
-            return AudioTimings::Table();
-        }
-        return *parsed;
-    }();
+    static std::optional<std::filesystem::path> readFrom;
+    static AudioTimings::Table table;
+    const std::filesystem::path& root = tavimo::engine::Resources::Instance().Root();
+    if (readFrom != root) {
+        table = ReadShipped();
+        readFrom = root;
+    }
     return table;
 }
 

@@ -10,8 +10,8 @@ namespace MERAK::LQ::views {
 
 // When each word of a prompt is spoken in its model audio. The shipped table is the resource
 // "Generated/audio_timings" (a JSON object from prompt id to an array of {"start", "end"} in seconds,
-// one per word), read once on first use; prompts it does not list take the timings written when
-// their model audio was synthesised. Main thread only.
+// one per word), read on first use from the assets folder in use (again when that folder changes); prompts it
+// does not list take the timings written when their model audio was synthesised. Main thread only.
 class AudioTimings {
 public:
     struct AudioTime {

@@ -36,7 +36,8 @@ void ContentProvider::OnBound() {
 }
 
 void ContentProvider::OnData(const std::string& root) {
-    Common::Views::Util::SetDataProviderParent(*Object(), {{"data", root}, {"results", resultId}});
+    Common::Views::Util::SetDataProviderParent(*Object(),
+                                               {{"data", dataPrefix + root}, {"results", resultId}});
 }
 
 } // namespace MERAK::LQ::views

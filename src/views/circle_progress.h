@@ -21,11 +21,13 @@ private:
     void OnProgress(const float& progress);
 };
 
-// Points its object's data-provider parent at a lesson: data -> the text of `dataId`, results ->
-// `resultId`.
+// Points its object's data-provider parent at a lesson: data -> `dataPrefix` + the text of `dataId`,
+// results -> `resultId`. A prefix lets a variable that holds a lesson id ("sheet.lessons." + it)
+// serve as well as one that holds a data key.
 class ContentProvider : public Common::Views::DataView {
 public:
     std::string dataId;
+    std::string dataPrefix;
     std::string resultId;
 
 protected:

@@ -1,20 +1,14 @@
 #include "views/label_utils.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
+#include "engine/color_x.h"
 #include "engine/colour.h"
 
 namespace MERAK::LQ::views {
 namespace {
 
 using Common::Model::Colour;
-
-int Channel(float value) {
-    // nearbyint rounds half to even in the default rounding mode.
-    return static_cast<int>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
 
 bool IsContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -46,9 +40,7 @@ bool Placed(const LabelUtils::Indices& word) {
 } // namespace
 
 std::string LabelUtils::ColorTag(const Colour& colour) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "[%02X%02X%02X]", Channel(colour.r), Channel(colour.g), Channel(colour.b));
-    return tag;
+    return "[" + tavimo::engine::ColorX::ToHex(colour) + "]";
 }
 
 LabelUtils::Markup LabelUtils::SetWordColor(std::string_view text, std::string_view search,

@@ -5,9 +5,13 @@
 #include "views/circle_progress.h"
 #include "views/command_views.h"
 #include "views/demo_custom_input_view.h"
+#include "views/fit_background_to_panel.h"
 #include "views/industry_view.h"
 #include "views/input_view.h"
+#include "views/intro_movie.h"
 #include "views/languages_view.h"
+#include "views/lesson_view_components.h"
+#include "views/live_backgrounds.h"
 #include "views/orientation_views.h"
 #include "views/prompt_view_components.h"
 #include "views/qa_tables.h"
@@ -17,6 +21,7 @@
 #include "views/still_backgrounds.h"
 #include "views/string_view.h"
 #include "views/ui_data_provider_parent.h"
+#include "views/ui_rotate_set_degrees.h"
 #include "views/visible_view.h"
 #include "views/voice_print_elements.h"
 #include "views/voice_print_view.h"
@@ -30,12 +35,59 @@ namespace v = tavimo::engine::scene_values;
 using namespace Common::Views;
 using namespace MERAK::LQ;
 
+// Clips in order, as a list of [name, asset] pairs; an object of name: asset gives them in name order.
+std::vector<std::pair<std::string, std::string>> ClipsValue(const Json& j) {
+    std::vector<std::pair<std::string, std::string>> clips;
+    if (j.is_object()) {
+        for (const auto& [name, asset] : j.items())
+            clips.emplace_back(name, v::Text(asset));
+        return clips;
+    }
+    if (!j.is_array()) throw tavimo::engine::SceneError("expected a list of [name, asset] pairs");
+    for (const Json& pair : j) {
+        if (!pair.is_array() || pair.size() != 2)
+            throw tavimo::engine::SceneError("expected a list of [name, asset] pairs");
+        clips.emplace_back(v::Text(pair[0]), v::Text(pair[1]));
+    }
+    return clips;
+}
+
+template <typename Backgrounds>
+void RegisterBackgrounds(ComponentRegistry& registry, const std::string& name) {
+    registry.Register<Backgrounds>(name)
+        .Field("front", [](Backgrounds& s, const Json& j) { s.front = v::Text(j); })
+        .Field("back", [](Backgrounds& s, const Json& j) { s.back = v::Text(j); })
+        .Field("crossfade", [](Backgrounds& s, const Json& j) { s.crossfade = v::Number(j); })
+        .Field("clips", [](Backgrounds& s, const Json& j) { s.clips = ClipsValue(j); });
+}
+
 UICompositeDataProvider::Map MapValue(const Json& j) {
     if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: root texts");
     UICompositeDataProvider::Map map;
     for (const auto& [name, root] : j.items())
         map.emplace_back(name, v::Text(root));
     return map;
+}
+
+// {"left": [fraction, offset], "right": ..., "top": ..., "bottom": ...}, every edge optional.
+OrientationWidgetSwitch::AnchorSet AnchorSetValue(const Json& j) {
+    if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of anchor edges");
+    OrientationWidgetSwitch::AnchorSet set;
+    for (const auto& [edge, value] : j.items()) {
+        std::vector<float> e = v::Numbers(value, 2);
+        tavimo::engine::ui::Anchor::Edge anchor{e[0], e[1]};
+        if (edge == "left")
+            set.left = anchor;
+        else if (edge == "right")
+            set.right = anchor;
+        else if (edge == "top")
+            set.top = anchor;
+        else if (edge == "bottom")
+            set.bottom = anchor;
+        else
+            throw tavimo::engine::SceneError("unknown anchor edge " + edge);
+    }
+    return set;
 }
 
 template <typename T> void RegisterCommandView(ComponentRegistry& registry, const char* name) {
@@ -85,6 +137,28 @@ void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<OrientationSwitch>("OrientationSwitch")
         .Field("portrait", [](OrientationSwitch& s, const Json& j) { s.portrait = v::Text(j); })
         .Field("landscape", [](OrientationSwitch& s, const Json& j) { s.landscape = v::Text(j); });
+    registry.Register<OrientationWidgetSwitch>("OrientationWidgetSwitch")
+        .Field("portrait", [](OrientationWidgetSwitch& s, const Json& j) { s.portrait = AnchorSetValue(j); })
+        .Field("landscape",
+               [](OrientationWidgetSwitch& s, const Json& j) { s.landscape = AnchorSetValue(j); });
+    registry.Register<OrientationResetUI>("OrientationResetUI")
+        .Field("portraitWidth", [](OrientationResetUI& s, const Json& j) { s.portraitWidth = v::Number(j); })
+        .Field("landscapeHeight",
+               [](OrientationResetUI& s, const Json& j) { s.landscapeHeight = v::Number(j); });
+    registry.Register<OrientationPanelSwitch>("OrientationPanelSwitch")
+        .Field("MaxLandscapeAspect",
+               [](OrientationPanelSwitch& s, const Json& j) { s.MaxLandscapeAspect = v::Number(j); })
+        .Field("MinPortraitAspect",
+               [](OrientationPanelSwitch& s, const Json& j) { s.MinPortraitAspect = v::Number(j); });
+    registry.Register<FitBackgroundToPanel>("FitBackgroundToPanel")
+        .Field("bounds", [](FitBackgroundToPanel& s, const Json& j) { s.bounds = v::Text(j); });
+    registry.Register<UIRotateSetDegrees>("UIRotateSetDegrees")
+        .Field("rotateDegStep",
+               [](UIRotateSetDegrees& s, const Json& j) {
+                   std::vector<float> step = v::Numbers(j, 3);
+                   s.rotateDegStep = {step[0], step[1], step[2]};
+               })
+        .Field("rotSpeed", [](UIRotateSetDegrees& s, const Json& j) { s.rotSpeed = v::Number(j); });
     registry.Register<AspectSwitch>("AspectSwitch")
         .Field("Aspect", [](AspectSwitch& s, const Json& j) { s.Aspect = v::Number(j); })
         .Field("Higher", [](AspectSwitch& s, const Json& j) { s.Higher = v::Text(j); })
@@ -95,6 +169,7 @@ void RegisterScreenViews(ComponentRegistry& registry) {
         .Field("background", [](CircleProgress& s, const Json& j) { s.background = v::Text(j); });
     registry.Register<ContentProvider>("ContentProvider")
         .Field("dataId", [](ContentProvider& s, const Json& j) { s.dataId = v::Text(j); })
+        .Field("dataPrefix", [](ContentProvider& s, const Json& j) { s.dataPrefix = v::Text(j); })
         .Field("resultId", [](ContentProvider& s, const Json& j) { s.resultId = v::Text(j); });
     registry.Register<IndustryView>("IndustryView")
         .Field("buttonTemplate", [](IndustryView& s, const Json& j) { s.buttonTemplate = v::Text(j); })
@@ -111,17 +186,16 @@ void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<DemoCustomInputView>("DemoCustomInputView")
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
-    registry.Register<StillBackgrounds>("StillBackgrounds")
-        .Field("front", [](StillBackgrounds& s, const Json& j) { s.front = v::Text(j); })
-        .Field("back", [](StillBackgrounds& s, const Json& j) { s.back = v::Text(j); })
-        .Field("crossfade", [](StillBackgrounds& s, const Json& j) { s.crossfade = v::Number(j); })
-        .Field("clips", [](StillBackgrounds& s, const Json& j) {
-            if (!j.is_object()) throw tavimo::engine::SceneError("expected an object of name: image texts");
-            for (const auto& [name, image] : j.items())
-                s.clips.emplace_back(name, v::Text(image));
-        });
+    RegisterBackgrounds<StillBackgrounds>(registry, "StillBackgrounds");
+    RegisterBackgrounds<LiveBackgrounds>(registry, "LiveBackgrounds");
     registry.Register<StillBackgroundsSwitching>("StillBackgroundsSwitching")
         .Field("holdTime", [](StillBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+    registry.Register<LiveBackgroundsSwitching>("LiveBackgroundsSwitching")
+        .Field("holdTime", [](LiveBackgroundsSwitching& s, const Json& j) { s.holdTime = v::Number(j); });
+    registry.Register<IntroMovie>("IntroMovie")
+        .Field("film", [](IntroMovie& s, const Json& j) { s.film = v::Text(j); })
+        .Field("still", [](IntroMovie& s, const Json& j) { s.still = v::Text(j); })
+        .Field("skipButton", [](IntroMovie& s, const Json& j) { s.skipButton = v::Text(j); });
 }
 
 void RegisterVoicePrintViews(ComponentRegistry& registry) {
@@ -154,6 +228,7 @@ void RegisterViewComponents() {
     RegisterScreenViews(registry);
     RegisterVoicePrintViews(registry);
     RegisterPromptViews(registry);
+    RegisterLessonViews(registry);
 }
 
 } // namespace MERAK::LQ::views

@@ -8,6 +8,7 @@
 #include "engine/frame_loop.h"
 #include "engine/game_object.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/transform_x.h"
 #include "engine/ui/widget.h"
 #include "views/scene_template.h"
 
@@ -68,7 +69,8 @@ void VoicePrintView::LayOut() {
     for (std::size_t i = 0; i < prints_.size(); ++i) {
         auto* dot = WidgetOf(*prints_[i]);
         if (dot == nullptr || i >= centres_.size()) continue;
-        dot->SetOffset({});
+        // From a clean place: no swell offset or turn left over from the previous layout.
+        tavimo::engine::TransformX::Reset(*prints_[i]);
         SetDotSize(static_cast<int>(i), dot->Width());
     }
 }

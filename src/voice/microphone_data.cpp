@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/object_tree.h"
+#include "voice/microphone_choice.h"
 
 namespace MERAK::LQ {
 
@@ -13,6 +14,7 @@ using tavimo::engine::audio::MicrophoneRing;
 
 MicrophoneDataScript::MicrophoneDataScript(tavimo::engine::audio::Microphone& microphone)
     : microphone_(microphone) {
+    MicrophoneChoice::Apply(microphone_);
     microphone_.Start();
 }
 

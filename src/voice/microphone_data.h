@@ -19,7 +19,8 @@ public:
     static constexpr int RECORDING_LENGTH = 1;
     static constexpr int RECORDING_FREQ = 16000;
 
-    // Starts the platform's default device looping into the ring.
+    // Starts the device chosen in the settings (MicrophoneChoice; by default the platform's) looping
+    // into the ring.
     explicit MicrophoneDataScript(tavimo::engine::audio::Microphone& microphone);
 
     // The per-frame step: lets the capture deliver, runs the silence check, then calls every listener.
@@ -44,7 +45,6 @@ private:
     void CheckSilence();
 
     tavimo::engine::audio::Microphone& microphone_;
-    std::string recordingDevice;  // empty: the platform's default device
     std::vector<std::pair<const void*, std::function<void()>>> onRead;
     int silentCheckPosition = 0;
     bool suspiciouslySilent_ = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log.h"
 #include "engine/preference_store.h"
 #include "model/globals.h"
 #include "support/test_folders.h"
@@ -87,6 +88,41 @@ TEST_F(ConsoleTest, AScriptDrivesTheScreensAsAFingerWould) {
     EXPECT_TRUE(Run({"release Next"}).empty());
 }
 
+// The testers' way in: the corner taps on the account page open the password field, the shipped
+// password switches the QA mode on, and the QA log page lists the newest lines first.
+TEST_F(ConsoleTest, CornerTapsOnTheAccountPageUnlockTheQAModeAndItsLogPage) {
+    ASSERT_TRUE(started_);
+    bool ok = false;
+    // Zones 0 to 3 (bottom left, top left, top right, bottom right) in pixels from the top left.
+    const std::string zone[] = {"tap 5 1275", "tap 5 5", "tap 715 5", "tap 715 1275"};
+    std::string out = Run({"disable_qa", "go_to_account_page", zone[1], zone[2], zone[0], zone[3], zone[1],
+                           zone[1], zone[2], "get runtime.qa.unlock_input", "frames 2",
+                           "type Field not-the-password", "click Unlock", "get env.qa"},
+                          &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out, "True\nFalse\n");
+    out = Run({zone[1], zone[2], zone[0], zone[3], zone[1], zone[1], zone[2], "frames 2",
+               "type Field lantern-harbour-42", "click Unlock", "get env.qa", "get runtime.qa.unlock_input"},
+              &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out, "True\nFalse\n");
+
+    tavimo::engine::LogWarning("CONSOLE TEST: the newest line");
+    out =
+        Run({"show_qa True", "change_qa_page log", "frames 2", "show", "show_qa False", "close_account_page"},
+            &ok);
+    EXPECT_TRUE(ok) << out;
+    // The first row under the log's rows, wherever the screens sit in the tree, is the newest line.
+    const std::size_t rows = out.find("Rows [widget]\n");
+    ASSERT_NE(rows, std::string::npos) << out;
+    const std::size_t first = out.find("0 [sprite #1B3344]\n", rows);
+    EXPECT_EQ(out.find("Message [label", first),
+              out.find("Message [label \"[CCCC00]CONSOLE TEST: the newest line[-]\" #FFFFFF]", first))
+        << out;
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("lantern-harbour-42"), std::string::npos) << "the typed password is not logged";
+}
+
 TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
     for (const char* line :
          {"click Nowhere", "tap 10", "tap 10 x", "type Brand some text", "press", "dispatch"}) {
@@ -94,6 +130,21 @@ TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
         Run({line}, &ok);
         EXPECT_FALSE(ok) << line;
     }
+}
+
+// Erasing everything cannot happen by one slip: the row only asks, and a second tap on the same
+// spot (a double tap) lands on Cancel.
+TEST_F(ConsoleTest, ErasingProgressAsksFirstAndADoubleTapCancels) {
+    bool ok = false;
+    // The Erase row of the account page, in pixels of the 720 x 1280 screens.
+    std::string out = Run({"go_to_account_page", "frames 2", "tap 360 822", "frames 2",
+                           "get runtime.show_reset_confirm", "show", "tap 360 822", "frames 2",
+                           "get runtime.show_reset_confirm", "get runtime.screen", "close_account_page"},
+                          &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_NE(out.find("True\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Erase [sprite #D6334A] [button]"), std::string::npos) << out;
+    EXPECT_NE(out.find("False\nACCOUNT\n"), std::string::npos) << out;
 }
 
 TEST_F(ConsoleTest, QuitCommitsPersistedValuesAndEndsTheConsole) {

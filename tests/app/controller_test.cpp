@@ -298,6 +298,7 @@ TEST_F(ControllerTest, EveryCommandOfTheScreensIsRegistered) {
                              "open_industry",
                              "close_industry",
                              "show_tasks",
+                             "show_reset_confirm",
                              "show_settings",
                              "enable_markers",
                              "disable_autoplay",

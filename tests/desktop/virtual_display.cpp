@@ -98,15 +98,16 @@ VirtualDisplay::~VirtualDisplay() {
 
 std::vector<std::string> VirtualDisplay::Environment(bool onDisplay) const {
     std::vector<std::string> env;
+    auto replaced = [&](const std::string& text) {
+        const std::string name = text.substr(0, text.find('='));
+        return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || variables_.contains(name);
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            text.rfind("SDL_AUDIODRIVER=", 0) == 0)
-            continue;
-        env.push_back(text);
+        if (!replaced(*entry)) env.emplace_back(*entry);
     }
     if (onDisplay) env.push_back("DISPLAY=" + name_);
-    env.push_back("SDL_AUDIODRIVER=" + audio_driver_);
+    for (const auto& [name, value] : variables_)
+        env.push_back(name + "=" + value);
     return env;
 }
 

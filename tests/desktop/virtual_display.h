@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ public:
     const std::string& Name() const { return name_; }
 
     // The SDL audio driver of what runs here from now on (default "dummy": silent, with a silent microphone).
-    void SetAudioDriver(std::string driver) { audio_driver_ = std::move(driver); }
+    void SetAudioDriver(std::string driver) { SetVariable("SDL_AUDIODRIVER", std::move(driver)); }
+    // An environment variable of what runs here from now on, in place of the test's own.
+    void SetVariable(const std::string& name, std::string value) { variables_[name] = std::move(value); }
 
     // Runs `program` with `args` on this display (and the SDL audio driver) in the background, its
     // output to `log`; returns its process id.
@@ -51,7 +54,7 @@ private:
     pid_t server_ = 0;
     std::string name_;
     std::vector<pid_t> launched_;
-    std::string audio_driver_ = "dummy";
+    std::map<std::string, std::string> variables_{{"SDL_AUDIODRIVER", "dummy"}};
 };
 
 // The mean difference of two PNG pictures of the same size, 0 to 255 per channel, or -1 when they

@@ -1,11 +1,21 @@
 // The desktop app in a real window on a virtual display of the test's own: what a learner's mouse
-// does there, and that the window draws what `tavimo screenshot` draws for the same state.
+// does there, a phrase spoken into a file-fed microphone and scored, and that the window draws what
+// `tavimo screenshot` draws for the same state. With TAVIMO_PICTURES_DIR set, the pictures of a scored
+// phrase, of the statistics after it and of a teach lesson are also kept there (scripts/docs-pictures
+// takes the README's so).
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "engine/speech_synthesizer.h"
+#include "fed_microphone.h"
+#include "picture_colours.h"
 #include "support/test_folders.h"
 #include "virtual_display.h"
 
@@ -23,6 +33,41 @@ constexpr int kLanguageButtonY = 500;
 // Renderers round gradients and glyph edges differently; a different screen differs by far more.
 constexpr double kSameScreen = 3.0;
 constexpr double kOtherScreen = 10.0;
+// The adaptive screen's buttons at 360x640: record, next phrase, statistics.
+constexpr int kRecordX = 180;
+constexpr int kRecordY = 476;
+constexpr int kNextX = 255;
+constexpr int kNextY = 593;
+constexpr int kStatsX = 328;
+constexpr int kStatsY = 41;
+
+// Copies a window picture to TAVIMO_PICTURES_DIR, when that is set, as NAME.png; not the picture of
+// a test that failed.
+void KeepPicture(const std::filesystem::path& picture, const std::string& name) {
+    const char* folder = std::getenv("TAVIMO_PICTURES_DIR");
+    if (folder == nullptr || *folder == '\0' || ::testing::Test::HasFailure()) return;
+    std::filesystem::copy_file(picture, std::filesystem::path(folder) / (name + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The colours the phrase card's prompt is drawn in, from the screen design the app ships.
+struct PromptColours {
+    Rgb text, correct, incorrect, worst;
+};
+
+PromptColours ShippedPromptColours() {
+    std::ifstream file(BuiltAssets() / "scenes" / "widgets" / "prompt_card.json");
+    const nlohmann::json card = nlohmann::json::parse(file);
+    for (const nlohmann::json& child : card.at("children")) {
+        for (const nlohmann::json& component : child.value("components", nlohmann::json::array())) {
+            if (component.value("type", "") != "Prompt") continue;
+            return {ParseRgb(component.at("textColor")), ParseRgb(component.at("correctWord")),
+                    ParseRgb(component.at("incorrectWord")), ParseRgb(component.at("worsttWord"))};
+        }
+    }
+    ADD_FAILURE() << "the phrase card has no prompt";
+    return {};
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -36,15 +81,84 @@ protected:
 
     // Starts `tavimo` in a window on the display (on `screen`, or where a new learner starts) and
     // waits for the window to show.
-    void OpenApp(const std::string& screen = "") {
+    // With a `script`, the window runs those console lines once it shows.
+    void OpenApp(const std::string& screen = "", const std::string& script = "") {
         std::vector<std::string> args{"--data-dir", (folder_ / "data").string(), "--size",
                                       std::to_string(kWidth) + "x" + std::to_string(kHeight)};
         if (!screen.empty()) args.insert(args.end(), {"--screen", screen});
+        if (!script.empty()) {
+            WriteFile(folder_ / "window.script", script);
+            args.insert(args.end(), {"--script", (folder_ / "window.script").string()});
+        }
         app_ = display_->Launch(TAVIMO_BINARY, args, folder_ / "app.log");
         ASSERT_GT(app_, 0);
         window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
         ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
         Settle();
+    }
+
+    // The rest of the first line of the app's output that starts with `start`, waiting up to
+    // `boundSeconds` for it; empty when it never came.
+    std::string AwaitOutput(const std::string& start, double boundSeconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::istringstream lines(ReadFile(folder_ / "app.log"));
+            std::string line;
+            while (std::getline(lines, line))
+                if (line.rfind(start, 0) == 0) return line.substr(start.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return "";
+    }
+
+    // The adaptive lesson in a window whose microphone is `microphone`, its model audio silent (so
+    // that no word box lights up); `text` is its prompt. The window's picture, the prompt not scored.
+    Picture OpenTheAdaptiveLesson(FedMicrophone& microphone, std::string& text) {
+        EXPECT_TRUE(microphone.Ready()) << microphone.Error();
+        display_->SetAudioDriver("disk");
+        display_->SetVariable("SDL_DISKAUDIOFILEIN", microphone.Path().string());
+        display_->SetVariable("SDL_DISKAUDIOFILE", "/dev/null");
+        OpenApp("", "disable_autoplay true\nadaptive\n? prompt: #[#[runtime.lesson.prompt]#.text]#\n");
+        text = AwaitOutput("prompt: ", kWindowBoundSeconds);
+        EXPECT_FALSE(text.empty()) << ReadFile(folder_ / "app.log");
+        Settle();
+        Picture before = ReadPicture(WindowPicture("before.png"));
+        EXPECT_GT(before.CountNear(ShippedPromptColours().text), 0) << "no prompt text on the screen";
+        return before;
+    }
+
+    // Holds the record button while the prompt `text` is said into `microphone`, then waits for the
+    // voice server's scores to colour it; the picture of the scored screen. A fatal failure when the
+    // words did not take their colours.
+    std::filesystem::path SayThePrompt(FedMicrophone& microphone, const std::string& text,
+                                       const Picture& before) {
+        // The synthesiser's speech between short silences. The silence after it is longer than the
+        // pipe holds, so all the speech has been heard once it is taken.
+        std::vector<float> speech(16000 * 3 / 10, 0.0f);
+        const std::vector<float> words = engine::SpeechSynthesizer::Instance().Speak(text).samples;
+        speech.insert(speech.end(), words.begin(), words.end());
+        speech.resize(speech.size() + 16000 * 3 / 2, 0.0f);
+        Mouse("down", kRecordX, kRecordY);
+        EXPECT_TRUE(microphone.Say(speech, 60)) << "the app did not hear the recording";
+        Mouse("up", kRecordX, kRecordY);
+
+        const PromptColours colours = ShippedPromptColours();
+        const std::vector<Rgb> rated{colours.correct, colours.incorrect, colours.worst};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::filesystem::path scored;
+        double share = 0;
+        for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
+            scored = WindowPicture("scored-" + std::to_string(round) + ".png");
+            share = RecolouredShare(before, ReadPicture(scored), colours.text, rated);
+            if (share > 0.8) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        // Punctuation keeps the text colour; every word takes the colour of its rating.
+        [&] {
+            ASSERT_GT(share, 0.8) << "\"" << text << "\" was not coloured by its scores; the app said:\n"
+                                  << ReadFile(folder_ / "app.log");
+        }();
+        return scored;
     }
 
     // Time for the screens to start and their animations to play out.
@@ -77,13 +191,16 @@ protected:
         Settle();
     }
 
-    // `tavimo screenshot` of a fresh learner after the console lines of `script`.
-    std::filesystem::path HeadlessPicture(const std::string& name, const std::string& script) {
+    // `tavimo screenshot` after the console lines of `script`, of a fresh learner or of the learner
+    // whose data folder is `data`.
+    std::filesystem::path HeadlessPicture(const std::string& name, const std::string& script,
+                                          const std::filesystem::path& data = {}) {
         WriteFile(folder_ / (name + ".script"), script);
         const std::filesystem::path out = folder_ / name;
+        const std::filesystem::path learner = data.empty() ? folder_ / (name + ".data") : data;
         int status = 0;
-        display_->RunTool({TAVIMO_BINARY, "--data-dir", (folder_ / (name + ".data")).string(), "screenshot",
-                           "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script",
+        display_->RunTool({TAVIMO_BINARY, "--data-dir", learner.string(), "screenshot", "--size",
+                           std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script",
                            (folder_ / (name + ".script")).string(), out.string()},
                           status, 120);
         EXPECT_EQ(status, 0);
@@ -117,8 +234,6 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
 }
 
 TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
-    // The adaptive screen's record button at 360x640.
-    constexpr int kRecordX = 180, kRecordY = 476;
     OpenApp("ADAPTIVE");
     const auto before = WindowPicture("before.png");
     Mouse("down", kRecordX, kRecordY);
@@ -131,6 +246,84 @@ TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
     EXPECT_GT(MeanDifference(before, held), 0.2) << "holding the button did not show";
     EXPECT_LT(MeanDifference(before, released), kSameScreen);
     CloseApp();
+}
+
+TEST_F(WindowTest, HoldingRecordWhileSpeakingScoresThePhraseAndColoursItsWords) {
+    FedMicrophone microphone(folder_ / "microphone");
+    std::string text;
+    const Picture before = OpenTheAdaptiveLesson(microphone, text);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::filesystem::path scored = SayThePrompt(microphone, text, before);
+    ASSERT_FALSE(HasFatalFailure());
+    // Silence is scored too, every word as missed: the words said are mostly rated as heard.
+    const PromptColours colours = ShippedPromptColours();
+    const double heard =
+        RecolouredShare(before, ReadPicture(scored), colours.text, {colours.correct, colours.incorrect});
+    EXPECT_GT(heard, 0.5) << "\"" << text << "\" was scored as not said";
+    KeepPicture(scored, "adaptive");
+    microphone.Close();
+    CloseApp();
+}
+
+TEST_F(WindowTest, APhraseScoredInTheWindowReachesTheStatistics) {
+    FedMicrophone microphone(folder_ / "microphone");
+    std::string text;
+    const Picture before = OpenTheAdaptiveLesson(microphone, text);
+    ASSERT_FALSE(HasFatalFailure());
+    SayThePrompt(microphone, text, before);
+    ASSERT_FALSE(HasFatalFailure());
+    // Moving on commits the result to the learner's statistics, which the star opens.
+    Click(kNextX, kNextY);
+    Click(kStatsX, kStatsY);
+    const auto statistics = WindowPicture("statistics.png");
+    microphone.Close();
+    CloseApp();
+    // Closing saved them: the statistics of the data folder count the phrase's sounds.
+    int status = 0;
+    const std::string json = display_->RunTool(
+        {TAVIMO_BINARY, "--data-dir", (folder_ / "data").string(), "stats", "--json"}, status, 60, false);
+    ASSERT_EQ(status, 0) << json;
+    const nlohmann::json stats = nlohmann::json::parse(json);
+    EXPECT_GT(stats.at("voice_print").at("overall_rating").get<double>(), 0) << json;
+    int practised = 0;
+    for (const nlohmann::json& phoneme : stats.at("voice_print").at("phonemes"))
+        practised += phoneme.at("attempts").get<int>() > 0 ? 1 : 0;
+    EXPECT_GT(practised, 0) << json;
+    // And the window showed them as the screenshot of that learner does.
+    EXPECT_LT(MeanDifference(statistics, HeadlessPicture("learner.png", "open_stats\n", folder_ / "data")),
+              kSameScreen);
+    KeepPicture(statistics, "statistics");
+}
+
+TEST_F(WindowTest, DrawsATeachLessonsSentenceAsTheScreenshotDrawsIt) {
+    // The lesson's first sentence, its accent's words underlined, past the explanation and the words.
+    std::string teach = "disable_autoplay true\nshow_tip es_silent_h\n";
+    for (int part = 0; part < 7; ++part)
+        teach += "adaptive_accept_teach\n";
+    OpenApp("", teach + "? sentence: #[runtime.teach.prompt.text]#\n");
+    const std::string sentence = AwaitOutput("sentence: ", kWindowBoundSeconds);
+    ASSERT_FALSE(sentence.empty()) << ReadFile(folder_ / "app.log");
+    Settle();
+    const auto window = WindowPicture("teach.png");
+    // The lesson picks its sentences at random: the screenshot is given the window's.
+    const auto headless =
+        HeadlessPicture("teach-headless.png", teach + "set runtime.teach.prompt.text " + sentence + "\n");
+    EXPECT_LT(MeanDifference(window, headless), kSameScreen);
+    KeepPicture(window, "teach");
+    CloseApp();
+}
+
+TEST_F(WindowTest, TheMicrophoneChosenInTheSettingsIsKeptAndOpensInTheNextRun) {
+    // The settings' row moves from the system's default to the first device SDL lists.
+    OpenApp("", "next_microphone\n? microphone: #[persist.settings.microphone]#\n");
+    const std::string chosen = AwaitOutput("microphone: ", kWindowBoundSeconds);
+    ASSERT_FALSE(chosen.empty()) << ReadFile(folder_ / "app.log");
+    CloseApp();
+    OpenApp("", "? microphone: #[persist.settings.microphone]#\n");
+    EXPECT_EQ(AwaitOutput("microphone: ", kWindowBoundSeconds), chosen);
+    CloseApp();
+    const std::string log = ReadFile(folder_ / "app.log");
+    EXPECT_EQ(log.find("Microphone:"), std::string::npos) << "the chosen device did not open:\n" << log;
 }
 
 TEST_F(WindowTest, WithoutSoundDevicesSaysSoAndKeepsWorking) {

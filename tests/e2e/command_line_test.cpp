@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "run_tavimo.h"
+#include "support/child_process.h"
 #include "support/test_folders.h"
 
 namespace tavimo {
 namespace {
 
-using test::RunTavimo;
-using test::TavimoRun;
+using test::ProgramRun;
+using test::RunProgram;
 
 std::string Assets() {
     return test::BuiltAssets().string();
@@ -32,7 +32,7 @@ TEST(CommandLineTest, EveryFailedStartUpEndsTheProcessWithStatusOne) {
         SCOPED_TRACE(args[4]);
         // Five runs each, as a hang on the way out showed in most runs but not all.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            TavimoRun run = RunTavimo(args, 30.0);
+            ProgramRun run = RunProgram(TAVIMO_BINARY, args, 30.0);
             ASSERT_FALSE(run.timedOut) << run.err;
             EXPECT_EQ(run.status, 1) << run.err;
         }
@@ -54,8 +54,8 @@ TEST(CommandLineTest, ADataFolderThatCannotHoldFilesIsAnErrorBeforeRecording) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        TavimoRun run =
-            RunTavimo({"--assets", Assets(), "--data-dir", c.folder, "practise", "hello", "--say"});
+        ProgramRun run = RunProgram(
+            TAVIMO_BINARY, {"--assets", Assets(), "--data-dir", c.folder, "practise", "hello", "--say"});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("the data folder " + c.folder + " " + c.message), std::string::npos)
             << run.err;
@@ -68,12 +68,12 @@ TEST(CommandLineTest, ProgressOffATerminalIsOneLineAtTheEnd) {
     test::TempFolder data;
     const std::vector<std::string> args = {"--assets",           Assets(),  "--data-dir",
                                            data.path().string(), "content", "audio"};
-    TavimoRun first = RunTavimo(args);
+    ProgramRun first = RunProgram(TAVIMO_BINARY, args);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err.find('\r'), std::string::npos);
     EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
     EXPECT_NE(first.err.find(" done in "), std::string::npos) << first.err;
-    TavimoRun again = RunTavimo(args);
+    ProgramRun again = RunProgram(TAVIMO_BINARY, args);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "");
     EXPECT_NE(again.out.find("0 sounds to make"), std::string::npos) << again.out;
@@ -100,27 +100,27 @@ TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
         std::vector<std::string> args = {"--assets", Assets(), "--data-dir", data.path().string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(c.args.front());
-        TavimoRun run = RunTavimo(args);
+        ProgramRun run = RunProgram(TAVIMO_BINARY, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
 }
 
 TEST(CommandLineTest, VersionAndHelpExitWithZero) {
-    TavimoRun version = RunTavimo({"--version"});
+    ProgramRun version = RunProgram(TAVIMO_BINARY, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tavimo ", 0), 0u) << version.out;
-    TavimoRun help = RunTavimo({"--help"});
+    ProgramRun help = RunProgram(TAVIMO_BINARY, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("practise"), std::string::npos);
 }
 
 TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
     test::TempFolder data;
-    TavimoRun run = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
-                               "voiceSever=http://127.0.0.1:1", "--env", "staging=true", "--env",
-                               "interface_language=ar", "--env", "analytics_url=", "console", "-e",
-                               "get env.voiceSever"});
+    ProgramRun run = RunProgram(TAVIMO_BINARY, {"--assets", Assets(), "--data-dir", data.path().string(),
+                                                "--env", "voiceSever=http://127.0.0.1:1", "--env",
+                                                "staging=true", "--env", "interface_language=ar", "--env",
+                                                "analytics_url=", "console", "-e", "get env.voiceSever"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("http://127.0.0.1:1"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("env.voiceSever is not a key the app reads; did you mean env.voiceServer?"),
@@ -130,8 +130,8 @@ TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
     for (const char* known : {"env.staging", "env.interface_language", "env.analytics_url"})
         EXPECT_EQ(run.err.find(known), std::string::npos) << known << "\n" << run.err;
 
-    TavimoRun practise = RunTavimo({"--assets", Assets(), "--data-dir", data.path().string(), "--env",
-                                    "voiceSever=x", "practise", "?!", "--say"});
+    ProgramRun practise = RunProgram(TAVIMO_BINARY, {"--assets", Assets(), "--data-dir", data.path().string(),
+                                                     "--env", "voiceSever=x", "practise", "?!", "--say"});
     EXPECT_EQ(practise.status, 1);
     EXPECT_NE(practise.err.find("env.voiceSever is not a key the app reads"), std::string::npos)
         << practise.err;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_tavimo.h"
+#include "support/child_process.h"
 #include "support/test_folders.h"
 
 namespace tavimo {
@@ -60,7 +60,7 @@ TEST(FirstRunSessionTest, ALearnersFirstRunFromTheIntroToATaughtAccent) {
     for (const char* word : {"session", "--say", "--script"})
         args.emplace_back(word);
     args.push_back(script.string());
-    test::TavimoRun run = test::RunTavimo(args, 600.0);
+    test::ProgramRun run = test::RunProgram(TAVIMO_BINARY, args, 600.0);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectInOrder(run.out, {"screen: INTRO",
@@ -110,7 +110,7 @@ TEST(FirstRunSessionTest, ALearnersFirstRunFromTheIntroToATaughtAccent) {
         again.emplace_back(word);
     test::WriteFile(data / "restart.script", "get runtime.screen\nget persist.intro.complete\n");
     again.push_back((data / "restart.script").string());
-    test::TavimoRun restart = test::RunTavimo(again, 120.0);
+    test::ProgramRun restart = test::RunProgram(TAVIMO_BINARY, again, 120.0);
     EXPECT_EQ(restart.status, 0) << restart.err;
     ExpectInOrder(restart.out, {"screen: WELCOME", "WELCOME", "True"});
 }

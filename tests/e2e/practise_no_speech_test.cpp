@@ -1,15 +1,13 @@
 // Sound without speech through `tavimo practise --wav` and our voice server: no rating, a message.
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "server/voice_server.h"
+#include "support/child_process.h"
 #include "support/test_folders.h"
 #include "support/wav_file.h"
 #include "voice/lexicon.h"
@@ -33,18 +31,12 @@ TEST(PractiseNoSpeechTest, SilenceOrAToneIsReportedAsNoSpeechHeard) {
     for (const auto& [what, samples] : cases) {
         test::TempFolder folder;
         test::WriteFile(folder / "sound.wav", test::WavBytes(std::span<const std::int16_t>(samples)));
-        const std::string command = std::string(TAVIMO_BINARY) + " --assets '" +
-                                    test::BuiltAssets().string() + "' --data-dir '" +
-                                    (folder / "data").string() + "' practise Hello --wav '" +
-                                    (folder / "sound.wav").string() + "' --voice-server " + url + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << what << ": " << output;
+        const test::ProgramRun run =
+            test::RunProgram(TAVIMO_BINARY, {"--assets", test::BuiltAssets().string(), "--data-dir",
+                                             (folder / "data").string(), "practise", "Hello", "--wav",
+                                             (folder / "sound.wav").string(), "--voice-server", url});
+        const std::string output = run.out + run.err;
+        EXPECT_EQ(run.status, 2) << what << ": " << output;
         EXPECT_NE(output.find("no speech heard"), std::string::npos) << what << ": " << output;
         EXPECT_EQ(output.find("Try again"), std::string::npos) << what << ": " << output;
     }

@@ -1,20 +1,17 @@
 // The app's voice client against our voice server, end to end through `tavimo practise --say`.
-#include <array>
-#include <cstdio>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "server/voice_server.h"
-#include "run_tavimo.h"
+#include "support/child_process.h"
 #include "support/test_folders.h"
 #include "voice/lexicon.h"
 
 namespace tavimo {
 namespace {
-
-using test::RunCommand;
 
 TEST(PractiseVoiceServerTest, SpokenPromptIsScoredByTheLocalServer) {
     const MERAK::LQ::Lexicon lexicon(test::ReadFile(test::BuiltAssets() / "lexicon"));
@@ -24,9 +21,12 @@ TEST(PractiseVoiceServerTest, SpokenPromptIsScoredByTheLocalServer) {
     server::VoiceServer voice_server(options, lexicon);
     const std::string url = voice_server.Start();
     test::TempFolder data;
-    const std::string output = RunCommand(
-        std::string(TAVIMO_BINARY) + " --assets '" + test::BuiltAssets().string() + "' --data-dir '" +
-        data.path().string() + "' practise 'Hello, how are you today?' --say --json --voice-server " + url);
+    const test::ProgramRun run =
+        test::RunProgram(TAVIMO_BINARY,
+                         {"--assets", test::BuiltAssets().string(), "--data-dir", data.path().string(),
+                          "practise", "Hello, how are you today?", "--say", "--json", "--voice-server", url},
+                         300.0);
+    const std::string& output = run.out;
     const auto report = nlohmann::json::parse(output, nullptr, false);
     ASSERT_TRUE(report.is_object()) << output;
     EXPECT_EQ(report["unrecognized"], false);

@@ -132,8 +132,9 @@ TEST(VoiceServerCommandTest, VoiceLoadReportsCompletionsAndErrors) {
         test::ChildProcess load({TAVIMO_BINARY, "--assets", test::BuiltAssets().string(), "voice-load",
                                  "--url", c.url, "--corpus", corpus.path().string(), "--sessions", "2",
                                  "--seconds", "1", "--json"});
-        const auto report = nlohmann::json::parse(load.ReadAll(), nullptr, false);
-        EXPECT_EQ(load.ExitStatus(60s), c.status) << c.url << load.Errors();
+        const test::ProgramRun run = load.Finish(300s);
+        const auto report = nlohmann::json::parse(run.out, nullptr, false);
+        EXPECT_EQ(run.status, c.status) << c.url << run.err;
         ASSERT_TRUE(report.is_object()) << c.url;
         EXPECT_GE(report["started"].get<int>(), 2) << report.dump();
         EXPECT_EQ(report["completed"].get<int>() > 0, c.completes) << report.dump();

@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/label.h"
 #include "engine/ui/reading_direction.h"
 #include "engine/ui/sprite.h"
@@ -19,6 +20,17 @@ namespace tavimo::engine::ui {
 namespace {
 
 using Json = nlohmann::json;
+
+// A pixel of a drawn screen and the colour it must have.
+struct Probe {
+    int x, y;
+    std::uint32_t rgba;
+};
+
+void ExpectPixels(const OffscreenCanvas& canvas, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes)
+        EXPECT_EQ(canvas.Pixel(p.x, p.y), p.rgba) << p.x << "," << p.y;
+}
 
 struct SceneFixture : ::testing::Test {
     SceneFixture() {
@@ -96,27 +108,24 @@ TEST_F(SceneFixture, TheSoftwareRendererDrawsWhatTheLayoutSays) {
       "children": [
         {"name": "Box", "components": [{"type": "Sprite", "rect": [100, 100, 500, 250], "color": "#FF0000", "radius": 60}]},
         {"name": "Half", "components": [{"type": "Sprite", "rect": [100, 500, 1000, 100], "color": "#0000FF", "fill": 0.5}]},
+        {"name": "RightQuarter", "components": [{"type": "Sprite", "rect": [100, 700, 1000, 100], "color": "#0000FF", "fill": 0.25, "fillOrigin": "Right"}]},
         {"name": "Clip", "components": [{"type": "Panel", "rect": [0, 1000, 1125, 100]}], "children": [
           {"name": "Inside", "components": [{"type": "Sprite", "rect": [0, -50, 1125, 400], "color": "#00FF00"}]}]},
         {"name": "Text", "components": [{"type": "Label", "rect": [100, 1500, 900, 200], "text": "[000000]MMMM[-]", "fontSize": 150}]}]})");
     SceneBuilder().BuildFile(*root->Object(), "screen");
     OffscreenCanvas canvas(450, 800);
     canvas.Render(*root);
-    struct Probe {
-        int x, y;
-        std::uint32_t rgba;
-    };
-    const Probe probes[] = {
-        {140, 90, 0xFF0000FF},  // inside the rounded box (layout x 350, y 225)
-        {41, 41, 0xFFFFFFFF},   // its rounded-off corner
-        {100, 220, 0x0000FFFF}, // the filled half of the bar
-        {300, 220, 0xFFFFFFFF}, // the empty half
-        {200, 410, 0x00FF00FF}, // inside the panel
-        {200, 395, 0xFFFFFFFF}, // above it: clipped away
-        {200, 450, 0xFFFFFFFF}, // below it: clipped away
-    };
-    for (const Probe& p : probes)
-        EXPECT_EQ(canvas.Pixel(p.x, p.y), p.rgba) << p.x << "," << p.y;
+    ExpectPixels(canvas, {
+                             {140, 90, 0xFF0000FF},  // inside the rounded box (layout x 350, y 225)
+                             {41, 41, 0xFFFFFFFF},   // its rounded-off corner
+                             {100, 220, 0x0000FFFF}, // the filled half of the bar
+                             {300, 220, 0xFFFFFFFF}, // the empty half
+                             {420, 300, 0x0000FFFF}, // the quarter filled from the right
+                             {300, 300, 0xFFFFFFFF}, // the rest of that bar
+                             {200, 410, 0x00FF00FF}, // inside the panel
+                             {200, 395, 0xFFFFFFFF}, // above it: clipped away
+                             {200, 450, 0xFFFFFFFF}, // below it: clipped away
+                         });
     // Text draws dark pixels inside its glyph boxes.
     auto label = root->Object()->FindChild("Screen/Text")->GetComponent<Label>();
     Rect m = label->ToWorld(label->CharacterBox(8));
@@ -153,12 +162,42 @@ TEST_F(SceneFixture, ThePointerPressesReleasesAndClicksTheTopmostButton) {
                                                 "Under:release"));
 }
 
+TEST_F(SceneFixture, AFieldShowsWhatAnInputMethodComposesUntilItIsTyped) {
+    Scene("form", R"({"name": "Form", "components": [{"type": "Widget"}], "children": [
+        {"name": "Field", "components": [{"type": "Label"}, {"type": "InputField", "placeholder": "Name", "placeholderObject": "../Hint"}]},
+        {"name": "Hint", "components": [{"type": "Widget"}]}]})");
+    GameObject& form = SceneBuilder().BuildFile(*root->Object(), "form");
+    GameObject& object = *form.FindChild("Field");
+    auto field = object.GetComponent<InputField>();
+    auto label = object.GetComponent<Label>();
+    std::vector<std::string> changes;
+    field->OnChange().Add([&](const std::string& value) { changes.push_back(value); });
+    field->Focus();
+    field->Type("東");
+    field->SetComposition("きょう[");
+    EXPECT_EQ(label->Text(), "東[u]きょう[\u200B[/u]") << "composed text shows underlined, as typed";
+    EXPECT_EQ(field->Value(), "東");
+    field->Type("京");
+    EXPECT_EQ(label->Text(), "東京");
+    EXPECT_EQ(field->Composition(), "");
+    EXPECT_THAT(changes, ::testing::ElementsAre("東", "東京")) << "composing changes no value";
+
+    field->SetValue("");
+    EXPECT_TRUE(form.FindChild("Hint")->ActiveSelf());
+    field->SetComposition("に");
+    EXPECT_FALSE(form.FindChild("Hint")->ActiveSelf()) << "the placeholder gives way to the composition";
+    field->Unfocus();
+    EXPECT_EQ(field->Composition(), "") << "leaving the field drops what was not committed";
+    EXPECT_TRUE(form.FindChild("Hint")->ActiveSelf());
+}
+
 TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
     Scene("screen",
           R"({"name": "Screen", "components": [{"type": "Widget", "size": [1125, 2000]}], "children": [
         {"name": "Back", "components": [{"type": "Sprite", "size": [100, 100]}, {"type": "Anchor", "left": [0, 40], "top": [0, 40]}]},
         {"name": "Text", "components": [{"type": "Label", "rect": [0, 300, 600, 100], "text": "abc", "align": "Left"}],
-         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]}]})");
+         "children": [{"name": "Box", "components": [{"type": "Sprite", "rect": [10, 0, 50, 50]}]}]},
+        {"name": "Bar", "components": [{"type": "Sprite", "rect": [0, 600, 1000, 100], "color": "#0000FF", "fill": 0.25}]}]})");
     GameObject& screen = SceneBuilder().BuildFile(*root->Object(), "screen");
     auto back = screen.FindChild("Back")->GetComponent<Sprite>();
     auto label = screen.FindChild("Text")->GetComponent<Label>();
@@ -173,7 +212,62 @@ TEST_F(SceneFixture, RightToLeftMirrorsPlacesButNotWhatALabelPlacesOnItsText) {
     EXPECT_EQ(box->WorldRect().x, 1125 - 600 + 10) << "placed on the text, in its coordinates";
     EXPECT_GT(label->ToWorld(label->CharacterBox(0)).x, leftToRightGlyph + 500)
         << "left alignment reads from the right";
+    OffscreenCanvas canvas(450, 800);
+    canvas.Render(*root);
+    EXPECT_EQ(canvas.Pixel(440, 260), 0x0000FFFFu) << "a bar fills from its start, the right";
+    EXPECT_NE(canvas.Pixel(160, 260), 0x0000FFFFu);
     ReadingDirection::SetRightToLeft(false);
+}
+
+TEST_F(SceneFixture, ATurnedWidgetDrawsTurnedWithItsChildrenButLaysOutUpright) {
+    Scene("screen",
+          R"({"name": "Screen", "components": [{"type": "Sprite", "size": [1125, 2000], "color": "#FFFFFF"}],
+      "children": [
+        {"name": "Bar", "components": [{"type": "Sprite", "rect": [362.5, 900, 400, 100], "color": "#FF0000", "rotation": 90}, {"type": "Button"}]},
+        {"name": "Arm", "components": [{"type": "Widget", "rect": [462.5, 1400, 200, 200], "rotation": 90}], "children": [
+          {"name": "Tip", "components": [{"type": "Sprite", "rect": [150, 75, 50, 50], "color": "#0000FF", "radius": 10}]}]}]})");
+    SceneBuilder().BuildFile(*root->Object(), "screen");
+    OffscreenCanvas canvas(450, 800);
+    canvas.Render(*root);
+    ExpectPixels(
+        canvas,
+        {
+            {225, 320, 0xFF0000FF}, // layout 562, 800: the bar stands upright about its centre
+            {225, 440, 0xFF0000FF}, // layout 562, 1100
+            {160, 380, 0xFFFFFFFF}, // layout 400, 950: where the bar lies when not turned
+            {225, 630, 0x0000FFFF}, // layout 562, 1575: the arm's tip, turned a quarter below its centre
+            {255, 600, 0xFFFFFFFF}, // layout 637, 1500: where the tip is when not turned
+        });
+    // The pointer keeps the upright box.
+    EXPECT_NE(root->ButtonAt({400, 950}), nullptr);
+    EXPECT_EQ(root->ButtonAt({562, 800}), nullptr);
+}
+
+TEST_F(SceneFixture, ARootFittedByHeightKeepsItsHeightInAWideWindow) {
+    Scene(
+        "screen",
+        R"({"name": "Screen", "components": [{"type": "Widget"}, {"type": "Anchor", "left": [0, 0], "right": [1, 0], "top": [0, 0], "bottom": [1, 0]}],
+      "children": [{"name": "Middle", "components": [{"type": "Sprite", "size": [200, 200], "color": "#00FF00"},
+        {"type": "Anchor", "centerX": [0.5, 0], "centerY": [0.5, 0]}, {"type": "Button"}]}]})");
+    SceneBuilder().BuildFile(*root->Object(), "screen");
+    root->Constrain(UiRoot::Fit::Height, 2000);
+    root->SetScreenSize(1280, 720);
+    EXPECT_FLOAT_EQ(root->Height(), 2000);
+    EXPECT_NEAR(root->Width(), 1280 * 2000 / 720.0f, 0.01);
+    EXPECT_FLOAT_EQ(root->Scale(), 0.36f);
+    OffscreenCanvas canvas(1280, 720);
+    canvas.Render(*root);
+    EXPECT_EQ(canvas.Pixel(640, 360), 0x00FF00FFu);
+    EXPECT_EQ(canvas.Pixel(640, 360 - 40), 0x000000FFu); // 111 units up: outside the 200-unit square
+    auto middle = root->Object()->FindChild("Screen/Middle")->GetComponent<Button>();
+    int clicks = 0;
+    middle->OnClick().Add([&clicks] { ++clicks; });
+    root->Tap({640, 360});
+    EXPECT_EQ(clicks, 1);
+    // Back to fitting the width: the design width again, whatever the window.
+    root->Constrain(UiRoot::Fit::Width, 1125);
+    EXPECT_FLOAT_EQ(root->Width(), 1125);
+    EXPECT_NEAR(root->Height(), 1125 * 720 / 1280.0f, 0.01);
 }
 
 } // namespace

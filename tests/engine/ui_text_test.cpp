@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/object_tree.h"
+#include "engine/ui/fonts.h"
 #include "engine/ui/label.h"
 #include "engine/ui/markup.h"
 #include "engine/ui/text_layout.h"
@@ -104,6 +105,50 @@ TEST(TextLayoutTest, CentredLinesShareOneCentre) {
     EXPECT_EQ(block.GlyphAt(6)->box.x, 10); // "ef" is 20 wide on a 40 wide block
 }
 
+// Devanagari clusters: which characters draw as one shaped unit, and how their boxes share it.
+TEST(TextLayoutTest, DevanagariClustersAreShapedWholeAndShareTheirBoxes) {
+    std::vector<std::u32string> measured;
+    MeasureRun run = [&measured](std::u32string_view text) {
+        measured.emplace_back(text);
+        return 30.0f; // a conjunct narrower than its three characters one by one
+    };
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::vector<int> clusters;
+    };
+    const Case cases[] = {
+        {"KA virama SSA is one conjunct", U"\u0915\u094D\u0937", {3, 0, 0}},
+        {"a sign on its letter", U"\u0915\u0940", {2, 0}},
+        {"the sign i put before its letter stands alone", U"\u093F\u0915", {1, 1}},
+        {"a final virama stays on its letter", U"\u0915\u094D", {2, 0}},
+        {"a virama before a blank joins nothing after it", U"\u0915\u094D \u0916", {2, 0, 1, 1}},
+        {"SA virama VA sign aa, then GA", U"\u0938\u094D\u0935\u093E\u0917", {4, 0, 0, 0, 1}},
+        {"Latin letters stand alone", U"ab", {1, 1}},
+    };
+    for (const Case& c : cases) {
+        TextBlock block = LayOutText(c.text, {0, 1, HorizontalAlign::Left}, Fixed, run);
+        std::vector<int> clusters;
+        for (const PlacedGlyph& g : block.glyphs)
+            clusters.push_back(g.cluster);
+        EXPECT_EQ(clusters, c.clusters) << c.name;
+        // The unit's advance, shared evenly by its characters' boxes, one after the other.
+        if (c.clusters.front() > 1) {
+            float share = 30.0f / static_cast<float>(c.clusters.front());
+            for (int k = 0; k < c.clusters.front(); ++k)
+                EXPECT_FLOAT_EQ(block.glyphs[k].box.x, share * static_cast<float>(k)) << c.name;
+        }
+    }
+    EXPECT_EQ(measured.front(), U"\u0915\u094D\u0937");
+    // Differently coloured characters are never drawn as one unit; a unit never breaks across lines.
+    TextBlock coloured = LayOutText(U"\u0915[FF0000]\u0940[-]", {0, 1, HorizontalAlign::Left}, Fixed, run);
+    EXPECT_EQ(coloured.glyphs.front().cluster, 1);
+    TextBlock wrapped = LayOutText(U"\u0915\u0915\u094D\u0937", {35, 1, HorizontalAlign::Left}, Fixed, run);
+    ASSERT_EQ(wrapped.lines.size(), 2u);
+    EXPECT_EQ(wrapped.glyphs[1].line, 1) << "the conjunct moves to the next line whole";
+    EXPECT_EQ(wrapped.glyphs[1].cluster, 3);
+}
+
 struct LabelFixture : ::testing::Test {
     ObjectTree tree;
     std::shared_ptr<UiRoot> root = tree.CreateObject("ui").AddComponent<UiRoot>();
@@ -152,6 +197,16 @@ TEST_F(LabelFixture, MeasuresWithTheRealFonts) {
         label->SetText(text);
         EXPECT_GT(label->TextBounds().width, 40) << text;
     }
+    // A conjunct is shaped: narrower than its letters and the virama drawn one by one.
+    FontLibrary& fonts = FontLibrary::Instance();
+    float apart = 0;
+    for (char32_t c : {U'\u0938', U'\u094D', U'\u0935'})
+        apart += fonts.Measure(c, 40, FontWeight::Regular).advance;
+    float shaped = fonts.MeasureRun(U"\u0938\u094D\u0935", 40, FontWeight::Regular);
+    EXPECT_GT(shaped, 10);
+    EXPECT_LT(shaped, apart);
+    label->SetText("\u0938\u094D\u0935");
+    EXPECT_EQ(label->Layout().glyphs.front().cluster, 3);
 }
 
 TEST_F(LabelFixture, OverflowModesSizeTheBoxOrTheText) {

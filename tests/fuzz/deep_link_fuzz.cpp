@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes, as app links posted to the app, to the link readers.
+// Feeds arbitrary bytes, as app links posted to the app, to the link readers and the sponsor check.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     std::string text(reinterpret_cast<const char*>(data), size);
     (void)MERAK::LQ::LinkInbox::IsAppLink(text);
-    (void)MERAK::LQ::DeepLink::Parse(text);
+    (void)MERAK::LQ::DeepLinks::Sponsor(MERAK::LQ::DeepLink::Parse(text));
     (void)MERAK::LQ::UrlDecode(text);
     (void)MERAK::LQ::DeepLinks::LoadData(MERAK::LQ::Facebook::ParameterText(text));
     (void)MERAK::LQ::DeepLinks::LoadData(text);

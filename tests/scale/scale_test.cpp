@@ -130,10 +130,10 @@ public:
 
     // Its report, once it has ended (within the client's own time-outs, or it hangs).
     static nlohmann::json Finish(test::ChildProcess& load) {
-        const std::string out = load.ReadAll();
-        EXPECT_NE(load.ExitStatus(60s), -1) << "voice-load did not end";
-        auto report = nlohmann::json::parse(out, nullptr, false);
-        EXPECT_TRUE(report.is_object()) << out << load.Errors();
+        const test::ProgramRun run = load.Finish(300s);
+        EXPECT_FALSE(run.timedOut) << "voice-load did not end";
+        auto report = nlohmann::json::parse(run.out, nullptr, false);
+        EXPECT_TRUE(report.is_object()) << run.out << run.err;
         return report.is_object() ? report : nlohmann::json::object();
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/native_url_handler.h"
 #include "engine/base64.h"
 #include "model/globals.h"
 #include "model/persistence.h"
@@ -10,7 +11,6 @@
 #include "services/deep_link_receiver.h"
 #include "services/loopback_server.h"
 #include "services/service_fixture.h"
-#include "services/site_action.h"
 
 namespace MERAK::LQ {
 namespace {
@@ -259,19 +259,25 @@ TEST_F(AccountTest, ALinkWithoutATokenChangesNothing) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(AccountTest, SignOutForgetsTheTokenAndTheSiteActionFollowsAnExistingQuery) {
+TEST_F(AccountTest, SignOutForgetsTheTokenAndOpensTheLogoutPageThroughTheAppsOpener) {
+    std::vector<std::string> opened;
+    NativeUrlHandler::SetOpener([&](const std::string& url) { opened.push_back(url); });
     Globals::Instance().Set(Account::TOKEN, "old-token");
     Globals::Instance().Set(Account::USERNAME, "old-user");
-    Account::SignOut();
+    Account::SignOut(); // no site address: nothing to open
     EXPECT_EQ(Token(), "");
     EXPECT_EQ(User(), "");
     EXPECT_EQ(UI(), Account::UIState::SIGN_IN_REQUIRED);
+    EXPECT_TRUE(opened.empty());
+
     Globals::Instance().Set("env.site_action_url", "https://example.org/account?lang=en");
-    EXPECT_EQ(SiteAction::Address("login"),
-              "https://example.org/account?lang=en&app=tavimo&platform=&action=login");
+    Account::Login();
     Globals::Instance().Set("env.site_action_url", "https://example.org/account");
-    EXPECT_EQ(SiteAction::Address("logout"),
-              "https://example.org/account?app=tavimo&platform=&action=logout");
+    Account::SignOut();
+    NativeUrlHandler::SetOpener(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          "https://example.org/account?lang=en&app=tavimo&platform=&action=login",
+                          "https://example.org/account?app=tavimo&platform=&action=logout"}));
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 #include "engine/analytics_sink.h"
 #include "engine/preference_store.h"
 #include "model/globals.h"
+#include "model/persistence_storage.h"
+#include "services/account_replies.h"
+#include "services/deep_link_receiver.h"
 #include "services/link_inbox.h"
+#include "services/loopback_server.h"
 #include "services/service_fixture.h"
 #include "services/social_sdk.h"
 
@@ -95,6 +99,59 @@ TEST_F(DeepLinksTest, OpenLinkRefusesOtherLinksAndFoldersOpenToOthers) {
     chmod((folder / "links").c_str(), 0777);
     EXPECT_FALSE(LinkInbox::Post(folder.path(), "tavimo://a=1", &error));
     EXPECT_NE(error.find("0700"), std::string::npos) << error;
+}
+
+TEST_F(DeepLinksTest, LinksAreStoredWithoutTheirTokenAndAnAffiliateBecomesTheSponsor) {
+    tavimo::test::LoopbackServer sales;
+    sales.On("/sales", tavimo::test::LoopbackServer::Reply{200, "ignored", "text/plain"});
+    auto& globals = Globals::Instance();
+    globals.Set("env.direct_sales_enabled", "True");
+    globals.Set("env.direct_sales_report_url", sales.Url("/sales"));
+    globals.Set("env.partner_id", "partner-7");
+    globals.Set(DeepLinkData::Persist::ORIGINAL_LINK, "");
+    globals.Set(DeepLinkData::Persist::DIRECT_SALES_SPONSOR, "");
+    tavimo::engine::AnalyticsSink::Instance().Reset();
+    tavimo::engine::AnalyticsSink::Instance().Open(folder / "analytics.jsonl");
+    DeepLinks::Init();
+
+    DeepLinkReceiver::Deliver("tavimo://signin?tok%65n=se.cr.et&aff_id=shop%2042");
+    EXPECT_EQ(globals.Get<std::string>(DeepLinkData::Persist::ORIGINAL_LINK), "tok%65n=***&aff_id=shop%2042");
+    EXPECT_EQ(globals.Get<std::string>(DeepLinkData::Persist::LATEST), "tok%65n=***&aff_id=shop%2042");
+    EXPECT_EQ(globals.Get<std::string>(DeepLinkData::Persist::DIRECT_SALES_SPONSOR), "shop 42");
+    ASSERT_TRUE(RunUntil([&] { return !sales.Requests("/sales").empty(); }));
+    EXPECT_NE(sales.Requests("/sales")[0].body.find("&sponsor=shop+42&"), std::string::npos)
+        << sales.Requests("/sales")[0].body;
+    EXPECT_NE(sales.Requests("/sales")[0].body.find("&event=install"), std::string::npos);
+    EXPECT_NE(tavimo::test::ReadFile(folder / "analytics.jsonl")
+                  .find(R"("event":"user_property","params":{"name":"aff_id","value":"shop 42"})"),
+              std::string::npos);
+
+    // A later link moves only the latest query; a sponsor id with a line break is not taken.
+    DeepLinkReceiver::Deliver("tavimo://open?page=stats&aff_id=bad%0Aid");
+    EXPECT_EQ(globals.Get<std::string>(DeepLinkData::Persist::ORIGINAL_LINK), "tok%65n=***&aff_id=shop%2042");
+    EXPECT_EQ(globals.Get<std::string>(DeepLinkData::Persist::LATEST), "page=stats&aff_id=bad%0Aid");
+    EXPECT_EQ(globals.Get<std::string>(DeepLinkData::Persist::DIRECT_SALES_SPONSOR), "shop 42");
+    RunFrames(3);
+    EXPECT_EQ(sales.Requests("/sales").size(), 1u);
+
+    Common::Model::PersistenceStorage::Instance().Commit();
+    std::string stored = tavimo::test::ReadFile(folder / "preferences");
+    EXPECT_NE(stored.find("persist.deeplinks.latest page=stats"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("se.cr.et"), std::string::npos);
+    EXPECT_TRUE(LogLinesWith("se.cr.et").empty()) << AllLog();
+    globals.Set("env.direct_sales_enabled", "");
+}
+
+TEST(MaskToken, HidesEveryTokenValueHoweverItsNameIsWritten) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tavimo://x?token=abc&b=1", "tavimo://x?token=***&b=1"},
+        {"token=a.b.c", "token=***"},
+        {"a=1&tok%65n=abc#frag", "a=1&tok%65n=***#frag"},
+        {"mytoken=abc&token_hint=x", "mytoken=abc&token_hint=x"},
+        {"tavimo://signin/token=abc def", "tavimo://signin/token=*** def"},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(MaskToken(text), masked) << text;
 }
 
 TEST_F(DeepLinksTest, AchievementsReachTheAnalyticsFile) {

@@ -1,5 +1,8 @@
 #include "services/experiments/ab_testing.h"
 
+#include <future>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine/preference_store.h"
@@ -77,9 +80,15 @@ TEST_F(ExperimentsTest, TheParserBuildsVariantListsAndSkipsContentErrors) {
 }
 
 TEST_F(ExperimentsTest, PatchesApplyInOrderAndTheLanguagePatchWins) {
-    ExperimentHelper::Segments chosen = {{"colour", "blue"}, {"speed", "fast"}};
-    Plonket::PlonketSettings settings;
-    Plonket::StaticDataHelper merged(settings, chosen, "English");
+    ExperimentHelper::Segments chosen = {{" Colour", "Blue "}, {"speed", "fast"}};
+    std::vector<std::string> names = Plonket::StaticDataHelper::FileNames(chosen, "English");
+    EXPECT_EQ(names, (std::vector<std::string>{"base_static_data.tsv", "colour_blue_patch.tsv",
+                                               "speed_fast_patch.tsv", "english_language_patch.tsv"}));
+    Plonket::StaticDataHelper merged;
+    merged.Merge(names[0], "[configs]\nid\tvalue\nsearch_phrases\t20\n");
+    merged.Merge(names[1], "[configs]\nsearch_phrases\tvalue\t30\nnew_row\tvalue\tadded\n");
+    merged.Merge(names[2], "[configs]\nsearch_phrases\tvalue\t40\n");
+    merged.Merge(names[3], "[strings]\nhello\ten\tHello!\n");
     const auto& items = merged.itemsMap();
     EXPECT_EQ(items.at("configs.search_phrases.value"), "40");
     EXPECT_EQ(items.at("configs.search_phrases.id"), "search_phrases");
@@ -137,20 +146,80 @@ protected:
         Globals::Instance().Set("env.plonket_url", store.Url("/"));
         Globals::Instance().Set("env.plonketDefFile", "remote");
     }
+    // A refresh as an app link starts it, run until its downloads are in.
+    void RefreshFromLink() {
+        ABTesting::Refresh();
+        ASSERT_TRUE(RunUntil([] { return !ABTesting::Refreshing(); }));
+    }
 };
 
 TEST_F(ExperimentDownloadTest, DownloadsApplyAndAreCachedForTheNextOfflineStart) {
     {
         LoopbackServer store;
         Serve(store);
-        ABTesting::Refresh();
+        RefreshFromLink();
         EXPECT_EQ(Cell("configs.search_phrases.value"), "50");
         EXPECT_TRUE(std::filesystem::exists(folder / "plonket" / "remote.tsv"));
         EXPECT_TRUE(std::filesystem::exists(folder / "plonket" / "colour_blue_patch.tsv"));
         EXPECT_FALSE(store.Requests("/cust/desk/english_language_patch.tsv").empty());
     }
-    ABTesting::Refresh(); // the store is gone
+    RefreshFromLink(); // the store is gone
     EXPECT_EQ(Cell("configs.search_phrases.value"), "50");
+}
+
+// Holds a handler of the store until opened; opens at the latest when it goes, before the store.
+class Gate {
+public:
+    ~Gate() { Open(); }
+    void Open() {
+        if (!open_) promise_.set_value();
+        open_ = true;
+    }
+    std::shared_future<void> Opened() const { return opened_; }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> opened_ = promise_.get_future().share();
+    bool open_ = false;
+};
+
+TEST_F(ExperimentDownloadTest, StartUpWaitsForTheStoreAndALinksRefreshDoesNot) {
+    LoopbackServer store;
+    Serve(store);
+    ABTesting::Init();
+    EXPECT_FALSE(ABTesting::Refreshing());
+    EXPECT_EQ(Cell("configs.search_phrases.value"), "50");
+
+    // The store now holds back its patch: frames go on, and the sheets keep the last application.
+    const std::string patch = "/cust/desk/colour_blue_patch.tsv";
+    auto gated = [&store, &patch](const Gate& gate, const std::string& value) {
+        store.On(patch, [opened = gate.Opened(), value](const LoopbackServer::Request&) {
+            opened.wait();
+            return LoopbackServer::Reply{200, "[configs]\nsearch_phrases\tvalue\t" + value + "\n"};
+        });
+    };
+    Gate first;
+    gated(first, "60");
+    ABTesting::Refresh();
+    RunFrames(3);
+    EXPECT_TRUE(ABTesting::Refreshing());
+    EXPECT_EQ(Cell("configs.search_phrases.value"), "50");
+    first.Open();
+    ASSERT_TRUE(RunUntil([] { return !ABTesting::Refreshing(); }));
+    EXPECT_EQ(Cell("configs.search_phrases.value"), "60");
+
+    // A newer refresh replaces one still under way, which then never applies.
+    Gate second;
+    gated(second, "70");
+    ABTesting::Refresh();
+    ASSERT_TRUE(RunUntil([&] { return store.Requests(patch).size() >= 3; }));
+    Globals::Instance().Set("env.plonket_url", "");
+    ABTesting::Refresh(); // the shipped files: nothing to wait for
+    EXPECT_FALSE(ABTesting::Refreshing());
+    EXPECT_EQ(Cell("configs.search_phrases.value"), "40");
+    second.Open();
+    RunFrames(5);
+    EXPECT_EQ(Cell("configs.search_phrases.value"), "40");
 }
 
 struct HostileDownload {
@@ -169,7 +238,7 @@ TEST_P(HostileDownloadTest, AFileThatFailsItsCheckIsNotAppliedAndTheShippedOneIs
     Serve(store);
     store.On("/cust/desk/remote.tsv", GetParam().reply);
     store.On("/cust/desk/colour_blue_patch.tsv", GetParam().reply);
-    ABTesting::Refresh();
+    RefreshFromLink();
     // The shipped experiments chose colour and speed; the shipped patches then applied.
     EXPECT_EQ(ExperimentHelper::ActiveABTests().size(), 2u);
     EXPECT_FALSE(LogLinesWith("Could't load the file: " + store.Url("/cust/desk/remote.tsv")).empty())
@@ -190,14 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExperimentDownloadTest, ASelfSignedStoreIsNotTrustedAndPlainHttpOnlyReachesLoopback) {
     LoopbackServer store(true);
     Serve(store);
-    ABTesting::Refresh();
+    RefreshFromLink();
     EXPECT_EQ(ExperimentHelper::ActiveABTests().size(), 2u); // the shipped experiments
     EXPECT_FALSE(
         LogLinesWith("Could't load the file: " + store.Url("/cust/desk/remote.tsv") + " due to").empty())
         << AllLog();
 
     Globals::Instance().Set("env.plonket_url", "http://files.example.org/");
-    ABTesting::Refresh();
+    RefreshFromLink();
     EXPECT_FALSE(LogLinesWith("(only https addresses are fetched)").empty());
 }
 

@@ -124,6 +124,14 @@ TEST(LocalizationTextTest, TextsArePreparedByScript) {
         {"sign i opening a word stays", U({0x093F, 0x0915}), U({0x093F, 0x0915})},
         {"each word on its own", U({0x0915, 0x093F, ' ', 0x0917, 0x093F}),
          U({0x093F, 0x0915, ' ', 0x093F, 0x0917})},
+        // SA virama THA + sign i (as in "sthiti"): the sign goes before the whole conjunct.
+        {"sign i before a conjunct", U({0x0938, 0x094D, 0x0925, 0x093F}),
+         U({0x093F, 0x0938, 0x094D, 0x0925})},
+        // KA nukta + sign i: before the letter with its dot.
+        {"sign i before a nukta", U({0x0915, 0x093C, 0x093F}), U({0x093F, 0x0915, 0x093C})},
+        // Three consonants joined (SA virama TA virama RA) + sign i, after a vowel letter.
+        {"sign i before three joined", U({0x0905, 0x0938, 0x094D, 0x0924, 0x094D, 0x0930, 0x093F}),
+         U({0x0905, 0x093F, 0x0938, 0x094D, 0x0924, 0x094D, 0x0930})},
         // SEEN LAM ALEF MEEM: initial seen, final lam-alef ligature, isolated meem, in display order.
         {"Arabic is joined and reversed", U({0x0633, 0x0644, 0x0627, 0x0645}), U({0xFEE1, 0xFEFC, 0xFEB3})},
         {"diacritics are dropped", U({0x0633, 0x064E, 0x0644, 0x0627, 0x0645, 0x064C}),

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/game_object.h"
 #include "engine/object_tree.h"
+#include "engine/ui/label.h"
+#include "engine/ui/ui_components.h"
+#include "engine/ui/widget.h"
 #include "model/dispatcher.h"
 #include "model/globals.h"
 #include "services/loopback_server.h"
 #include "services/qa_debug_monitor.h"
 #include "services/qa_log.h"
+#include "services/qa_log_view.h"
 #include "services/service_fixture.h"
 
 namespace MERAK::LQ {
@@ -171,6 +176,45 @@ TEST_F(QAToolsTest, TheCornerSequenceOnTheAccountScreenOpensTheUnlockInput) {
     EXPECT_TRUE(Globals::Instance().Get<bool>(QATools::UNLOCK_INPUT));
     EXPECT_EQ(monitor->current(), 0);
     object.Destroy();
+}
+
+TEST(QALogViewRows, ColourByLevelAndTabsAsFourSpaces) {
+    const std::pair<LogType, const char*> cases[] = {
+        {LogType::Error, "[CC0000]a    b[-]"},
+        {LogType::Assert, "[CCCC00]a    b[-]"},
+        {LogType::Warning, "[CCCC00]a    b[-]"},
+        {LogType::Exception, "[CCCC00]a    b[-]"},
+        {LogType::Log, "a    b"},
+    };
+    for (const auto& [type, shown] : cases)
+        EXPECT_EQ(QALogView::RowText("a\tb", type), shown) << static_cast<int>(type);
+}
+
+class QALogViewTest : public tavimo::test::ServiceTest {
+protected:
+    QALogViewTest() { tavimo::engine::ui::RegisterUiComponents(); }
+};
+
+TEST_F(QALogViewTest, ShowsTheNewestEntriesUpToItsMaximumAndRebuildsOnlyOnChange) {
+    QALog::Clear();
+    auto& table = tavimo::engine::ObjectTree::Instance().CreateObject("Log");
+    table.AddComponent<tavimo::engine::ui::Widget>();
+    std::shared_ptr<QALogView> view = table.AddComponent<QALogView>();
+    view->max = 2;
+    RunFrames(1);
+    EXPECT_TRUE(table.Children().empty()); // an empty log has no rows
+    for (const char* line : {"first", "second", "third"})
+        QALog::HandleLog(line, "", LogType::Log);
+    RunFrames(1);
+    std::vector<tavimo::engine::GameObject*> rows = table.Children();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->Name(), "0");
+    EXPECT_EQ(rows[0]->FindChild("Message")->GetComponent<tavimo::engine::ui::Label>()->Text(),
+              QALog::Get(0).message);
+    EXPECT_EQ(view->id(), QALog::Id());
+    RunFrames(2);
+    EXPECT_EQ(table.Children(), rows); // nothing new: the same rows
+    table.Destroy();
 }
 
 } // namespace

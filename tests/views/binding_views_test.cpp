@@ -6,20 +6,27 @@
 #include "accents/voice_print_data.h"
 #include "accents/voice_print_ring.h"
 #include "app/events.h"
+#include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/clock.h"
+#include "engine/film/film.h"
+#include "engine/film/film_player.h"
 #include "engine/frame_loop.h"
+#include "engine/log.h"
 #include "engine/object_tree.h"
 #include "engine/resources.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/ui/animation.h"
+#include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/label.h"
 #include "engine/ui/markup.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/texture.h"
 #include "engine/ui/ui_root.h"
 #include "engine/utf8.h"
 #include "model/dispatcher.h"
 #include "model/globals.h"
+#include "support/test_films.h"
 #include "support/test_folders.h"
 #include "views/command_views.h"
 #include "views/state_view.h"
@@ -237,6 +244,275 @@ TEST_F(ViewsFixture, TheLanguageMenuHasOneButtonPerLanguageColumn) {
     }
     EXPECT_THAT(shown, ::testing::ElementsAre("I speak English | select_language en | 0",
                                               "arabic caption | select_language ar | 200"));
+}
+
+// The two textures of a film background, and what each plays.
+struct FilmBackgroundFixture : ViewsFixture {
+    FilmBackgroundFixture() {
+        tavimo::test::WriteFile(assets / "LiveBackgrounds/red.gif",
+                                tavimo::test::SolidColourFilm({{255, 0, 0}, {128, 0, 0}}, 10));
+        tavimo::test::WriteFile(assets / "LiveBackgrounds/blue.gif",
+                                tavimo::test::SolidColourFilm({{0, 0, 255}, {0, 0, 128}}, 10));
+        Globals::Instance().Set("persist.settings.disable_live_backgrounds", false);
+        Globals::Instance().Set("runtime.background", std::string("nothing of that name"));
+        background = &Build(R"({"name": "Background", "components": [{"type": "Widget"},
+            {"type": "LiveBackgrounds", "front": "Front", "back": "Back", "crossfade": 0.5,
+             "clips": [["house", "LiveBackgrounds/red"], ["gas", "LiveBackgrounds/blue"],
+                       ["airport", "LiveBackgrounds/missing"]]}],
+          "children": [{"name": "Back", "components": [{"type": "Texture"}]},
+                       {"name": "Front", "components": [{"type": "Texture"}]}]})");
+    }
+    std::shared_ptr<tavimo::engine::ui::Texture> At(const std::string& name) {
+        return background->FindChild(name)->GetComponent<tavimo::engine::ui::Texture>();
+    }
+    std::string Playing(const std::string& name) {
+        auto player = At(name)->Player();
+        return player && player->Current() ? player->Current()->Name() : "";
+    }
+    GameObject* background = nullptr;
+};
+
+TEST_F(FilmBackgroundFixture, TheFirstClipShowsAtOnceAndANewOneFadesInOverTheOld) {
+    EXPECT_EQ(Playing("Front"), "LiveBackgrounds/red") << "no clip of that name: the first";
+    EXPECT_FLOAT_EQ(At("Front")->Alpha(), 1);
+    EXPECT_TRUE(At("Front")->Player()->IsPlaying());
+    EXPECT_TRUE(At("Front")->Player()->Looping());
+    EXPECT_EQ(Playing("Back"), "");
+    std::size_t frame = At("Front")->Player()->FrameIndex();
+    Frames(6);
+    EXPECT_NE(At("Front")->Player()->FrameIndex(), frame) << "the film moves with the clock";
+
+    Globals::Instance().Set("runtime.background", std::string("gas"));
+    EXPECT_EQ(Playing("Front"), "LiveBackgrounds/blue");
+    EXPECT_EQ(Playing("Back"), "LiveBackgrounds/red");
+    EXPECT_TRUE(At("Back")->Player()->IsPlaying()) << "the old clip plays on while the new one fades in";
+    Frames(15);
+    EXPECT_NEAR(At("Front")->Alpha(), 0.5f, 0.05f);
+    Frames(16);
+    EXPECT_FLOAT_EQ(At("Front")->Alpha(), 1);
+    EXPECT_EQ(Playing("Back"), "") << "once covered, the old clip is let go";
+
+    Globals::Instance().Set("runtime.background", std::string("airport"));
+    EXPECT_EQ(Playing("Front"), "LiveBackgrounds/blue") << "a missing film leaves the background as it was";
+
+    background->SetActive(false);
+    Globals::Instance().Set("runtime.background", std::string("house"));
+    background->SetActive(true);
+    EXPECT_EQ(Playing("Front"), "LiveBackgrounds/red");
+    EXPECT_FLOAT_EQ(At("Front")->Alpha(), 1) << "a change while hidden shows at once";
+}
+
+TEST_F(FilmBackgroundFixture, TheSettingHoldsBothPlayersAndLetsThemGoOn) {
+    Globals::Instance().Set("runtime.background", std::string("gas"));
+    Globals::Instance().Set("persist.settings.disable_live_backgrounds", true);
+    for (const char* texture : {"Front", "Back"})
+        EXPECT_FALSE(At(texture)->Player()->IsPlaying()) << texture;
+    std::size_t frame = At("Front")->Player()->FrameIndex();
+    Frames(12);
+    EXPECT_EQ(At("Front")->Player()->FrameIndex(), frame);
+    Globals::Instance().Set("runtime.background", std::string("house"));
+    EXPECT_FALSE(At("Front")->Player()->IsPlaying());
+    EXPECT_EQ(At("Front")->Player()->FrameIndex(), 0u) << "a clip opened while held shows its first frame";
+    Globals::Instance().Set("persist.settings.disable_live_backgrounds", false);
+    EXPECT_TRUE(At("Front")->Player()->IsPlaying());
+}
+
+TEST_F(ViewsFixture, BackgroundSwitchersStepThroughTheirNamesInTurn) {
+    auto& g = Globals::Instance();
+    const std::vector<std::string> live = {"vegas", "house",     "airport", "cloth",
+                                           "gas",   "govOffice", "hotel",   "vegas2"};
+    const std::vector<std::string> still = {"default", "vegas",     "house", "airport", "cloth",
+                                            "gas",     "govOffice", "hotel", "vegas2"};
+    Build(R"({"name": "Switchers", "components": [{"type": "LiveBackgroundsSwitching", "holdTime": 0.99},
+        {"type": "StillBackgroundsSwitching", "holdTime": 0.49}]})");
+    auto position = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    auto liveAt = position(live, g.Get<std::string>("runtime.background"));
+    auto stillAt = position(still, g.Get<std::string>("runtime.still_background"));
+    ASSERT_LT(std::size_t(liveAt), live.size());
+    ASSERT_LT(std::size_t(stillAt), still.size());
+    for (int step = 1; step <= 9; ++step) {
+        Frames(60);
+        EXPECT_EQ(g.Get<std::string>("runtime.background"), live[(liveAt + step) % live.size()]) << step;
+        EXPECT_EQ(g.Get<std::string>("runtime.still_background"), still[(stillAt + 2 * step) % still.size()])
+            << step;
+    }
+}
+
+TEST_F(ViewsFixture, ABackgroundCoversItsBoundsInItsOwnShape) {
+    GameObject& panel = Build(R"({"name": "Panel", "components": [{"type": "Widget", "size": [1000, 500]}],
+        "children": [{"name": "Picture", "components": [{"type": "Texture"}, {"type": "FitBackgroundToPanel"}]}]})");
+    auto texture = panel.FindChild("Picture")->GetComponent<tavimo::engine::ui::Texture>();
+    auto player = std::make_shared<tavimo::engine::film::FilmPlayer>();
+    tavimo::test::WriteFile(assets / "tall.gif", tavimo::test::SolidColourFilm({{1, 2, 3}}, 10, 9, 16));
+    player->Open(tavimo::engine::film::Film::Load("tall"));
+    texture->SetPlayer(player);
+    struct Case {
+        float width, height; // of the bounds
+        float fittedWidth, fittedHeight;
+    };
+    const Case cases[] = {
+        {1000, 500, 1008, 1792}, // wider than 9:16: the width with its margin decides
+        {300, 1000, 567, 1008},  // narrower: the height does
+        {1125, 2000, 1130, 2008},
+    };
+    for (const Case& c : cases) {
+        panel.GetComponent<tavimo::engine::ui::Widget>()->SetSize(c.width, c.height);
+        Frames(1);
+        EXPECT_EQ(texture->LocalRect().width, c.fittedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(texture->LocalRect().height, c.fittedHeight) << c.width << " x " << c.height;
+    }
+}
+
+// The intro's film page: a film texture, the still shown without a film, and the skip button.
+struct IntroMovieFixture : ViewsFixture {
+    IntroMovieFixture() {
+        auto& g = Globals::Instance();
+        g.Set("sheet.dialects.en.intro_video", std::string("intro_en"));
+        g.Set("sheet.dialects.es.intro_video", std::string("intro_es"));
+        g.Set("persist.settings.language", std::string("es"));
+        logHandle = tavimo::engine::AddLogReceiver([this](tavimo::engine::LogType, const std::string& line) {
+            if (line.rfind("IntroMovie:", 0) == 0) log.push_back(line);
+        });
+    }
+    ~IntroMovieFixture() override { tavimo::engine::RemoveLogReceiver(logHandle); }
+    void BuildPage() {
+        page = &Build(R"({"name": "Movie", "components": [{"type": "Widget"},
+            {"type": "IntroMovie", "film": "Film", "still": "Still", "skipButton": "Skip"}],
+          "children": [{"name": "Film", "components": [{"type": "Texture"}]},
+                       {"name": "Still", "components": [{"type": "Widget"}]},
+                       {"name": "Skip", "components": [{"type": "Widget"}, {"type": "Button"}]}]})");
+        page->FindChild("Skip")->GetComponent<tavimo::engine::ui::Button>()->OnClick().Add(
+            [this] { ++skips; });
+    }
+    std::string Film() {
+        auto player = page->FindChild("Film")->GetComponent<tavimo::engine::ui::Texture>()->Player();
+        return player && player->Current() ? player->Current()->Name() : "";
+    }
+    bool Shown(const std::string& name) { return page->FindChild(name)->ActiveSelf(); }
+    GameObject* page = nullptr;
+    int skips = 0;
+    int logHandle = 0;
+    std::vector<std::string> log;
+};
+
+TEST_F(IntroMovieFixture, WithoutAnyFilmTheStillShowsAndTheLogSaysSoOnce) {
+    BuildPage();
+    EXPECT_FALSE(Shown("Film"));
+    EXPECT_TRUE(Shown("Still"));
+    Globals::Instance().Set("persist.settings.language", std::string("en"));
+    Frames(120);
+    EXPECT_EQ(skips, 0) << "nothing ends, so nothing moves the intro on";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::HasSubstr("the still image and the intro text show instead"));
+}
+
+TEST_F(IntroMovieFixture, AFilmPlaysToItsEndAndThenClicksTheSkipButtonOnce) {
+    tavimo::test::WriteFile(assets / "IntroVideos/intro_en.gif",
+                            tavimo::test::SolidColourFilm({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, 10));
+    BuildPage();
+    EXPECT_EQ(Film(), "IntroVideos/intro_en") << "no film for es: the en row's";
+    EXPECT_TRUE(Shown("Film"));
+    EXPECT_FALSE(Shown("Still"));
+    EXPECT_EQ(skips, 0);
+    Frames(30);
+    EXPECT_EQ(skips, 1);
+    Frames(60);
+    EXPECT_EQ(skips, 1);
+
+    tavimo::test::WriteFile(assets / "IntroVideos/intro_es.gif",
+                            tavimo::test::SolidColourFilm({{4, 4, 4}, {5, 5, 5}}, 50));
+    Globals::Instance().Set("persist.settings.language", std::string("fr"));
+    EXPECT_EQ(Film(), "IntroVideos/intro_en") << "the same film stays loaded";
+    Globals::Instance().Set("persist.settings.language", std::string("es"));
+    EXPECT_EQ(Film(), "IntroVideos/intro_es");
+    Frames(30);
+    EXPECT_EQ(skips, 1);
+    Frames(40);
+    EXPECT_EQ(skips, 2);
+
+    page->SetActive(false);
+    page->SetActive(true);
+    Frames(30);
+    EXPECT_EQ(skips, 2) << "shown again, the film starts from its beginning";
+    Frames(40);
+    EXPECT_EQ(skips, 3);
+    EXPECT_TRUE(log.empty());
+}
+
+// The screens' own arrangement of a root, a column and a watcher of the window's shape.
+TEST_F(ViewsFixture, AnyWindowShowsThePhoneShapedScreensWhole) {
+    Build(R"({"name": "Screens", "components": [{"type": "Widget"},
+        {"type": "Anchor", "left": [0, 0], "right": [1, 0], "top": [0, 0], "bottom": [1, 0]},
+        {"type": "OrientationResetUI", "portraitWidth": 1125, "landscapeHeight": 2000}],
+      "children": [
+        {"name": "Column", "components": [{"type": "Panel"}, {"type": "OrientationPanelSwitch", "MaxLandscapeAspect": 0.5625}]},
+        {"name": "Watcher", "components": [{"type": "CameraOrientationSource"}]}]})");
+    using tavimo::engine::ui::Rect;
+    struct Case {
+        int width, height;
+        float rootWidth, rootHeight;
+        Rect column;
+    };
+    const float wide = 1280 * 2000 / 720.0f;
+    const Case cases[] = {
+        {720, 1280, 1125, 2000, {0, 0, 1125, 2000}},                 // the phone it is made for
+        {1280, 720, wide, 2000, {(wide - 1125) / 2, 0, 1125, 2000}}, // a wide desktop window
+        {900, 1000, 1800, 2000, {337.5f, 0, 1125, 2000}},            // portrait, but squat
+        {600, 1400, 1125, 2625, {0, 187.5f, 1125, 2250}},            // taller than 1:2
+        {1080, 1920, 1125, 2000, {0, 0, 1125, 2000}},                // back to a phone
+    };
+    auto* column = tavimo::engine::ui::WidgetOf(*tree.Find("Column"));
+    for (const Case& c : cases) {
+        root->SetScreenSize(c.width, c.height);
+        Frames(2);
+        EXPECT_NEAR(root->Width(), c.rootWidth, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(root->Height(), c.rootHeight, 0.05) << c.width << "x" << c.height;
+        Rect box = column->WorldRect();
+        EXPECT_NEAR(box.x, c.column.x, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(box.y, c.column.y, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(box.width, c.column.width, 0.05) << c.width << "x" << c.height;
+        EXPECT_NEAR(box.height, c.column.height, 0.05) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(ViewsFixture, AWidgetTakesTheAnchorsOfTheWindowsOrientation) {
+    GameObject& badge = Build(R"({"name": "Badge", "components": [{"type": "Sprite", "rect": [1, 2, 3, 4]},
+        {"type": "OrientationWidgetSwitch",
+         "portrait": {"left": [0, 100], "right": [1, -100], "top": [0, 50], "bottom": [0, 250]},
+         "landscape": {"left": [0.5, 0], "right": [1, 0], "top": [0.5, -100], "bottom": [0.5, 100]}}]})");
+    auto& g = Globals::Instance();
+    auto* widget = tavimo::engine::ui::WidgetOf(badge);
+    using tavimo::engine::ui::Rect;
+    g.Set("runtime.system.orientation", 1);
+    EXPECT_EQ(widget->LocalRect(), (Rect{100, 50, 925, 200}));
+    g.Set("runtime.system.orientation", 3);
+    EXPECT_EQ(widget->LocalRect(), (Rect{562.5f, 900, 562.5f, 200}));
+    g.Set("runtime.system.orientation", 2); // upside down: neither set
+    EXPECT_EQ(widget->LocalRect(), (Rect{562.5f, 900, 562.5f, 200}));
+    g.Set("runtime.system.orientation", 1);
+    EXPECT_EQ(widget->LocalRect(), (Rect{100, 50, 925, 200}));
+}
+
+TEST_F(ViewsFixture, ABusyIndicatorStepsWhileShownAndNeverCatchesUp) {
+    GameObject& spinner = Build(R"({"name": "Spinner", "components": [{"type": "Sprite", "size": [100, 100]},
+        {"type": "UIRotateSetDegrees", "rotateDegStep": [0, 0, -30], "rotSpeed": 0.1}]})");
+    auto* widget = tavimo::engine::ui::WidgetOf(spinner);
+    // Building ran less than one step's time.
+    Frames(1, 0.1);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 30); // clockwise on screen
+    Frames(1, 0.06);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 30);
+    Frames(1, 0.06);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 60);
+    Frames(1, 1.0); // a long frame: one step, not ten
+    EXPECT_FLOAT_EQ(widget->Rotation(), 90);
+    Frames(9, 0.1);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 0); // twelve steps make a turn
+    spinner.SetActive(false);
+    Frames(5, 0.1);
+    EXPECT_FLOAT_EQ(widget->Rotation(), 0);
 }
 
 } // namespace

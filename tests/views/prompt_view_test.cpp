@@ -90,8 +90,12 @@ protected:
                                 R"({"p1": [{"start": 0.1, "end": 0.4}, {"start": 0.5, "end": 0.9}]})");
         root_ = tree_.CreateObject("ui").AddComponent<tavimo::engine::ui::UiRoot>();
         root_->SetScreenSize(1125, 2000);
-        Globals::Instance().Set("runtime.lesson.prompt.text", "");
-        Globals::Instance().Set("runtime.lesson.prompt.id", "");
+        // The store outlives each test: a result or ratings left by the test before would colour
+        // this test's prompt.
+        for (const std::string& key : Globals::Instance().List()) {
+            if (key.starts_with("runtime.lesson.prompt."))
+                Globals::Instance().Set(key, Common::Model::Value());
+        }
     }
 
     void Scene(const std::string& name, const std::string& json) {

@@ -1,7 +1,4 @@
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio_file.h"
+#include "support/child_process.h"
 #include "support/test_folders.h"
 #include "voice/fake_voice_server.h"
 
@@ -26,35 +24,22 @@ constexpr const char* kHello = R"({"results": [{"corvane_object": "speech_verifi
     {"token": "L", "score": 0, "time_start": 250, "time_end": 300},
     {"token": "OW1", "score": 0.9, "time_start": 300, "time_end": 400}, {"token": "</s>"}]}]})";
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::ProgramRun;
+using Arguments = std::vector<std::string>;
 
-// Runs the tavimo program with its own data folder; arguments are single-quoted, so none may hold a quote.
-ProgramRun Tavimo(const TempFolder& folder, const std::string& arguments) {
-    std::string errFile = (folder / "stderr.txt").string();
-    std::string command = std::string("'") + TAVIMO_BINARY + "' --data-dir '" + (folder / "data").string() +
-                          "' --assets '" + tavimo::test::BuiltAssets().string() + "' " + arguments + " 2>'" +
-                          errFile + "'";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = tavimo::test::ReadFile(errFile);
-    return run;
+// Runs the tavimo program with its own data folder.
+ProgramRun Tavimo(const TempFolder& folder, Arguments arguments) {
+    arguments.insert(arguments.begin(), {"--data-dir", (folder / "data").string(), "--assets",
+                                         tavimo::test::BuiltAssets().string()});
+    return test::RunProgram(TAVIMO_BINARY, arguments);
 }
 
 TEST(Practise, JudgesSynthesisedSpeechThroughTheVoiceServerAndPrintsTheReport) {
     FakeVoiceServer server;
     server.SetResult(kHello);
     TempFolder folder;
-    ProgramRun run = Tavimo(folder, "practise 'Hello!' --say --json --voice-server " + server.BaseUrl());
+    ProgramRun run =
+        Tavimo(folder, {"practise", "Hello!", "--say", "--json", "--voice-server", server.BaseUrl()});
     ASSERT_EQ(run.status, 0) << run.err;
     auto report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["text"], "Hello!");
@@ -84,7 +69,7 @@ TEST(Practise, JudgesSynthesisedSpeechThroughTheVoiceServerAndPrintsTheReport) {
         uploads += request.event == "streaming-audio";
     EXPECT_GT(uploads, 1); // streamed while "speaking", not in one piece
 
-    ProgramRun text = Tavimo(folder, "practise 'Hello!' --say --voice-server " + server.BaseUrl());
+    ProgramRun text = Tavimo(folder, {"practise", "Hello!", "--say", "--voice-server", server.BaseUrl()});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("/h/ 93"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("75%"), std::string::npos) << text.out;
@@ -105,8 +90,8 @@ TEST(Practise, EachAccentResultNamesTheWordItJudges) {
     FakeVoiceServer server;
     server.SetResult(kHelloHouseHome);
     TempFolder folder;
-    ProgramRun run =
-        Tavimo(folder, "practise 'Hello, house home' --say --json --voice-server " + server.BaseUrl());
+    ProgramRun run = Tavimo(
+        folder, {"practise", "Hello, house home", "--say", "--json", "--voice-server", server.BaseUrl()});
     ASSERT_EQ(run.status, 0) << run.err;
     auto report = nlohmann::json::parse(run.out);
     ASSERT_EQ(report["words"].size(), 3u);
@@ -132,36 +117,53 @@ TEST(Practise, AFailureIsReportedOnceInWordsAndAsAJsonErrorObject) {
     test::WriteFile(folder / "long.wav", EncodeWav(std::vector<float>(17 * 16000, 0.1f)));
     test::WriteFile(folder / "silence.wav", EncodeWav(std::vector<float>(3 * 16000, 0.0f)));
     struct Case {
-        std::string arguments;
+        Arguments arguments;
         int status;
         std::string kind;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"practise 'Hello' --say --voice-server " + server.BaseUrl(), 2, "server",
+        {{"practise", "Hello", "--say", "--voice-server", server.BaseUrl()},
+         2,
+         "server",
          "the voice server at " + server.BaseUrl() + " refused the session (HTTP 500"},
-        {"practise 'Hello' --say --voice-server http://127.0.0.1:1", 2, "connection",
+        {{"practise", "Hello", "--say", "--voice-server", "http://127.0.0.1:1"},
+         2,
+         "connection",
          "cannot reach the voice server at http://127.0.0.1:1 (Couldn't connect to server)"},
-        {"practise 'Hello' --wav '" + (folder / "long.wav").string() + "' --voice-server " + server.BaseUrl(),
-         2, "too_long", "the recording is longer than 15 s"},
-        {"practise 'Hello' --wav '" + (folder / "silence.wav").string() + "' --voice-server " +
-             hearsNothing.BaseUrl(),
-         2, "no_speech", "no speech heard"},
-        {"practise '?!' --say --voice-server " + server.BaseUrl(), 1, "no_words", "the text has no words"},
-        {"practise '... -- !' --say --voice-server " + server.BaseUrl(), 1, "no_words",
+        {{"practise", "Hello", "--wav", (folder / "long.wav").string(), "--voice-server", server.BaseUrl()},
+         2,
+         "too_long",
+         "the recording is longer than 15 s"},
+        {{"practise", "Hello", "--wav", (folder / "silence.wav").string(), "--voice-server",
+          hearsNothing.BaseUrl()},
+         2,
+         "no_speech",
+         "no speech heard"},
+        {{"practise", "?!", "--say", "--voice-server", server.BaseUrl()},
+         1,
+         "no_words",
          "the text has no words"},
-        {"practise 'hello zzyzxqv' --say --voice-server " + server.BaseUrl(), 1, "unknown_words",
+        {{"practise", "... -- !", "--say", "--voice-server", server.BaseUrl()},
+         1,
+         "no_words",
+         "the text has no words"},
+        {{"practise", "hello zzyzxqv", "--say", "--voice-server", server.BaseUrl()},
+         1,
+         "unknown_words",
          "not in the dictionary: zzyzxqv"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
+        SCOPED_TRACE(c.arguments[1]);
         ProgramRun text = Tavimo(folder, c.arguments);
         EXPECT_EQ(text.status, c.status);
         EXPECT_TRUE(text.out.empty()) << text.out;
         EXPECT_EQ(text.err.find("practise: " + c.message), 0u) << text.err;
         EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 1) << text.err;
 
-        ProgramRun json = Tavimo(folder, c.arguments + " --json");
+        Arguments withJson = c.arguments;
+        withJson.push_back("--json");
+        ProgramRun json = Tavimo(folder, withJson);
         EXPECT_EQ(json.status, c.status);
         EXPECT_TRUE(json.err.empty()) << json.err;
         auto report = nlohmann::json::parse(json.out, nullptr, false);
@@ -175,8 +177,7 @@ TEST(Practise, ARefusedPromptSendsNothing) {
     FakeVoiceServer server;
     TempFolder folder;
     for (const char* text : {"?!", "hello zzyzxqv"}) {
-        ProgramRun run =
-            Tavimo(folder, std::string("practise '") + text + "' --say --voice-server " + server.BaseUrl());
+        ProgramRun run = Tavimo(folder, {"practise", text, "--say", "--voice-server", server.BaseUrl()});
         EXPECT_EQ(run.status, 1) << text;
     }
     EXPECT_TRUE(server.Requests().empty());
@@ -186,7 +187,8 @@ TEST(Practise, TheRecognizerIsDeletedBeforeTheProgramEnds) {
     FakeVoiceServer server;
     server.SetResult(kHello);
     TempFolder folder;
-    ProgramRun run = Tavimo(folder, "practise 'Hello' --say --json --voice-server " + server.BaseUrl());
+    ProgramRun run =
+        Tavimo(folder, {"practise", "Hello", "--say", "--json", "--voice-server", server.BaseUrl()});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> events = server.Events();
     ASSERT_FALSE(events.empty());

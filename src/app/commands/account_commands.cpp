@@ -13,22 +13,14 @@
 #include "services/site_action.h"
 
 namespace MERAK::LQ::Commands {
-namespace {
-
 using Common::Model::Globals;
 
-void OpenSiteAction(const char* action) {
-    NativeUrlHandler::OpenURL(SiteAction::Address(action));
-}
-
-} // namespace
-
 void CreateAccount::Exec(const std::vector<std::string>&) {
-    OpenSiteAction("register");
+    SiteAction::Open("register");
 }
 
 void ManageAccount::Exec(const std::vector<std::string>&) {
-    OpenSiteAction("manage");
+    SiteAction::Open("manage");
 }
 
 void OpenSettingAddress::Exec(const std::vector<std::string>&) {

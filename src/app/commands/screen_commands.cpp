@@ -4,6 +4,7 @@
 #include "app/states.h"
 #include "engine/log.h"
 #include "model/globals.h"
+#include "voice/microphone_choice.h"
 
 namespace MERAK::LQ::Commands {
 namespace {
@@ -68,6 +69,10 @@ std::vector<ShellArg<ShowSettings::Args>> ShowSettings::Args::ShellArgs() {
 
 void ShowSettings::Exec(const std::vector<std::string>& args) {
     Controller::ShowSettings(ArgParse<Args>(args).enabled);
+}
+
+void NextMicrophone::Exec(const std::vector<std::string>&) {
+    MicrophoneChoice::Next(tavimo::engine::audio::Microphone::Instance());
 }
 
 } // namespace MERAK::LQ::Commands

@@ -50,6 +50,12 @@ protected:
     void Exec(const std::vector<std::string>& args) override;
 };
 
+// next_microphone: the settings' recording device moves on to the next one the system lists.
+class NextMicrophone : public Common::Shells::ShellCommand {
+protected:
+    void Exec(const std::vector<std::string>& args) override;
+};
+
 // show_custom_demo_phrase: practises the demonstration phrase "sheet.configs.custom_input_demo".
 class ShowCustomDemoPhrase : public Common::Shells::ShellCommand {
 protected:
@@ -94,6 +100,11 @@ protected:
 class ShowTasks : public SetBoolCommand {
 public:
     ShowTasks() : SetBoolCommand(Common::Model::Vars::SHOW_TASKS) {}
+};
+// show_reset_confirm ENABLED: asks before `reset` erases everything, so that no single tap does.
+class ShowResetConfirm : public SetBoolCommand {
+public:
+    ShowResetConfirm() : SetBoolCommand(Common::Model::Vars::SHOW_RESET_CONFIRM) {}
 };
 class EnableMarkers : public SetBoolCommand {
 public:

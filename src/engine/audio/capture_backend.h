@@ -20,8 +20,15 @@ public:
     // Called once per frame on the main thread before the ring is read.
     virtual void Pump() {}
 
+    // Stops filling the ring it was started on (a later Start may begin again on another).
+    virtual void Stop() {}
+
+    // The device the next Start opens, by one of the names Devices() gives; empty, or a name no
+    // longer listed, is the system's default. Backends of one source ignore it.
+    virtual void SetDevice(const std::string&) {}
+
     // Names of the capture devices the backend can see.
     virtual std::vector<std::string> Devices() const = 0;
 };
 
-}  // namespace tavimo::engine::audio
+} // namespace tavimo::engine::audio

@@ -14,6 +14,19 @@ void Microphone::SetBackend(std::unique_ptr<CaptureBackend> backend) {
     backend_ = std::move(backend);
     ring_.reset();
     started_ = false;
+    if (backend_) backend_->SetDevice(device_);
+}
+
+void Microphone::SetDevice(std::string name) {
+    device_ = std::move(name);
+    if (backend_) backend_->SetDevice(device_);
+}
+
+bool Microphone::Restart() {
+    // The backend stops writing before its ring goes.
+    if (backend_ && started_) backend_->Stop();
+    started_ = false;
+    return Start();
 }
 
 bool Microphone::Start() {
@@ -38,4 +51,4 @@ std::vector<std::string> Microphone::Devices() const {
     return backend_ ? backend_->Devices() : std::vector<std::string>{};
 }
 
-}  // namespace tavimo::engine::audio
+} // namespace tavimo::engine::audio

@@ -20,6 +20,12 @@ public:
     // Starts the backend looping into a fresh one-second ring. False, with a logged message, when there is
     // no backend or it cannot start; the ring then stays absent.
     bool Start();
+    // The device to record from, by name (empty: the system's default); applies from the next Start.
+    void SetDevice(std::string name);
+    const std::string& Device() const { return device_; }
+    // Stops the capture and starts it again in a fresh ring (on the device set last). What Start returns.
+    bool Restart();
+
     // Why the last Start failed, in the backend's words; empty after a start that worked.
     const std::string& LastError() const { return last_error_; }
 
@@ -35,7 +41,8 @@ private:
     std::unique_ptr<MicrophoneRing> ring_;
     std::unique_ptr<CaptureBackend> backend_;
     bool started_ = false;
+    std::string device_;
     std::string last_error_;
 };
 
-}  // namespace tavimo::engine::audio
+} // namespace tavimo::engine::audio

@@ -1,10 +1,12 @@
 #include "engine/audio/sdl_capture.h"
 
+#include <algorithm>
 #include <span>
 
 #include <SDL.h>
 
 #include "engine/audio/microphone_ring.h"
+#include "engine/log.h"
 
 namespace tavimo::engine::audio {
 namespace {
@@ -20,11 +22,16 @@ bool InitAudio(std::string& error) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 SdlCapture::~SdlCapture() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    Stop();
     if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlCapture::Stop() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
 }
 
 bool SdlCapture::Start(MicrophoneRing& ring, std::string& error) {
@@ -36,6 +43,15 @@ bool SdlCapture::Start(MicrophoneRing& ring, std::string& error) {
         error = "No microphone found (no recording device is available)";
         return false;
     }
+    std::string name;
+    if (!chosen_.empty()) {
+        const std::vector<std::string> listed = Devices();
+        if (std::find(listed.begin(), listed.end(), chosen_) != listed.end())
+            name = chosen_;
+        else
+            LogWarning("Microphone: the chosen device \"" + chosen_ +
+                       "\" is not connected; recording from the system's default");
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = MicrophoneRing::kFrequency;
     wanted.format = AUDIO_F32SYS;
@@ -44,7 +60,7 @@ bool SdlCapture::Start(MicrophoneRing& ring, std::string& error) {
     wanted.callback = DeliverSamples;
     wanted.userdata = &ring;
     // No allowed changes: SDL converts whatever the device delivers to the format asked for.
-    device_ = SDL_OpenAudioDevice(nullptr, 1, &wanted, nullptr, 0);
+    device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &wanted, nullptr, 0);
     if (device_ == 0) {
         error = std::string("cannot open the microphone: ") + SDL_GetError();
         return false;
@@ -64,4 +80,4 @@ std::vector<std::string> SdlCapture::Devices() const {
     return names;
 }
 
-}  // namespace tavimo::engine::audio
+} // namespace tavimo::engine::audio

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace tavimo::engine::ui {
 namespace {
@@ -117,6 +118,35 @@ GlyphMetrics FontLibrary::Measure(char32_t codepoint, int size, FontWeight weigh
         found = glyphs_.emplace(key, std::make_pair(font, metrics)).first;
     }
     return found->second.second;
+}
+
+float FontLibrary::MeasureRun(std::u32string_view run, int size, FontWeight weight) {
+    if (run.empty()) return 0;
+    size = std::max(1, size);
+    auto key = std::make_tuple(std::u32string(run), size, weight);
+    auto found = runs_.find(key);
+    if (found == runs_.end()) {
+        int width = 0, height = 0;
+        TTF_Font* font = FontFor(run.front(), size, weight);
+        ShapeRun(font, run.front(), [&] {
+            if (TTF_SizeUTF8(font, EncodeUtf8(run).c_str(), &width, &height) != 0) width = 0;
+        });
+        found = runs_.emplace(key, static_cast<float>(width)).first;
+    }
+    return found->second;
+}
+
+void FontLibrary::ShapeRun(TTF_Font* font, char32_t first, const std::function<void()>& shape) {
+    bool devanagari = IsDevanagari(first);
+    if (devanagari) TTF_SetFontScriptName(font, "Deva");
+    shape();
+    // Single glyphs go through the same shaper: without a script an orphan sign keeps its own form
+    // instead of gaining a placeholder circle.
+    if (devanagari) TTF_SetFontScriptName(font, "Zzzz");
+}
+
+ui::MeasureRun FontLibrary::RunMeasurer(int size, FontWeight weight) {
+    return [this, size, weight](std::u32string_view run) { return MeasureRun(run, size, weight); };
 }
 
 MeasureGlyph FontLibrary::Measurer(int size, FontWeight weight) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,13 @@ public:
     // plain advances keep the letters evenly spaced at every scale.
     GlyphMetrics Measure(char32_t codepoint, int size, FontWeight weight);
     MeasureGlyph Measurer(int size, FontWeight weight);
+    // The advance of a shaped unit (ShapedClusters) at `size`, shaped by the face of its first
+    // character, as UiRenderer::DrawRun draws it.
+    float MeasureRun(std::u32string_view run, int size, FontWeight weight);
+    ui::MeasureRun RunMeasurer(int size, FontWeight weight);
+    // Runs `shape` (a measure or a render of a shaped unit) with `font` shaping as the script of the
+    // unit's first character.
+    static void ShapeRun(TTF_Font* font, char32_t first, const std::function<void()>& shape);
 
 private:
     FontLibrary();
@@ -50,6 +58,7 @@ private:
     std::vector<Face> bold_;
     std::map<std::tuple<std::size_t, int, FontWeight>, TTF_Font*> open_;
     std::map<std::tuple<char32_t, int, FontWeight>, std::pair<TTF_Font*, GlyphMetrics>> glyphs_;
+    std::map<std::tuple<std::u32string, int, FontWeight>, float> runs_;
 };
 
 } // namespace tavimo::engine::ui

@@ -2,17 +2,9 @@
 
 #include <cmath>
 
+#include "engine/hex_digit.h"
+
 namespace tavimo::engine::ui {
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 Rect Rect::United(const Rect& other) const {
     if (other.width <= 0 && other.height <= 0) return *this;

@@ -28,18 +28,37 @@ void InputField::OnDisable() {
     Unfocus();
 }
 
-void InputField::Show() {
-    if (Object() == nullptr) return;
-    if (GameObject* hint = ResolveObjectPath(*Object(), placeholderObject_)) hint->SetActive(value_.empty());
-    auto label = Object()->GetComponent<Label>();
-    if (!label) return;
-    // Typed text is shown as typed: a zero-width space after each bracket keeps it from forming a tag.
+namespace {
+
+// Typed text is shown as typed: a zero-width space after each bracket keeps it from forming a tag.
+std::string AsTyped(const std::string& text) {
     std::string shown;
-    for (char c : value_.empty() ? placeholder_ : value_) {
+    for (char c : text) {
         shown.push_back(c);
         if (c == '[') shown += "\u200B";
     }
-    label->SetText(value_.empty() ? "[8A94A6]" + shown + "[-]" : shown);
+    return shown;
+}
+
+} // namespace
+
+void InputField::Show() {
+    if (Object() == nullptr) return;
+    const bool empty = value_.empty() && composition_.empty();
+    if (GameObject* hint = ResolveObjectPath(*Object(), placeholderObject_)) hint->SetActive(empty);
+    auto label = Object()->GetComponent<Label>();
+    if (!label) return;
+    if (empty) {
+        label->SetText("[8A94A6]" + AsTyped(placeholder_) + "[-]");
+        return;
+    }
+    label->SetText(AsTyped(value_) + (composition_.empty() ? "" : "[u]" + AsTyped(composition_) + "[/u]"));
+}
+
+void InputField::SetComposition(std::string text) {
+    if (text == composition_) return;
+    composition_ = std::move(text);
+    Show();
 }
 
 void InputField::SetValue(std::string value) {
@@ -54,6 +73,10 @@ void InputField::SetValue(std::string value) {
 }
 
 void InputField::Type(std::string_view text) {
+    if (!composition_.empty()) {
+        composition_.clear();
+        Show();
+    }
     for (char32_t c : DecodeUtf8(text)) {
         std::string next = value_;
         AppendUtf8(next, c);
@@ -77,6 +100,8 @@ void InputField::Focus() {
 
 void InputField::Unfocus() {
     if (focused_ == this) focused_ = nullptr;
+    // What was left uncommitted goes with the focus, as the input method drops it too.
+    SetComposition("");
 }
 
 void InputField::Submit() {

@@ -10,7 +10,8 @@ namespace tavimo::engine::ui {
 class Label;
 
 // An editable line of text shown by the label on the same object; the placeholder text, or the
-// placeholder object (a path from this object, e.g. "../Hint"), shows while the value is empty. A
+// placeholder object (a path from this object, e.g. "../Hint"), shows while the value is empty and
+// nothing is being composed. A
 // click on a Button of the same object focuses the field. One field at a time has the focus. Typing goes to
 // the focused field; Submit is the enter key. Main thread only.
 class InputField : public Component {
@@ -21,7 +22,12 @@ public:
     // Replaces the text; fires OnChange when it differs.
     void SetValue(std::string value);
     // Appends typed text at the end, one character at a time as a keyboard would (OnChange for each).
+    // Typed text ends any composition.
     void Type(std::string_view text);
+    // The text an input method is composing (Japanese kana before their conversion, say): shown
+    // underlined after the value until it is typed or cleared, but not part of the value.
+    void SetComposition(std::string text);
+    const std::string& Composition() const { return composition_; }
     void SetPlaceholder(std::string text);
     void SetPlaceholderObject(std::string path);
     void SetCharacterLimit(int limit) { limit_ = limit; }
@@ -46,6 +52,7 @@ private:
     void Show();
 
     std::string value_;
+    std::string composition_;
     std::string placeholder_;
     std::string placeholderObject_;
     int limit_ = 0; // 0: none

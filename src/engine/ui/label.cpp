@@ -64,12 +64,14 @@ const TextBlock& Label::Layout() {
     settings.lineSpacing = lineSpacing_;
     settings.align = ShownAlign();
     int size = std::max(1, static_cast<int>(std::lround(fontSize_ * fontScale_)));
-    block_ = LayOutText(markup, settings, FontLibrary::Instance().Measurer(size, weight_));
+    block_ = LayOutText(markup, settings, FontLibrary::Instance().Measurer(size, weight_),
+                        FontLibrary::Instance().RunMeasurer(size, weight_));
     if (overflow_ == Overflow::Shrink) {
         // Lower the size in small steps until the text fits both ways.
         while (size > 8 && (block_.height > Height() + 0.5f || block_.width > Width() + 0.5f)) {
             size = std::max(8, static_cast<int>(size * 0.94f));
-            block_ = LayOutText(markup, settings, FontLibrary::Instance().Measurer(size, weight_));
+            block_ = LayOutText(markup, settings, FontLibrary::Instance().Measurer(size, weight_),
+                                FontLibrary::Instance().RunMeasurer(size, weight_));
         }
     }
     finalSize_ = size;
@@ -141,13 +143,21 @@ void Label::Draw(UiRenderer& renderer, const Rect& world) {
     const TextBlock& block = Layout();
     Point origin = BlockOrigin();
     int size = finalSize_;
-    for (const PlacedGlyph& glyph : block.glyphs) {
+    for (std::size_t i = 0; i < block.glyphs.size(); ++i) {
+        const PlacedGlyph& glyph = block.glyphs[i];
         Color color =
             Faded(glyph.style.color ? glyph.style.color->WithAlpha(glyph.style.color->a * GetColor().a)
                                     : GetColor());
         float x = world.x + origin.x + glyph.box.x;
         float baseline = world.y + origin.y + glyph.baseline;
-        renderer.DrawGlyph(glyph.codepoint, size, weight_, x, baseline, color);
+        if (glyph.cluster == 1) {
+            renderer.DrawGlyph(glyph.codepoint, size, weight_, x, baseline, color);
+        } else if (glyph.cluster > 1) {
+            std::u32string run;
+            for (std::size_t k = i; k < i + glyph.cluster && k < block.glyphs.size(); ++k)
+                run.push_back(block.glyphs[k].codepoint);
+            renderer.DrawRun(run, size, weight_, x, baseline, color);
+        }
         if (glyph.style.underline) {
             float thickness = std::max(1.5f, size / 14.0f);
             renderer.FillRect({x, baseline + size * 0.12f, glyph.box.width, thickness}, color);

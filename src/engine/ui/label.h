@@ -11,8 +11,9 @@
 namespace tavimo::engine::ui {
 
 // Text with inline mark-up (see Markup), laid out glyph by glyph in stored order with the real fonts
-// and wrapped to the widget's width. Positions are code points of the laid-out text
-// (ProcessedText(): the mark-up with a line feed inserted at every wrap), tags counted.
+// (a Devanagari cluster as one shaped unit, ShapedClusters) and wrapped to the widget's width. Positions are
+// code points of the laid-out text (ProcessedText(): the mark-up with a line feed inserted at every wrap),
+// tags counted.
 //
 // Overflow: Clamp keeps the box and draws what lies outside it too; ResizeHeight grows or shrinks the
 // box's height to the text; ResizeFreely sizes the box to the text without wrapping; Shrink lowers the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/reading_direction.h"
 #include "engine/ui/ui_renderer.h"
 
 namespace tavimo::engine::ui {
@@ -26,7 +27,13 @@ void Sprite::Draw(UiRenderer& renderer, const Rect& world) {
     }
     if (fillAmount_ <= 0) return;
     bool partial = fillAmount_ < 1;
-    if (partial) renderer.PushClip({world.x, world.y, world.width * fillAmount_, world.height});
+    if (partial) {
+        float shown = world.width * fillAmount_;
+        // A right-to-left interface fills from the other side, as it aligns its labels.
+        bool fromLeft = (fillOrigin_ == FillOrigin::Left) != ReadingDirection::RightToLeft();
+        float left = fromLeft ? world.x : world.x + world.width - shown;
+        renderer.PushClip({left, world.y, shown, world.height});
+    }
     Rect inner = world;
     float radius = cornerRadius_;
     if (outlineWidth_ > 0) {

@@ -9,10 +9,12 @@ namespace tavimo::engine::ui {
 // A flat shape filling its box: a rectangle with optional rounded corners, or a disc (the box's
 // smaller side), with an optional vertical gradient, an outline (for opaque fills: the fill is drawn
 // inset over the outline colour) and, for discs, a glow. `FillAmount`
-// (0..1) shows only the left part of the shape, as progress bars do.
+// (0..1) shows only the part of the shape at its fill origin (the left by default; the right in a
+// right-to-left interface), as progress bars and gauges do.
 class Sprite : public Widget {
 public:
     enum class Shape { Rectangle, Disc };
+    enum class FillOrigin { Left, Right };
 
     Shape GetShape() const { return shape_; }
     void SetShape(Shape shape) { shape_ = shape; }
@@ -20,6 +22,8 @@ public:
     void SetCornerRadius(float radius) { cornerRadius_ = radius; }
     float FillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);
+    FillOrigin GetFillOrigin() const { return fillOrigin_; }
+    void SetFillOrigin(FillOrigin origin) { fillOrigin_ = origin; }
     // Bottom colour of a vertical gradient from the widget's colour; none: plain.
     void SetGradient(std::optional<Color> bottom) { gradient_ = bottom; }
     const std::optional<Color>& Gradient() const { return gradient_; }
@@ -44,6 +48,7 @@ private:
     Shape shape_ = Shape::Rectangle;
     float cornerRadius_ = 0;
     float fillAmount_ = 1;
+    FillOrigin fillOrigin_ = FillOrigin::Left;
     std::optional<Color> gradient_;
     float outlineWidth_ = 0;
     Color outlineColor_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/shaped_clusters.h"
+
 namespace tavimo::engine::ui {
 namespace {
 
@@ -20,7 +22,36 @@ struct Measured {
     GlyphMetrics metrics;
     bool startsLine = false; // a line feed was inserted before it
     bool hardBreak = false;  // a line feed of the text itself
+    int cluster = 1;         // as PlacedGlyph::cluster
 };
+
+bool SameStyle(const CharStyle& a, const CharStyle& b) {
+    return a.color == b.color && a.underline == b.underline && a.link == b.link;
+}
+
+// Gives the characters of each shaped unit the unit's advance, shared evenly.
+void JoinClusters(std::vector<Measured>& chars, const MeasureRun& measureRun) {
+    for (std::size_t i = 0; i < chars.size();) {
+        std::size_t end = i + 1;
+        if (ShapedClusters::Starts(chars[i].source.codepoint)) {
+            while (end < chars.size() && !chars[end].hardBreak &&
+                   ShapedClusters::Continues(chars[end - 1].source.codepoint, chars[end].source.codepoint) &&
+                   SameStyle(chars[end].source.style, chars[i].source.style))
+                ++end;
+        }
+        if (end - i > 1) {
+            std::u32string run;
+            for (std::size_t k = i; k < end; ++k)
+                run.push_back(chars[k].source.codepoint);
+            float share = measureRun(run) / static_cast<float>(end - i);
+            for (std::size_t k = i; k < end; ++k) {
+                chars[k].metrics.advance = share;
+                chars[k].cluster = k == i ? static_cast<int>(end - i) : 0;
+            }
+        }
+        i = end;
+    }
+}
 
 // Greedy line filling: marks the characters that start a new line.
 void BreakLines(std::vector<Measured>& chars, float maxWidth) {
@@ -39,6 +70,9 @@ void BreakLines(std::vector<Measured>& chars, float maxWidth) {
                     i == lineStart;
         if (!fits) {
             std::size_t next = breakAt > lineStart ? breakAt : i;
+            // A shaped unit moves to the next line whole.
+            while (next > lineStart + 1 && chars[next].cluster == 0)
+                --next;
             chars[next].startsLine = true;
             pen = 0;
             for (std::size_t k = next; k < i; ++k)
@@ -60,8 +94,8 @@ const PlacedGlyph* TextBlock::GlyphAt(int index) const {
     return found != glyphs.end() && found->index == index ? &*found : nullptr;
 }
 
-TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings,
-                     const MeasureGlyph& measure) {
+TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings, const MeasureGlyph& measure,
+                     const MeasureRun& measureRun) {
     std::vector<Measured> chars;
     for (const StyledChar& c : Markup::Parse(markup)) {
         Measured m{c, {}, false, c.codepoint == U'\n'};
@@ -69,6 +103,7 @@ TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings,
         if (m.hardBreak) m.metrics.advance = 0;
         chars.push_back(std::move(m));
     }
+    if (measureRun) JoinClusters(chars, measureRun);
     BreakLines(chars, settings.maxWidth);
 
     TextBlock block;
@@ -102,9 +137,13 @@ TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings,
         TextLine& current = block.lines[line];
         current.baseline = std::max(current.baseline, c.metrics.ascent);
         current.height = std::max(current.height, c.metrics.ascent + c.metrics.descent);
-        PlacedGlyph glyph{
-            c.source.codepoint, c.source.index + inserted, line, {pen, 0, c.metrics.advance, 0}, 0,
-            c.source.style};
+        PlacedGlyph glyph{c.source.codepoint,
+                          c.source.index + inserted,
+                          line,
+                          {pen, 0, c.metrics.advance, 0},
+                          0,
+                          c.source.style,
+                          c.cluster};
         block.glyphs.push_back(std::move(glyph));
         pen += c.metrics.advance;
         if (!IsBlank(c.source.codepoint)) current.width = pen;

@@ -20,6 +20,8 @@ struct GlyphMetrics {
 };
 
 using MeasureGlyph = std::function<GlyphMetrics(char32_t codepoint)>;
+// The advance of characters drawn as one shaped unit, in layout units.
+using MeasureRun = std::function<float(std::u32string_view run)>;
 
 struct LayoutSettings {
     float maxWidth = 0;       // 0: no wrapping
@@ -35,6 +37,9 @@ struct PlacedGlyph {
     Rect box;           // pen position to pen + advance, line top to line bottom
     float baseline = 0; // y of the line's baseline
     CharStyle style;
+    // Characters drawn from this one as one shaped unit (ShapedClusters): 1 alone, the unit's length
+    // for its first character, 0 for the others, whose boxes share the unit's advance evenly.
+    int cluster = 1;
 };
 
 struct TextLine {
@@ -44,8 +49,9 @@ struct TextLine {
     float width = 0;
 };
 
-// Text laid out line by line in stored order: never reordered or reshaped, so right-to-left and
-// Devanagari texts must arrive already prepared for display.
+// Text laid out line by line in stored order: never reordered, so right-to-left and Devanagari texts
+// must arrive already prepared for display. Only the characters of a Devanagari cluster are shaped
+// together, in the order they are stored.
 struct TextBlock {
     std::u32string processedText; // the marked-up text with the inserted line feeds
     std::vector<PlacedGlyph> glyphs;
@@ -59,7 +65,9 @@ struct TextBlock {
 
 // Breaks lines at line feeds, and where a line would pass maxWidth after its last blank (the blank
 // stays at the end of the line) or, in a word too long for a line and between CJK characters, before
-// the character that does not fit. Each break inserts one line feed into the laid-out text.
-TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings, const MeasureGlyph& measure);
+// the character that does not fit (never inside a shaped unit). Each break inserts one line feed
+// into the laid-out text. Without `measureRun` every character stands alone.
+TextBlock LayOutText(std::u32string_view markup, const LayoutSettings& settings, const MeasureGlyph& measure,
+                     const MeasureRun& measureRun = {});
 
 } // namespace tavimo::engine::ui

@@ -21,8 +21,25 @@ Point Texture::ImageSize() {
     return size_;
 }
 
+Point Texture::PictureSize() {
+    if (player_ && player_->Current())
+        return {static_cast<float>(player_->Current()->Width()),
+                static_cast<float>(player_->Current()->Height())};
+    return ImageSize();
+}
+
 void Texture::Draw(UiRenderer& renderer, const Rect& world) {
-    if (!image_.empty()) renderer.DrawImage(image_, world, Faded(GetColor()));
+    if (player_ && player_->Current())
+        renderer.DrawFilmFrame(player_->Current(), player_->FrameIndex(), world, Faded(GetColor()));
+    else if (!image_.empty())
+        renderer.DrawImage(image_, world, Faded(GetColor()));
+}
+
+// The frame on show is part of what the texture shows, so a window redraws while a film plays.
+std::string Texture::Describe() {
+    if (player_ && player_->Current())
+        return "film " + player_->Current()->Name() + " frame " + std::to_string(player_->FrameIndex());
+    return "texture " + image_;
 }
 
 } // namespace tavimo::engine::ui

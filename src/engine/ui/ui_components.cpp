@@ -68,7 +68,8 @@ template <typename T> void WidgetFields(ComponentRegistry::Type<T>& type) {
         .Field("color", [](T& w, const Json& j) { w.SetColor(ColorValue(j)); })
         .Field("alpha", [](T& w, const Json& j) { w.SetAlpha(v::Number(j)); })
         .Field("depth", [](T& w, const Json& j) { w.SetDepth(v::Integer(j)); })
-        .Field("offset", [](T& w, const Json& j) { w.SetOffset(PointValue(j)); });
+        .Field("offset", [](T& w, const Json& j) { w.SetOffset(PointValue(j)); })
+        .Field("rotation", [](T& w, const Json& j) { w.SetRotation(v::Number(j)); });
 }
 
 void RegisterWidgets(ComponentRegistry& registry) {
@@ -88,6 +89,10 @@ void RegisterWidgets(ComponentRegistry& registry) {
                })
         .Field("radius", [](Sprite& s, const Json& j) { s.SetCornerRadius(v::Number(j)); })
         .Field("fill", [](Sprite& s, const Json& j) { s.SetFillAmount(v::Number(j)); })
+        .Field("fillOrigin",
+               [](Sprite& s, const Json& j) {
+                   s.SetFillOrigin(static_cast<Sprite::FillOrigin>(v::Choice(j, {"Left", "Right"})));
+               })
         .Field("gradient", [](Sprite& s, const Json& j) { s.SetGradient(ColorValue(j)); })
         .Field("outlineWidth", [](Sprite& s, const Json& j) { s.SetOutline(v::Number(j), s.OutlineColor()); })
         .Field("outlineColor",

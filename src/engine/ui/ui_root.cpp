@@ -41,6 +41,8 @@ void DrawTree(GameObject& object, UiRenderer& renderer) {
     if (widget != nullptr && !widget->Enabled()) return;
     Rect world = widget != nullptr ? widget->WorldRect() : Rect{};
     bool clip = widget != nullptr && widget->ClipsChildren();
+    bool turned = widget != nullptr && widget->Rotation() != 0;
+    if (turned) renderer.PushRotation(world.Centre(), widget->Rotation());
     if (clip) renderer.PushClip(world);
     std::vector<GameObject*> children = DrawOrder(object);
     // Children with a negative depth draw behind their parent (the boxes behind a label's words).
@@ -52,6 +54,7 @@ void DrawTree(GameObject& object, UiRenderer& renderer) {
     for (auto it = front; it != children.end(); ++it)
         DrawTree(**it, renderer);
     if (clip) renderer.PopClip();
+    if (turned) renderer.PopRotation();
 }
 
 // Walks in drawing order, remembering the last (topmost) button under the point inside every clip.
@@ -81,8 +84,23 @@ UiRoot* UiRoot::Find(const ObjectTree& tree) {
 void UiRoot::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
     screenHeight_ = std::max(1, height);
-    scale_ = screenWidth_ / kDesignWidth;
-    SetLocalRect({0, 0, kDesignWidth, screenHeight_ / scale_});
+    ApplyScale();
+}
+
+void UiRoot::Constrain(Fit fit, float units) {
+    fit_ = fit;
+    fitted_ = std::max(1.0f, units);
+    ApplyScale();
+}
+
+void UiRoot::ApplyScale() {
+    if (fit_ == Fit::Width) {
+        scale_ = screenWidth_ / fitted_;
+        SetLocalRect({0, 0, fitted_, screenHeight_ / scale_});
+    } else {
+        scale_ = screenHeight_ / fitted_;
+        SetLocalRect({0, 0, screenWidth_ / scale_, fitted_});
+    }
 }
 
 void UiRoot::UpdateLayout() {
@@ -104,11 +122,13 @@ Button* UiRoot::ButtonAt(Point world) {
 
 void UiRoot::PointerDown(Point pixels) {
     pointer_ = ToWorld(pixels);
-    Button* button = ButtonAt(pointer_);
-    if (button == nullptr) return;
-    pressed_ = button;
-    pressedAlive_ = button->Weak();
-    button->Press();
+    if (Button* button = ButtonAt(pointer_)) {
+        pressed_ = button;
+        pressedAlive_ = button->Weak();
+        button->Press();
+    }
+    // After the press has found its button: what a watcher opens does not take this press.
+    pointerDown_.Fire(pixels);
 }
 
 void UiRoot::PointerUp(Point pixels) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/geometry.h"
+#include "engine/ui/ui_event.h"
 #include "engine/ui/widget.h"
 
 namespace tavimo::engine {
@@ -15,9 +16,10 @@ namespace tavimo::engine::ui {
 class Button;
 class Label;
 
-// The top of a screen's widgets: a box the width of the design (DesignWidth() layout units) and as
-// tall as the screen's aspect makes it, scaled onto the screen's pixels. It lays out (anchors, text),
-// draws through a UiRenderer and routes the pointer to buttons and links. Main thread only.
+// The top of a screen's widgets: a box of layout units scaled onto the screen's pixels. By default it
+// is kDesignWidth units wide and as tall as the screen's aspect makes it; Constrain can fix its
+// height instead, so that a wide window shows the same layout height as a tall one. It lays out (anchors,
+// text), draws through a UiRenderer and routes the pointer to buttons and links. Main thread only.
 class UiRoot : public Widget {
 public:
     static constexpr float kDesignWidth = 1125;
@@ -25,7 +27,12 @@ public:
     // The first root object of the tree that carries a UiRoot, or null.
     static UiRoot* Find(const ObjectTree& tree);
 
+    // Which side of the layout keeps its size in units when the screen changes.
+    enum class Fit { Width, Height };
+
     void SetScreenSize(int width, int height);
+    // The layout becomes `units` wide (Fit::Width) or high (Fit::Height); values below 1 count as 1.
+    void Constrain(Fit fit, float units);
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     // Pixels per layout unit.
@@ -45,6 +52,9 @@ public:
     void PointerDown(Point pixels);
     void PointerUp(Point pixels);
     void Tap(Point pixels);
+    // Every press of the pointer, in screen pixels (origin top left), once the button under it (if
+    // any) is pressed: for watchers of raw presses anywhere on the screen.
+    UiEvent<Point>& OnPointerDown() { return pointerDown_; }
     // The latest pointer position, in layout units.
     Point LastPointer() const { return pointer_; }
 
@@ -58,6 +68,10 @@ protected:
 private:
     Point ToWorld(Point pixels) const { return {pixels.x / scale_, pixels.y / scale_}; }
 
+    void ApplyScale();
+
+    Fit fit_ = Fit::Width;
+    float fitted_ = kDesignWidth;
     int screenWidth_ = 720;
     int screenHeight_ = 1280;
     float scale_ = 720 / kDesignWidth;
@@ -65,6 +79,7 @@ private:
     Point pointer_;
     Button* pressed_ = nullptr;
     std::weak_ptr<Component> pressedAlive_;
+    UiEvent<Point> pointerDown_;
 };
 
 } // namespace tavimo::engine::ui

@@ -1,5 +1,7 @@
 #include "engine/ui/widget.h"
 
+#include <cmath>
+
 #include "engine/game_object.h"
 #include "engine/ui/reading_direction.h"
 
@@ -13,6 +15,10 @@ void Widget::SetLocalRect(const Rect& rect) {
     bool resized = rect.width != rect_.width || rect.height != rect_.height;
     rect_ = rect;
     if (resized) OnResize();
+}
+
+void Widget::SetRotation(float degrees) {
+    rotation_ = std::isfinite(degrees) ? std::fmod(degrees, 360.0f) : 0;
 }
 
 Widget* Widget::ParentWidget() const {

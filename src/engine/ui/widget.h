@@ -41,6 +41,13 @@ public:
     int Depth() const { return depth_; }
     void SetDepth(int depth) { depth_ = depth; }
 
+    // Turns the widget and everything below it about the centre of its box, in degrees clockwise on
+    // screen. Only the drawing turns: anchors, clips and the pointer keep the upright box, which is
+    // what a spinning indicator or a tilted badge needs. Kept within a turn; a value that is not a
+    // finite number counts as 0.
+    float Rotation() const { return rotation_; }
+    void SetRotation(float degrees);
+
     // The nearest widget on an ancestor object (not this object), or null.
     Widget* ParentWidget() const;
     // The box in root layout units.
@@ -71,6 +78,7 @@ private:
     float alpha_ = 1;
     Point offset_;
     int depth_ = 0;
+    float rotation_ = 0;
 };
 
 // The widget on `object` itself, or null.

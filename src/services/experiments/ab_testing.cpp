@@ -7,11 +7,9 @@
 #include "model/globals.h"
 #include "services/deep_links.h"
 #include "services/device_identity.h"
-#include "services/experiments/experiment_helper.h"
-#include "services/experiments/plonket_files.h"
 #include "services/experiments/plonket_settings.h"
-#include "services/experiments/static_data_helper.h"
 #include "services/experiments/tsv_parser.h"
+#include "services/service_http.h"
 
 namespace MERAK::LQ {
 namespace {
@@ -23,12 +21,15 @@ bool CheckExperiments(std::string_view text, std::string* error) {
     return Plonket::TSVParser::parse(text, error).has_value();
 }
 
-Plonket::Model::ExperimentModel ReadExperiments(const Plonket::PlonketSettings& settings) {
+Plonket::PlonketFiles::Fetch LoadExperiments(const Plonket::PlonketSettings& settings, Plonket::Wait wait) {
     std::string name = Globals::Instance().Get<std::string>(Env::PLONKET_DEF_FILE);
     if (name.empty()) name = "not_deployed";
-    std::optional<std::string> text = Plonket::PlonketFiles::Load(
+    return Plonket::PlonketFiles::Load(
         settings, name + ".tsv", "deployed", &CheckExperiments,
-        "TSV Parser.parse Loading deployed remotely: ", "Could't load the file: ");
+        "TSV Parser.parse Loading deployed remotely: ", "Could't load the file: ", wait);
+}
+
+Plonket::Model::ExperimentModel ReadExperiments(const std::optional<std::string>& text) {
     if (!text) return {};
     std::string error;
     std::optional<Plonket::Model::ExperimentModel> model = Plonket::TSVParser::parse(*text, &error);
@@ -42,20 +43,51 @@ Plonket::Model::ExperimentModel ReadExperiments(const Plonket::PlonketSettings& 
 } // namespace
 
 std::map<std::string, std::optional<Common::Model::Value>> ABTesting::originals_;
+tavimo::engine::TaskHandle ABTesting::applying_;
 
 void ABTesting::Init() {
     auto& globals = Globals::Instance();
     if (globals.Get<std::string>(KEY).empty()) globals.Set(KEY, DeviceIdentity::UniqueIdentifier());
-    Refresh();
+    Refresh(Plonket::Wait::Block);
 }
 
-void ABTesting::Refresh() {
+void ABTesting::Refresh(Plonket::Wait wait) {
     // Forced segments come from the link alone: those of an earlier link do not linger.
     ExperimentHelper::clearForcedSegments();
     for (const auto& [experiment, variant] : DeepLinks::GetABTests()) {
         ExperimentHelper::forceABTestSegment(experiment, variant);
     }
-    ApplyABTests();
+    ApplyABTests(wait);
+}
+
+void ABTesting::ApplyABTests(Plonket::Wait wait) {
+    // The newer application decides; one still waiting for its files would only undo it.
+    applying_.Cancel();
+    applying_ = ServiceHttp::Start(Apply(wait));
+}
+
+bool ABTesting::Refreshing() {
+    return !applying_.Done();
+}
+
+tavimo::engine::Task ABTesting::Apply(Plonket::Wait wait) {
+    std::optional<Plonket::PlonketSettings> settings = Plonket::PlonketSettings::Load();
+    if (!settings) {
+        RestoreOriginals();
+        co_return;
+    }
+    std::optional<std::string> experiments = co_await LoadExperiments(*settings, wait);
+    ExperimentHelper::Segments chosen = ExperimentHelper::determineAndCommitPatches(
+        ReadExperiments(experiments), Globals::Instance().Get<std::string>(KEY));
+    Plonket::StaticDataHelper merged;
+    for (const std::string& name :
+         Plonket::StaticDataHelper::FileNames(chosen, DeviceIdentity::SystemLanguageName())) {
+        std::optional<std::string> text = co_await Plonket::StaticDataHelper::Load(*settings, name, wait);
+        if (text) merged.Merge(name, *text);
+    }
+    // Only now, with every file in, do the sheets change: no frame sees half an application.
+    RestoreOriginals();
+    Write(merged);
 }
 
 void ABTesting::RestoreOriginals() {
@@ -70,14 +102,7 @@ void ABTesting::RestoreOriginals() {
     originals_.clear();
 }
 
-void ABTesting::ApplyABTests() {
-    RestoreOriginals();
-    std::optional<Plonket::PlonketSettings> settings = Plonket::PlonketSettings::Load();
-    if (!settings) return;
-    Plonket::Model::ExperimentModel model = ReadExperiments(*settings);
-    ExperimentHelper::Segments chosen =
-        ExperimentHelper::determineAndCommitPatches(model, Globals::Instance().Get<std::string>(KEY));
-    Plonket::StaticDataHelper merged(*settings, chosen, DeviceIdentity::SystemLanguageName());
+void ABTesting::Write(const Plonket::StaticDataHelper& merged) {
     auto& globals = Globals::Instance();
     std::vector<std::string> listed = globals.List();
     std::set<std::string> live(listed.begin(), listed.end());

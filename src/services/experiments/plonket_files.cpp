@@ -23,23 +23,6 @@ bool IsHttps(std::string_view url) {
     return url.size() > 8 && url.substr(0, 8) == "https://";
 }
 
-std::optional<std::string> Download(const std::string& address, const PlonketFiles::Check& check,
-                                    const std::string& failureMessage) {
-    if (!engine::IsWebAddress(address) || (!IsHttps(address) && !ServiceHttp::IsLoopback(address))) {
-        engine::LogError(failureMessage + " (only https addresses are fetched)");
-        return std::nullopt;
-    }
-    engine::HttpRequest request = ServiceHttp::Request("GET", address);
-    request.max_reply_bytes = TsvSections::kMaxFileBytes;
-    request.follow_redirects = false; // a redirect could lead off https
-    engine::HttpReply reply = ServiceHttp::FetchNow(std::move(request));
-    std::string error = reply.error;
-    if (reply.Ok() && reply.status == 200 && check(reply.body, &error)) return std::move(reply.body);
-    if (reply.Ok() && reply.status != 200 && error.empty()) error = "HTTP " + std::to_string(reply.status);
-    engine::LogError(failureMessage + " due to " + error);
-    return std::nullopt;
-}
-
 } // namespace
 
 bool PlonketFiles::IsSafeFileName(std::string_view name) {
@@ -59,31 +42,82 @@ std::string PlonketFiles::Address(const PlonketSettings& settings, const std::st
     return base + settings.CustomerID + "/" + settings.AppID + "/" + remoteName;
 }
 
-std::optional<std::string> PlonketFiles::Load(const PlonketSettings& settings, const std::string& remoteName,
-                                              const std::string& shippedName, const Check& check,
-                                              const std::string& logPrefix,
-                                              const std::string& failureMessage) {
+PlonketFiles::Fetch PlonketFiles::Load(const PlonketSettings& settings, const std::string& remoteName,
+                                       const std::string& shippedName, Check check,
+                                       const std::string& logPrefix, const std::string& failureMessage,
+                                       Wait wait) {
+    Fetch fetch;
+    fetch.pathForLocalFiles_ = settings.PathForLocalFiles;
+    fetch.remoteName_ = remoteName;
+    fetch.shippedName_ = shippedName;
+    fetch.check_ = std::move(check);
+    fetch.wait_ = wait;
     if (!IsSafeFileName(remoteName)) {
         engine::LogWarning("PLONKET: a file name that cannot be fetched safely was skipped");
-        return std::nullopt;
+        fetch.settled_.emplace();
+        return fetch;
     }
     std::string address = settings.OfflineOnly ? std::string() : Address(settings, remoteName);
-    if (!address.empty()) {
-        engine::Log(logPrefix + address);
-        if (std::optional<std::string> text = Download(address, check, failureMessage + address)) {
-            std::string error;
-            if (!engine::WriteFileAtomically(CachePath(remoteName), *text, &error, 0600)) {
-                engine::LogWarning("PLONKET: could not cache " + remoteName + ": " + error);
-            }
-            return text;
-        }
-        std::string error;
-        if (auto cached = engine::ReadWholeFile(CachePath(remoteName), TsvSections::kMaxFileBytes, &error)) {
-            if (check(*cached, &error)) return cached;
-            engine::LogWarning("PLONKET: the cached " + remoteName + " is unusable: " + error);
-        }
+    if (address.empty()) return fetch;
+    fetch.failureMessage_ = failureMessage + address;
+    engine::Log(logPrefix + address);
+    if (!engine::IsWebAddress(address) || (!IsHttps(address) && !ServiceHttp::IsLoopback(address))) {
+        engine::LogError(fetch.failureMessage_ + " (only https addresses are fetched)");
+        fetch.settled_ = fetch.Recover();
+        return fetch;
     }
-    return engine::Resources::Instance().LoadText(settings.PathForLocalFiles + "/" + shippedName);
+    engine::HttpRequest request = ServiceHttp::Request("GET", address);
+    request.max_reply_bytes = TsvSections::kMaxFileBytes;
+    request.follow_redirects = false; // a redirect could lead off https
+    fetch.request_ = std::move(request);
+    return fetch;
+}
+
+bool PlonketFiles::Fetch::await_ready() {
+    if (settled_) return true;
+    if (!request_) {
+        settled_ = Fallback();
+        return true;
+    }
+    if (wait_ == Wait::InBackground) return false;
+    settled_ = Settle(ServiceHttp::FetchNow(std::move(*request_)));
+    return true;
+}
+
+void PlonketFiles::Fetch::await_suspend(engine::Task::Handle task) {
+    pending_.emplace(ServiceHttp::Client().Send(std::move(*request_)));
+    pending_->await_suspend(task);
+}
+
+std::optional<std::string> PlonketFiles::Fetch::await_resume() {
+    if (!settled_) settled_ = Settle(pending_->await_resume());
+    return std::move(*settled_);
+}
+
+std::optional<std::string> PlonketFiles::Fetch::Settle(engine::HttpReply reply) {
+    std::string error = reply.error;
+    if (reply.Ok() && reply.status == 200 && check_(reply.body, &error)) {
+        if (!engine::WriteFileAtomically(CachePath(remoteName_), reply.body, &error, 0600)) {
+            engine::LogWarning("PLONKET: could not cache " + remoteName_ + ": " + error);
+        }
+        return std::move(reply.body);
+    }
+    if (reply.Ok() && reply.status != 200 && error.empty()) error = "HTTP " + std::to_string(reply.status);
+    engine::LogError(failureMessage_ + " due to " + error);
+    return Recover();
+}
+
+std::optional<std::string> PlonketFiles::Fetch::Recover() {
+    std::string why;
+    if (auto cached = engine::ReadWholeFile(CachePath(remoteName_), TsvSections::kMaxFileBytes, &why)) {
+        if (check_(*cached, &why)) return cached;
+        engine::LogWarning("PLONKET: the cached " + remoteName_ + " is unusable: " + why);
+    }
+    return Fallback();
+}
+
+std::optional<std::string> PlonketFiles::Fetch::Fallback() {
+    return engine::Resources::Instance().LoadText(pathForLocalFiles_ + "/" + shippedName_);
 }
 
 } // namespace Plonket

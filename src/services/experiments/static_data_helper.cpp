@@ -17,34 +17,44 @@ std::string Lower(std::string text) {
     return text;
 }
 
-} // namespace
+constexpr const char* kBaseFile = "base_static_data.tsv";
 
-StaticDataHelper::StaticDataHelper(const PlonketSettings& settings,
-                                   const ExperimentHelper::Segments& activeABTests,
-                                   const std::string& systemLanguage) {
-    Merge(settings, "base_static_data.tsv", true);
-    for (const auto& [experiment, variant] : activeABTests) {
-        Merge(settings,
-              Lower(TsvSections::Trim(experiment)) + "_" + Lower(TsvSections::Trim(variant)) + "_patch.tsv",
-              false);
-    }
-    Merge(settings, Lower(systemLanguage) + "_language_patch.tsv", false);
+using Parser = std::optional<std::string> (*)(std::string_view, StaticDataHelper::Entries&);
+
+Parser ParserFor(const std::string& fileName) {
+    return fileName == kBaseFile ? &StaticDataHelper::ParseBase : &StaticDataHelper::ParsePatch;
 }
 
-void StaticDataHelper::Merge(const PlonketSettings& settings, const std::string& fileName, bool base) {
-    auto parse = base ? &ParseBase : &ParsePatch;
+} // namespace
+
+std::vector<std::string> StaticDataHelper::FileNames(const ExperimentHelper::Segments& activeABTests,
+                                                     const std::string& systemLanguage) {
+    std::vector<std::string> names = {kBaseFile};
+    for (const auto& [experiment, variant] : activeABTests) {
+        names.push_back(Lower(TsvSections::Trim(experiment)) + "_" + Lower(TsvSections::Trim(variant)) +
+                        "_patch.tsv");
+    }
+    names.push_back(Lower(systemLanguage) + "_language_patch.tsv");
+    return names;
+}
+
+PlonketFiles::Fetch StaticDataHelper::Load(const PlonketSettings& settings, const std::string& fileName,
+                                           Wait wait) {
+    Parser parse = ParserFor(fileName);
     PlonketFiles::Check check = [parse](std::string_view text, std::string* error) {
         Entries scratch;
         std::optional<std::string> fault = parse(text, scratch);
         if (fault && error) *error = *fault;
         return !fault;
     };
-    std::optional<std::string> text = PlonketFiles::Load(
-        settings, fileName, fileName.substr(0, fileName.size() - 4), check,
-        "StaticDataHelper.parse, loading remotely: ", "We are unable to load the patch file: ");
-    if (!text) return;
+    return PlonketFiles::Load(
+        settings, fileName, fileName.substr(0, fileName.size() - 4), std::move(check),
+        "StaticDataHelper.parse, loading remotely: ", "We are unable to load the patch file: ", wait);
+}
+
+void StaticDataHelper::Merge(const std::string& fileName, std::string_view text) {
     Entries entries;
-    if (std::optional<std::string> fault = parse(*text, entries)) {
+    if (std::optional<std::string> fault = ParserFor(fileName)(text, entries)) {
         tavimo::engine::LogError(
             "Error: unable to generate 'static data map' please contact with plonket. (" + fileName + ": " +
             *fault + ")");

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/experiments/experiment_helper.h"
+#include "services/experiments/plonket_files.h"
 #include "services/experiments/plonket_settings.h"
 
 namespace Plonket {
@@ -18,8 +20,15 @@ class StaticDataHelper {
 public:
     using Entries = std::map<std::string, std::string>;
 
-    StaticDataHelper(const PlonketSettings& settings, const ExperimentHelper::Segments& activeABTests,
-                     const std::string& systemLanguage);
+    // The files to merge, in merge order: the base data first, then the variants' patches, then the
+    // language patch.
+    static std::vector<std::string> FileNames(const ExperimentHelper::Segments& activeABTests,
+                                              const std::string& systemLanguage);
+    // One of those files' text (see PlonketFiles), checked by its reader before it counts.
+    static PlonketFiles::Fetch Load(const PlonketSettings& settings, const std::string& fileName, Wait wait);
+    // Reads a loaded file and lays its entries over the earlier ones; an unreadable file is logged
+    // and gives what was read before the fault.
+    void Merge(const std::string& fileName, std::string_view text);
 
     const Entries& itemsMap() const { return itemsMap_; }
 
@@ -32,8 +41,6 @@ public:
     static std::optional<std::string> ParsePatch(std::string_view text, Entries& entries);
 
 private:
-    void Merge(const PlonketSettings& settings, const std::string& fileName, bool base);
-
     Entries itemsMap_;
 };
 

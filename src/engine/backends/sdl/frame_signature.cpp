@@ -40,7 +40,7 @@ void AddObject(const GameObject& object, Digest& digest) {
         const ui::Rect world = widget->WorldRect();
         const ui::Color& color = widget->GetColor();
         for (float number : {world.x, world.y, world.width, world.height, color.r, color.g, color.b, color.a,
-                             widget->EffectiveAlpha()})
+                             widget->EffectiveAlpha(), widget->Rotation()})
             digest.Add(number);
         // What a widget shows (texts with their mark-up, fill amounts, pressed states) is in its description.
         digest.Add(widget->Describe());

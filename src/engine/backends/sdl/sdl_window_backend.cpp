@@ -40,8 +40,9 @@ std::string WithoutLastCharacter(const std::string& text) {
 SdlWindowBackend::SdlWindowBackend() {
     // Touch arrives as finger events of its own; the mouse events SDL would make of it would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    // The fields show committed text only: the input method draws the text being composed itself,
-    // beside the field (see UpdateTextInput).
+    // The focused field shows what the input method is composing (SDL_TEXTEDITING), however long;
+    // the input method's own window (candidates) sits over the field (see UpdateTextInput).
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // A screen saver may start while the learner reads; the app is not a video.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -188,6 +189,15 @@ void SdlWindowBackend::HandleEvent(FrameLoop& loop, const SDL_Event& event) {
     }
     case SDL_TEXTINPUT:
         if (ui::InputField* field = ui::InputField::FocusedField()) field->Type(event.text.text);
+        break;
+    case SDL_TEXTEDITING:
+        if (ui::InputField* field = ui::InputField::FocusedField()) field->SetComposition(event.edit.text);
+        break;
+    case SDL_TEXTEDITING_EXT:
+        if (ui::InputField* field = ui::InputField::FocusedField())
+            field->SetComposition(event.editExt.text != nullptr ? event.editExt.text : "");
+        // The long form's text is the receiver's to free.
+        SDL_free(event.editExt.text);
         break;
     case SDL_KEYDOWN:
         HandleKey(event);

@@ -1,0 +1,12 @@
+#include "engine/hex_digit.h"
+
+namespace tavimo::engine {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace tavimo::engine
