@@ -278,11 +278,16 @@ void SdlWindowBackend::Present(FrameLoop&) {
 
 void SdlWindowBackend::SetNotice(std::string text) {
     notice_ = std::move(text);
-    notice_since_ = std::chrono::steady_clock::now();
+    notice_drawn_ = false;
     must_redraw_ = true;
 }
 
 bool SdlWindowBackend::DrawNotice(const ui::UiRoot& root) {
+    // The time to read it starts when it first shows, however long start-up took to draw.
+    if (!notice_drawn_) {
+        notice_drawn_ = true;
+        notice_since_ = std::chrono::steady_clock::now();
+    }
     const double shown =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - notice_since_).count();
     const float opacity =

@@ -57,9 +57,10 @@ public:
     void Present(FrameLoop& loop) override;
     void WaitForNextFrame(FrameLoop& loop) override;
 
-    // A note shown at the top of the window (a missing sound device, say) for kNoticeSeconds, then
-    // faded out over kNoticeFadeSeconds, so that it hides no control for longer than it takes to
-    // read; empty hides it at once. Whoever must keep it reachable shows it elsewhere too.
+    // A note shown at the top of the window (a missing sound device, say) for kNoticeSeconds from
+    // when it is first drawn, then faded out over kNoticeFadeSeconds, so that it hides no control
+    // for longer than it takes to read; empty hides it at once. Whoever must keep it reachable shows
+    // it elsewhere too.
     void SetNotice(std::string text);
     static constexpr double kNoticeSeconds = 8.0;
     static constexpr double kNoticeFadeSeconds = 1.0;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<ui::UiRenderer> painter_;
     std::string notice_;
     std::chrono::steady_clock::time_point notice_since_{};
+    bool notice_drawn_ = false;
     std::uint64_t last_signature_ = 0;
     bool must_redraw_ = true;
     bool always_redraw_ = false;
