@@ -192,7 +192,11 @@ protected:
         for (int round = 1; std::chrono::steady_clock::now() < deadline; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             const auto next = WindowPicture("settling-" + std::to_string(round % 2) + ".png");
-            if (MeanDifference(last, next) < kSettled) return;
+            // A window not drawn into yet is one colour, and stays so while the screens load.
+            const Picture picture = ReadPicture(next);
+            const bool drawn = !picture.pixels.empty() && picture.CountNear(picture.pixels.front(), 2) <
+                                                              static_cast<long>(picture.pixels.size());
+            if (drawn && MeanDifference(last, next) < kSettled) return;
             last = next;
         }
         ADD_FAILURE() << "the window kept changing for " << kWindowBoundSeconds << " s";
@@ -337,8 +341,12 @@ TEST_F(WindowTest, APhraseScoredInTheWindowReachesTheStatistics) {
     for (const nlohmann::json& phoneme : stats.at("voice_print").at("phonemes"))
         practised += phoneme.at("attempts").get<int>() > 0 ? 1 : 0;
     EXPECT_GT(practised, 0) << json;
-    // And the window showed them as the screenshot of that learner does.
-    EXPECT_LT(MeanDifference(statistics, HeadlessPicture("learner.png", "open_stats\n", folder_ / "data")),
+    // And the window showed them as the screenshot of that learner does, on the first page of the
+    // tour that a first opening starts (closing the screen ended it in the learner's data).
+    EXPECT_LT(MeanDifference(statistics,
+                             HeadlessPicture("learner.png",
+                                             "set persist.tutorial.shown_stats_tutorial false\nopen_stats\n",
+                                             folder_ / "data")),
               kSameScreen);
     KeepPicture(statistics, "statistics");
 }
