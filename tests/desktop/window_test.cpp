@@ -33,6 +33,9 @@ constexpr int kLanguageButtonY = 500;
 // Renderers round gradients and glyph edges differently; a different screen differs by far more.
 constexpr double kSameScreen = 3.0;
 constexpr double kOtherScreen = 10.0;
+// Seconds after a picture taken just after the window settled by which its start-up note has faded
+// out (the window shows it for 8 s and fades it over 1 s).
+constexpr int kNoticeGoneSeconds = 9;
 // A background film's next frame moves a few pixels; a screen still animating moves far more.
 constexpr double kSettled = 0.5;
 // A pressed button changes a small part of the window.
@@ -52,6 +55,19 @@ void KeepPicture(const std::filesystem::path& picture, const std::string& name) 
     if (folder == nullptr || *folder == '\0' || ::testing::Test::HasFailure()) return;
     std::filesystem::copy_file(picture, std::filesystem::path(folder) / (name + ".png"),
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// The mean difference per colour channel over the lower half of two pictures of one size; a large
+// figure when their sizes differ.
+double LowerHalfDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 255;
+    double sum = 0;
+    const std::size_t from = std::size_t(a.height / 2) * a.width;
+    for (std::size_t i = from; i < a.pixels.size(); ++i) {
+        sum += std::abs(a.pixels[i].red - b.pixels[i].red) + std::abs(a.pixels[i].green - b.pixels[i].green) +
+               std::abs(a.pixels[i].blue - b.pixels[i].blue);
+    }
+    return sum / (double(a.pixels.size() - from) * 3);
 }
 
 // The colours the phrase card's prompt is drawn in, from the screen design the app ships.
@@ -366,14 +382,21 @@ TEST_F(WindowTest, TheMicrophoneChosenInTheSettingsIsKeptAndOpensInTheNextRun) {
     EXPECT_EQ(log.find("Microphone:"), std::string::npos) << "the chosen device did not open:\n" << log;
 }
 
-TEST_F(WindowTest, WithoutSoundDevicesSaysSoAndKeepsWorking) {
+TEST_F(WindowTest, WithoutSoundDevicesSaysSoAtTheTopForAWhileAndKeepsWorking) {
     display_->SetAudioDriver("no-such-driver");
     OpenApp();
     const auto first = WindowPicture("first.png");
-    // The notice covers the bottom of the window; the rest is the screen as usual.
-    EXPECT_GT(MeanDifference(first, HeadlessPicture("first-headless.png", "")), 0.5);
+    const auto headless = HeadlessPicture("first-headless.png", "");
+    // The note lies over the top of the window; the lower half, with the intro's buttons, is the
+    // screen as usual.
+    EXPECT_GT(MeanDifference(first, headless), 0.5);
+    EXPECT_LT(LowerHalfDifference(ReadPicture(first), ReadPicture(headless)), kSameScreen);
+    // Once it has been there long enough to read, it fades and hides nothing at all.
+    std::this_thread::sleep_for(std::chrono::seconds(kNoticeGoneSeconds));
+    const auto later = WindowPicture("later.png");
+    EXPECT_LT(MeanDifference(later, headless), kSameScreen);
     Click(kLanguageButtonX, kLanguageButtonY);
-    EXPECT_GT(MeanDifference(first, WindowPicture("after.png")), kOtherScreen);
+    EXPECT_GT(MeanDifference(later, WindowPicture("after.png")), kOtherScreen);
     CloseApp();
     const std::string log = ReadFile(folder_ / "app.log");
     EXPECT_NE(log.find("no sound output"), std::string::npos) << log;
