@@ -100,7 +100,8 @@ void QuitToExit(benchmark::State& state, std::vector<std::string> mode) {
     fs::create_directories(data);
     const fs::path script = data / "quit.script";
     tavimo::engine::WriteFileAtomically(script, "frames 120\n? quitting\nquit\n");
-    std::vector<std::string> args = {"--assets", Assets().string(), "--data-dir", (data / "learner").string()};
+    std::vector<std::string> args = {"--assets", Assets().string(), "--data-dir",
+                                     (data / "learner").string()};
     args.insert(args.end(), mode.begin(), mode.end());
     args.insert(args.end(), {"--script", script.string()});
     for (auto _ : state) {
@@ -114,7 +115,8 @@ void QuitToExit(benchmark::State& state, std::vector<std::string> mode) {
         std::string seen;
         char buffer[256];
         ssize_t read_now = 0;
-        while (seen.find("quitting") == std::string::npos && (read_now = read(out[0], buffer, sizeof buffer)) > 0)
+        while (seen.find("quitting") == std::string::npos &&
+               (read_now = read(out[0], buffer, sizeof buffer)) > 0)
             seen.append(buffer, static_cast<std::size_t>(read_now));
         const auto quit = std::chrono::steady_clock::now();
         const int status = ExitStatus(child);

@@ -25,6 +25,8 @@ namespace {
 // How long a start-up may take to show its window: a sanitizer build on a busy machine loads the
 // speech model and the screens many times slower than a plain one.
 constexpr double kWindowBoundSeconds = 180;
+// How long quitting may take once the window is closed, on such a machine.
+constexpr double kQuitBoundSeconds = 120;
 constexpr int kWidth = 360;
 constexpr int kHeight = 640;
 // The intro's first screen at 360x640: its "Which language do you speak?" button.
@@ -202,15 +204,17 @@ protected:
         display_->RunTool({TAVIMO_BINARY, "--data-dir", learner.string(), "screenshot", "--size",
                            std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script",
                            (folder_ / (name + ".script")).string(), out.string()},
-                          status, 120);
+                          status, kWindowBoundSeconds);
         EXPECT_EQ(status, 0);
         return out;
     }
 
-    // Closing the window quits the app, which saves and ends on its own.
+    // Closing the window quits the app, which saves and ends on its own (in well under a second in a
+    // plain build; a sanitizer build checks for leaks on the way out). The bound only keeps a hanging
+    // app from hanging the test.
     void CloseApp() {
         ASSERT_TRUE(display_->CloseWindow(window_));
-        EXPECT_EQ(display_->WaitFor(app_, 30), 0) << ReadFile(folder_ / "app.log");
+        EXPECT_EQ(display_->WaitFor(app_, kQuitBoundSeconds), 0) << ReadFile(folder_ / "app.log");
     }
 
     TempFolder folder_;
@@ -362,7 +366,8 @@ TEST_F(WindowTest, RemembersTheSizeTheLearnerLeftItAt) {
     app_ =
         display_->Launch(TAVIMO_BINARY, {"--data-dir", (folder_ / "data").string()}, folder_ / "again.log");
     window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
-    ASSERT_FALSE(window_.empty());
+    ASSERT_FALSE(window_.empty()) << "no window in the second run; the app said:\n"
+                                  << ReadFile(folder_ / "again.log");
     const std::string geometry = display_->RunTool({"xdotool", "getwindowgeometry", window_}, status);
     EXPECT_NE(geometry.find("400x700"), std::string::npos) << geometry;
     CloseApp();
