@@ -174,6 +174,21 @@ protected:
         return out;
     }
 
+    // The window's picture once it draws what `reference` shows (within kSameScreen), retaken while it
+    // does not: a loaded machine may still be drawing a screen when the fixed settling time is up. The
+    // last picture taken when it never does within `boundSeconds`.
+    std::filesystem::path WindowPictureLike(const std::string& name, const std::filesystem::path& reference,
+                                            double boundSeconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+        std::filesystem::path picture = WindowPicture(name);
+        while (MeanDifference(picture, reference) >= kSameScreen &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            picture = WindowPicture(name);
+        }
+        return picture;
+    }
+
     // The mouse's left button goes "down" or "up" at the point.
     void Mouse(const std::string& change, int x, int y) {
         int status = 0;
@@ -225,15 +240,17 @@ protected:
 
 TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
     OpenApp();
-    const auto first = WindowPicture("first.png");
-    EXPECT_LT(MeanDifference(first, HeadlessPicture("first-headless.png", "")), kSameScreen);
+    const auto firstHeadless = HeadlessPicture("first-headless.png", "");
+    const auto first = WindowPictureLike("first.png", firstHeadless);
+    EXPECT_LT(MeanDifference(first, firstHeadless), kSameScreen);
 
     Click(kLanguageButtonX, kLanguageButtonY);
-    const auto after = WindowPicture("after.png");
-    EXPECT_GT(MeanDifference(first, after), kOtherScreen) << "the click did not change the screen";
     const std::string tap =
         "tap " + std::to_string(kLanguageButtonX) + " " + std::to_string(kLanguageButtonY) + "\n";
-    EXPECT_LT(MeanDifference(after, HeadlessPicture("after-headless.png", tap)), kSameScreen);
+    const auto afterHeadless = HeadlessPicture("after-headless.png", tap);
+    const auto after = WindowPictureLike("after.png", afterHeadless);
+    EXPECT_GT(MeanDifference(first, after), kOtherScreen) << "the click did not change the screen";
+    EXPECT_LT(MeanDifference(after, afterHeadless), kSameScreen);
     CloseApp();
 }
 
