@@ -96,7 +96,23 @@ protected:
         ASSERT_GT(app_, 0);
         window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
         ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
+        AwaitFirstFrame();
         Settle();
+    }
+
+    // A window shows before its first frame is drawn (a sanitizer build on a loaded machine takes
+    // seconds for it): waits, bounded, until the window holds more than one colour.
+    void AwaitFirstFrame() {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kWindowBoundSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Picture picture = ReadPicture(WindowPicture("first-frame.png"));
+            if (!picture.pixels.empty() &&
+                picture.CountNear(picture.pixels.front(), 0) < static_cast<long>(picture.pixels.size()))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        ADD_FAILURE() << "the window drew nothing; the app said:\n" << ReadFile(folder_ / "app.log");
     }
 
     // The rest of the first line of the app's output that starts with `start`, waiting up to
