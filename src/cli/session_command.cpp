@@ -45,6 +45,7 @@ const std::pair<const char*, const char*> kWatched[] = {
     {"runtime.adaptive.recognition_state", "adaptive"},
     {"runtime.adaptive.summary", "adaptive score"},
     {"runtime.adaptive.tutorial_state", "hint"},
+    {"runtime.tutorial.stats_state", "statistics tour"},
     {"runtime.teach.lesson_part", "teach"},
     {"runtime.teach.recognition_state", "teach recording"},
     {"runtime.teach.summary", "teach score"},

@@ -69,6 +69,8 @@ void Tutorial::SuggestTips() {
 void Tutorial::OpeningStats() {
     AdaptiveController::StopSuggestStats();
     Raise(Flags::SUGGESTED_STATS);
+    // The tour's only way in: the first opening of the statistics screen until the tour has ended.
+    if (!Flag(Flags::SHOWN_STATS_TUTORIAL)) SetStats(StatsState::PROGRESS);
 }
 
 void Tutorial::OpeningCustom() {

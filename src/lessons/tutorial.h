@@ -31,6 +31,7 @@ public:
     static void SuggestSettings();
     static void SuggestTips();
 
+    // Also starts the guided tour (PROGRESS) while it has never ended.
     static void OpeningStats();
     static void OpeningCustom();
     static void OpeningSettings();

@@ -18,6 +18,7 @@
 #include "views/reading_direction_view.h"
 #include "views/screen_dimensions_view.h"
 #include "views/state_view.h"
+#include "views/stats_tutorial_view.h"
 #include "views/still_backgrounds.h"
 #include "views/string_view.h"
 #include "views/ui_data_provider_parent.h"
@@ -186,6 +187,11 @@ void RegisterScreenViews(ComponentRegistry& registry) {
     registry.Register<DemoCustomInputView>("DemoCustomInputView")
         .Field("testString", [](DemoCustomInputView& s, const Json& j) { s.testString = v::Text(j); })
         .Field("textSpeed", [](DemoCustomInputView& s, const Json& j) { s.textSpeed = v::Number(j); });
+    registry.Register<StatsTutorialView>("StatsTutorialView")
+        .Field("voicePrintPosition",
+               [](StatsTutorialView& s, const Json& j) { s.voicePrintPosition = v::Number(j); })
+        .Field("tipsPosition", [](StatsTutorialView& s, const Json& j) { s.tipsPosition = v::Number(j); })
+        .Field("tweenSpeed", [](StatsTutorialView& s, const Json& j) { s.tweenSpeed = v::Number(j); });
     RegisterBackgrounds<StillBackgrounds>(registry, "StillBackgrounds");
     RegisterBackgrounds<LiveBackgrounds>(registry, "LiveBackgrounds");
     registry.Register<StillBackgroundsSwitching>("StillBackgroundsSwitching")

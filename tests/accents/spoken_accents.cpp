@@ -1,6 +1,7 @@
 #include "spoken_accents.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include <httplib.h>
@@ -54,6 +55,8 @@ std::vector<float> SpokenAccents::SayPronunciation(const std::string& key) {
 std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,
                                                       const std::vector<float>& samples) {
     httplib::Client client("127.0.0.1", server_->server->Port());
+    // A sanitizer build on a busy machine decodes far slower than the client's 5 s default.
+    client.set_read_timeout(std::chrono::seconds(120));
     const std::string transcript = SRQ::VoiceRecognition::Corvane::GetTranscript(text, true);
     const nlohmann::json create = {{"type", "create-recognizer"},
                                    {"recognizer-type", "speech-verification"},
@@ -70,7 +73,12 @@ std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,
         httplib::Headers typed = headers;
         typed.emplace("event-type", type);
         auto reply = client.Post("/recognize", typed, body, "application/octet-stream");
-        if (!reply || reply->status != 200) throw std::runtime_error("the voice server refused " + type);
+        if (!reply)
+            throw std::runtime_error("no reply from the voice server to " + type + ": " +
+                                     to_string(reply.error()));
+        if (reply->status != 200)
+            throw std::runtime_error("the voice server refused " + type + " (HTTP " +
+                                     std::to_string(reply->status) + ")");
         return reply->body;
     };
     for (std::size_t at = 0; at < samples.size(); at += 5000) {

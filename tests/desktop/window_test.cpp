@@ -35,6 +35,10 @@ constexpr int kLanguageButtonY = 500;
 // Renderers round gradients and glyph edges differently; a different screen differs by far more.
 constexpr double kSameScreen = 3.0;
 constexpr double kOtherScreen = 10.0;
+// A background film's next frame moves a few pixels; a screen still animating moves far more.
+constexpr double kSettled = 0.5;
+// A pressed button changes a small part of the window.
+constexpr double kPressShows = 0.2;
 // The adaptive screen's buttons at 360x640: record, next phrase, statistics.
 constexpr int kRecordX = 180;
 constexpr int kRecordY = 476;
@@ -179,8 +183,40 @@ protected:
         return scored;
     }
 
-    // Time for the screens to start and their animations to play out.
-    static void Settle() { std::this_thread::sleep_for(std::chrono::seconds(3)); }
+    // Waits until the screens have started and their animations played out: two pictures of the
+    // window half a second apart show the same screen. A busy machine draws them late, so the wait is
+    // bounded by the window's own bound, not by a fixed time.
+    void Settle() {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kWindowBoundSeconds);
+        std::filesystem::path last = WindowPicture("settling-0.png");
+        for (int round = 1; std::chrono::steady_clock::now() < deadline; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const auto next = WindowPicture("settling-" + std::to_string(round % 2) + ".png");
+            // A window not drawn into yet is one colour, and stays so while the screens load.
+            const Picture picture = ReadPicture(next);
+            const bool drawn = !picture.pixels.empty() && picture.CountNear(picture.pixels.front(), 2) <
+                                                              static_cast<long>(picture.pixels.size());
+            if (drawn && MeanDifference(last, next) < kSettled) return;
+            last = next;
+        }
+        ADD_FAILURE() << "the window kept changing for " << kWindowBoundSeconds << " s";
+    }
+
+    // The window's picture once it differs from `before` (a press shows), waiting up to the window's
+    // bound for a busy machine to draw it.
+    std::filesystem::path AwaitChangeFrom(const std::filesystem::path& before, const std::string& name) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kWindowBoundSeconds);
+        std::filesystem::path picture = WindowPicture(name);
+        while (MeanDifference(before, picture) <= kPressShows &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            picture = WindowPicture(name);
+        }
+        return picture;
+    }
 
     std::filesystem::path WindowPicture(const std::string& name) {
         int status = 0;
@@ -274,13 +310,13 @@ TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
     OpenApp("ADAPTIVE");
     const auto before = WindowPicture("before.png");
     Mouse("down", kRecordX, kRecordY);
-    const auto held = WindowPicture("held.png");
+    const auto held = AwaitChangeFrom(before, "held.png");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_LT(MeanDifference(held, WindowPicture("still-held.png")), kSameScreen);
     Mouse("up", kRecordX, kRecordY);
     Settle();
     const auto released = WindowPicture("released.png");
-    EXPECT_GT(MeanDifference(before, held), 0.2) << "holding the button did not show";
+    EXPECT_GT(MeanDifference(before, held), kPressShows) << "holding the button did not show";
     EXPECT_LT(MeanDifference(before, released), kSameScreen);
     CloseApp();
 }
@@ -326,8 +362,12 @@ TEST_F(WindowTest, APhraseScoredInTheWindowReachesTheStatistics) {
     for (const nlohmann::json& phoneme : stats.at("voice_print").at("phonemes"))
         practised += phoneme.at("attempts").get<int>() > 0 ? 1 : 0;
     EXPECT_GT(practised, 0) << json;
-    // And the window showed them as the screenshot of that learner does.
-    EXPECT_LT(MeanDifference(statistics, HeadlessPicture("learner.png", "open_stats\n", folder_ / "data")),
+    // And the window showed them as the screenshot of that learner does, on the first page of the
+    // tour that a first opening starts (closing the screen ended it in the learner's data).
+    EXPECT_LT(MeanDifference(statistics,
+                             HeadlessPicture("learner.png",
+                                             "set persist.tutorial.shown_stats_tutorial false\nopen_stats\n",
+                                             folder_ / "data")),
               kSameScreen);
     KeepPicture(statistics, "statistics");
 }

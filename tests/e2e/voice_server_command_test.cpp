@@ -80,6 +80,7 @@ TEST(VoiceServerCommandTest, SigtermDrainsLiveSessionsThenExits) {
     const std::string url = server.Url();
     ASSERT_FALSE(url.empty()) << server.Errors();
     httplib::Client client(url);
+    client.set_read_timeout(std::chrono::seconds(120)); // a sanitizer build decodes slowly
     EXPECT_EQ(client.Get("/health")->status, 200);
     int status = 0;
     const Session live = Create(client, status);

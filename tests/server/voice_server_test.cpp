@@ -1,6 +1,7 @@
 #include "server/voice_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <regex>
 
@@ -42,7 +43,12 @@ protected:
         std::string cookie; // "name=value" as the client sends it back
     };
 
-    static httplib::Client Client() { return httplib::Client("127.0.0.1", server_->Port()); }
+    // Decoding in a sanitizer build on a busy machine can outlast the client's 5 s default.
+    static httplib::Client Client() {
+        httplib::Client client("127.0.0.1", server_->Port());
+        client.set_read_timeout(std::chrono::seconds(120));
+        return client;
+    }
 
     static httplib::Result Api(const nlohmann::json& body, const std::string& cookie = "") {
         httplib::Headers headers = {{"Accept", "text/plain"}};

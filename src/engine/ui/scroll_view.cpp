@@ -1,6 +1,7 @@
 #include "engine/ui/scroll_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/game_object.h"
 #include "engine/ui/panel.h"
@@ -35,11 +36,20 @@ float ScrollView::ContentHeight() const {
 }
 
 void ScrollView::Scroll(float dy) {
+    ScrollTo(Offset() + dy);
+}
+
+float ScrollView::Offset() const {
     Panel* panel = GetPanel();
-    if (panel == nullptr) return;
+    return panel == nullptr ? 0 : panel->ClipOffset().y;
+}
+
+void ScrollView::ScrollTo(float y) {
+    Panel* panel = GetPanel();
+    if (panel == nullptr || std::isnan(y)) return;
     float limit = std::max(0.0f, ContentHeight() - panel->Height());
     Point offset = panel->ClipOffset();
-    offset.y = std::clamp(offset.y + dy, 0.0f, limit);
+    offset.y = std::clamp(y, 0.0f, limit);
     panel->SetClipOffset(offset);
 }
 

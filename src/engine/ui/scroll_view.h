@@ -13,6 +13,10 @@ class ScrollView : public Component {
 public:
     // Moves the content by `dy` layout units (positive: towards the end).
     void Scroll(float dy);
+    // How far the content is moved, in layout units from its top.
+    float Offset() const;
+    // Moves the content to `y` layout units from its top, kept within the content (not a number: stays).
+    void ScrollTo(float y);
     // Back to the top.
     void ResetPosition();
     // 0 at the top, 1 at the bottom.

@@ -72,8 +72,10 @@ void SdlWindowBackend::Open(const WindowOptions& options) {
             height = kDefaultHeight;
         }
     }
+    // Hidden until its renderer exists: trying a hardware renderer may replace the window underneath
+    // (another visual), and a learner would see one window flash and another open.
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 180, 320);
     if (!options.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -85,6 +87,7 @@ void SdlWindowBackend::Open(const WindowOptions& options) {
     }
     if (renderer_ == nullptr)
         throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
+    SDL_ShowWindow(window_);
     Log("Window: " + std::to_string(width) + "x" + std::to_string(height) + " points, renderer " +
         RendererName());
     must_redraw_ = true;
