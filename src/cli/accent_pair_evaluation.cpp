@@ -2,11 +2,8 @@
 
 #include <stdexcept>
 
-#include "accents/accents.h"
-#include "engine/speech_synthesizer.h"
-#include "model/sheet.h"
+#include "cli/catalogue_words.h"
 #include "server/voice_evaluation.h"
-#include "voice/corvane.h"
 #include "voice/espeak_phonemes.h"
 #include "voice/lexicon.h"
 #include "voice/message.h"
@@ -55,40 +52,23 @@ AccentResultType Outcome(const std::string& reply, const std::string& word, cons
 
 PairFigures EvaluateAccentPairs(const std::string& base_url, const MERAK::LQ::Lexicon& lexicon,
                                 const PairSynthesis& synthesis, std::size_t limit, int jobs) {
-    using MERAK::LQ::Accents;
-    struct Entry {
-        std::string accent, word, alternate;
-    };
-    std::vector<Entry> entries;
-    for (const std::string& id : Accents::Ids()) {
-        for (const auto& listed : MERAK::Common::Model::Sheet::Accents::Words(id)) {
-            if (listed.empty()) continue;
-            const auto keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(listed[0], true);
-            if (keys.size() != 1 || !Accents::WordHasAccent(keys[0], id)) continue;
-            entries.push_back({id, keys[0], Accents::GetWordAlternative(keys[0], id)});
-        }
-    }
+    const auto entries = CatalogueWords(lexicon);
     PairFigures figures;
     const std::size_t step = limit == 0 || entries.size() <= limit ? 1 : entries.size() / limit;
     std::vector<Group> groups;
     for (std::size_t i = 0; i < entries.size(); i += step) {
         if (limit != 0 && groups.size() + figures.skipped >= limit) break;
-        const Entry& entry = entries[i];
-        const auto own = lexicon.GetArpPhones(entry.word);
-        const auto alternate = lexicon.GetArpPhones(entry.alternate);
-        const std::string said = MERAK::LQ::EspeakMnemonics(own);
-        const std::string accented = MERAK::LQ::EspeakMnemonics(alternate);
-        if (said.empty() || accented.empty() || own == alternate) {
+        const CatalogueWord& entry = entries[i];
+        if (MERAK::LQ::EspeakMnemonics(entry.own).empty() ||
+            MERAK::LQ::EspeakMnemonics(entry.alternate).empty() || entry.own == entry.alternate) {
             ++figures.skipped;
             continue;
         }
-        Group group{entry.accent, entry.word, KindOf(own, alternate), {}, {}};
+        Group group{entry.accent, entry.word, KindOf(entry.own, entry.alternate), {}, {}};
         for (const std::string& voice : synthesis.voices) {
             for (const int rate : synthesis.words_per_minute) {
-                const engine::SpeechOptions options{voice, rate, 50};
-                auto& speaker = engine::SpeechSynthesizer::Instance();
-                group.correct.push_back(speaker.SpeakPhonemes(said, options).samples);
-                group.accented.push_back(speaker.SpeakPhonemes(accented, options).samples);
+                group.correct.push_back(ReadAloud(entry.own, voice, rate));
+                group.accented.push_back(ReadAloud(entry.alternate, voice, rate));
             }
         }
         groups.push_back(std::move(group));

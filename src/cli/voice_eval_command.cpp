@@ -6,15 +6,13 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "accents/accent_processing.h"
-#include "accents/accents.h"
 #include "cli/accent_pair_evaluation.h"
+#include "cli/catalogue_words.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/safe_file.h"
 #include "engine/speech_synthesizer.h"
-#include "model/tsv.h"
 #include "server/voice_evaluation.h"
 #include "voice/corvane.h"
 #include "voice/lexicon.h"
@@ -101,17 +99,6 @@ void AsAppKeys(std::vector<server::EvaluationRecording>& recordings) {
         recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(JoinKeys(recording.keys), true);
 }
 
-// The accent catalogue and the app's accent detection, as the app starts them.
-void InstallAccentDetection() {
-    for (const char* sheet : {"replacements", "accents"}) {
-        const auto text = engine::Resources::Instance().LoadText(std::string("Generated/") + sheet);
-        if (!text) throw std::runtime_error(std::string("the sheet ") + sheet + " is missing");
-        MERAK::Common::Model::TSV::LoadTSV(std::string("sheet.") + sheet, *text);
-    }
-    MERAK::LQ::Accents::Init();
-    MERAK::LQ::RecordingResult::SetAccentDetector(&MERAK::LQ::AccentProcessing::GetAccentsFromResults);
-}
-
 void PrintPairs(const PairFigures& figures) {
     std::printf("\nminimal pairs: %zu word groups (%zu skipped), %zu pairs\n", figures.groups,
                 figures.skipped, figures.all.pairs);
@@ -143,7 +130,7 @@ nlohmann::ordered_json PairsJson(const PairFigures& figures) {
 int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& common) {
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
     try {
-        InstallAccentDetection();
+        InstallAccentCatalogue();
         const MERAK::LQ::Lexicon& lexicon = MERAK::LQ::Lexicon::Instance();
         std::size_t skipped = 0;
         auto recordings = server::LoadEvaluationFolder(arguments.folder, lexicon, skipped);
@@ -306,6 +293,18 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
         ->check(CLI::Range(0.01, 1000.0))
         ->capture_default_str();
     command->add_option("--accent-margin", scoring.accent_margin, "scoring: added to every trained lead")
+        ->capture_default_str();
+    command
+        ->add_option("--breath-above-quiet", scoring.breath_above_quiet,
+                     "scoring: decibels over the quietest stretch at which a weak h counts as said")
+        ->capture_default_str();
+    command
+        ->add_option("--breath-below-next", scoring.breath_below_next,
+                     "scoring: decibels under the next phone at which a weak h counts as said")
+        ->capture_default_str();
+    command
+        ->add_option("--word-margin", scoring.word_margin,
+                     "scoring: added instead to a lead trained for the pair inside the word")
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }

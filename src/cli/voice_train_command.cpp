@@ -6,12 +6,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/accent_pair_evaluation.h"
+#include "cli/catalogue_words.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -23,6 +30,7 @@
 #include "voice/corvane.h"
 #include "voice/corvane_request.h"
 #include "voice/lexicon.h"
+#include "voice/phoneme_converter.h"
 
 namespace tavimo::cli {
 namespace {
@@ -35,6 +43,9 @@ struct VoiceTrainArguments {
     std::string output = "competitor_offsets.txt";
     int jobs = 4;
     double quantile = 0.95;
+    // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
+    // the minimal pairs, never those that report them.
+    PairSynthesis readers{{"en-us", "en", "en-gb-scotland", "en-gb-x-gbclan"}, {140, 180}};
 };
 
 // The samples as the server receives them from the app's client.
@@ -54,6 +65,90 @@ double Quantile(std::vector<double>& values, double q) {
     return values[at];
 }
 
+// Runs `work(decoder, k)` for every k below `count` on `jobs` threads, each with a decoder of its own;
+// rethrows the first failure.
+void OnDecoders(std::size_t count, int jobs,
+                const std::function<void(server::PhoneDecoder&, std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::string failure;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < jobs; ++t) {
+        workers.emplace_back([&] {
+            try {
+                server::PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+                for (std::size_t k = next++; k < count; k = next++)
+                    work(decoder, k);
+            } catch (const std::exception& error) {
+                std::lock_guard<std::mutex> hold(lock);
+                failure = error.what();
+                next = count;
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as
+// its own phones by every reader and aligned along them; per phone replaced and the sound put in its
+// place, the largest lead that sound reaches over the readings. Returns the words trained.
+std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
+                           const server::AccentVariants& variants, const PairSynthesis& readers, int jobs,
+                           server::CompetitorOffsets& table) {
+    using MERAK::LQ::PhonemeConverter;
+    struct Reading {
+        const CatalogueWord* word;
+        std::vector<float> samples;
+    };
+    const auto catalogue = CatalogueWords(lexicon);
+    std::vector<Reading> readings;
+    for (const CatalogueWord& word : catalogue) {
+        if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
+        for (const std::string& voice : readers.voices) {
+            for (const int rate : readers.words_per_minute) {
+                auto samples = ReadAloud(word.own, voice, rate);
+                if (!samples.empty()) readings.push_back({&word, std::move(samples)});
+            }
+        }
+    }
+    const auto& phones = server::ModelPhones();
+    auto index = [&](const std::string& arpabet) {
+        const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
+        return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
+    };
+    std::map<std::tuple<std::string, int, int>, double> largest;
+    std::mutex lock;
+    OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
+        const CatalogueWord& word = *readings[k].word;
+        std::vector<server::SegmentLeads> found;
+        scorer.Score(decoder, AsReceived(readings[k].samples),
+                     server::ExpectedWords(word.word, lexicon, variants), &found);
+        // Only a reading aligned along the phones it said tells what those phones lead by.
+        if (found.size() != word.own.size()) return;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i].expected != index(word.own[i])) return;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const int other = index(word.alternate[i]);
+            if (other < 0 || other == found[i].expected) continue;
+            const double lead = found[i].leads[static_cast<std::size_t>(other)];
+            if (lead < -1e8) continue;
+            const auto key = std::make_tuple(word.word, found[i].expected, other);
+            const auto seen = largest.find(key);
+            if (seen == largest.end() || seen->second < lead) largest[key] = lead;
+        }
+    });
+    std::set<std::string> words;
+    for (const auto& [key, lead] : largest) {
+        table.SetForWord(std::get<0>(key), std::get<1>(key), std::get<2>(key), lead);
+        words.insert(std::get<0>(key));
+    }
+    return words.size();
+}
+
 int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& common) {
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
     try {
@@ -70,41 +165,23 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         const std::size_t phones = server::ModelPhones().size();
         std::vector<std::vector<double>> leads(phones * phones);
         std::mutex lock;
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> workers;
-        std::string failure;
-        for (int t = 0; t < arguments.jobs; ++t) {
-            workers.emplace_back([&] {
-                try {
-                    server::PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
-                    for (std::size_t k = next++; k < recordings.size(); k = next++) {
-                        std::string transcript;
-                        for (const std::string& key : recordings[k].keys)
-                            transcript += (transcript.empty() ? "" : " ") + key;
-                        const auto words = server::ExpectedWords(
-                            MERAK::SRQ::VoiceRecognition::Corvane::GetTranscript(transcript, true), lexicon,
-                            variants);
-                        std::vector<server::SegmentLeads> found;
-                        scorer.Score(decoder, AsReceived(recordings[k].samples), words, &found);
-                        std::lock_guard<std::mutex> hold(lock);
-                        for (const auto& segment : found) {
-                            for (std::size_t q = 0; q < segment.leads.size(); ++q) {
-                                if (static_cast<int>(q) != segment.expected && segment.leads[q] > -1e8)
-                                    leads[static_cast<std::size_t>(segment.expected) * phones + q].push_back(
-                                        segment.leads[q]);
-                            }
-                        }
-                    }
-                } catch (const std::exception& error) {
-                    std::lock_guard<std::mutex> hold(lock);
-                    failure = error.what();
-                    next = recordings.size();
+        OnDecoders(recordings.size(), arguments.jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
+            std::string transcript;
+            for (const std::string& key : recordings[k].keys)
+                transcript += (transcript.empty() ? "" : " ") + key;
+            const auto words = server::ExpectedWords(
+                MERAK::SRQ::VoiceRecognition::Corvane::GetTranscript(transcript, true), lexicon, variants);
+            std::vector<server::SegmentLeads> found;
+            scorer.Score(decoder, AsReceived(recordings[k].samples), words, &found);
+            std::lock_guard<std::mutex> hold(lock);
+            for (const auto& segment : found) {
+                for (std::size_t q = 0; q < segment.leads.size(); ++q) {
+                    if (static_cast<int>(q) != segment.expected && segment.leads[q] > -1e8)
+                        leads[static_cast<std::size_t>(segment.expected) * phones + q].push_back(
+                            segment.leads[q]);
                 }
-            });
-        }
-        for (auto& worker : workers)
-            worker.join();
-        if (!failure.empty()) throw std::runtime_error(failure);
+            }
+        });
         server::CompetitorOffsets table;
         std::size_t trained = 0;
         for (std::size_t e = 0; e < phones; ++e) {
@@ -115,17 +192,33 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                 ++trained;
             }
         }
+        InstallAccentCatalogue();
+        const std::size_t words =
+            TrainWordLeads(scorer, lexicon, variants, arguments.readers, arguments.jobs, table);
+        auto joined = [](const auto& values) {
+            std::string text;
+            for (const auto& value : values) {
+                std::ostringstream item;
+                item << value;
+                text += (text.empty() ? "" : ",") + item.str();
+            }
+            return text;
+        };
         std::ofstream out(arguments.output, std::ios::binary | std::ios::trunc);
         out << "# Competitor offsets: per expected phone and competitor, the lead per frame of the "
                "competitor's\n"
                "# fit that speech saying the expected phone stays under, at quantile "
-            << arguments.quantile << ", over " << recordings.size() << " recordings.\n"
+            << arguments.quantile << ", over " << recordings.size() << " recordings; then per word of the\n"
+            << "# accent catalogue, the largest lead of a sound an accent puts in place of one of its "
+               "phones,\n"
+            << "# over clear readings by eSpeak NG voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
-            << " --quantile " << arguments.quantile << "`.\n"
+            << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
+            << " --word-rates " << joined(arguments.readers.words_per_minute) << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + arguments.output);
-        std::printf("%zu recordings (%zu skipped), %zu pairs trained, written to %s\n", recordings.size(),
-                    skipped, trained, arguments.output.c_str());
+        std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
+                    recordings.size(), skipped, trained, words, arguments.output.c_str());
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-train: ") + error.what());
         return 1;
@@ -150,6 +243,17 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->add_option("--quantile", arguments->quantile,
                      "share of expected phones a competitor's lead stays under")
         ->check(CLI::Range(0.5, 1.0))
+        ->capture_default_str();
+    command
+        ->add_option("--word-voices", arguments->readers.voices,
+                     "eSpeak NG voices that read the accent catalogue's words")
+        ->delimiter(',')
+        ->capture_default_str();
+    command
+        ->add_option("--word-rates", arguments->readers.words_per_minute,
+                     "reading rates of those words, words per minute")
+        ->delimiter(',')
+        ->check(CLI::Range(80, 450))
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/object_tree.h"
 #include "model/globals.h"
+#include "model/vars.h"
 #include "views/app_screens.h"
 
 namespace tavimo::cli {
@@ -84,6 +85,8 @@ int RunWindow(const CommonOptions& common, const WindowArgs& args) {
         backend.Open(window);
         std::string notice = AudioNotice();
         if (!notice.empty()) backend.SetNotice(notice);
+        MERAK::Common::Model::Globals::Instance().Set(MERAK::Common::Model::Vars::Audio::DEVICE_NOTICE,
+                                                      notice);
         int width = 0, height = 0;
         backend.PixelSize(width, height);
         MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);

@@ -140,6 +140,8 @@ struct Vars {
         static constexpr const char* PLAYING = "runtime.audio.playing";
         static constexpr const char* RECORDING_PLAYING = "runtime.audio.recording_playing";
         static constexpr const char* RECORDING_TIME = "runtime.audio.recording_time";
+        // What the window said at start about missing sound devices; the settings keep showing it.
+        static constexpr const char* DEVICE_NOTICE = "runtime.audio.device_notice";
     };
 
     struct Localization {

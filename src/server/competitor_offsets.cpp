@@ -41,6 +41,19 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return fields;
 }
 
+bool IsWordKey(std::string_view word) {
+    return !word.empty() && word.size() <= 64 && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'' || c == '_' || c == '-' ||
+               c == '.';
+    });
+}
+
+std::string Decimal(double value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", value);
+    return number;
+}
+
 } // namespace
 
 CompetitorOffsets::CompetitorOffsets() : leads_(PhoneCount() * PhoneCount()) {}
@@ -61,18 +74,28 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
         auto fault = [&](const std::string& what) {
             return std::runtime_error("competitor offsets, line " + std::to_string(number) + ": " + what);
         };
-        if (fields.size() != 3) throw fault("expected \"EXPECTED OTHER LEAD\"");
-        const int expected = IndexOf(fields[0]);
-        const int other = IndexOf(fields[1]);
+        if (fields.size() != 3 && fields.size() != 4)
+            throw fault("expected \"EXPECTED OTHER LEAD\" or \"WORD EXPECTED OTHER LEAD\"");
+        const std::size_t first = fields.size() - 3;
+        if (first == 1 && !IsWordKey(fields[0])) throw fault("the word is not a word key");
+        const int expected = IndexOf(fields[first]);
+        const int other = IndexOf(fields[first + 1]);
         if (expected < 0 || other < 0) throw fault("unknown phone");
         double lead = 0.0;
+        const std::string_view number_field = fields[first + 2];
         const auto [end_of_number, error] =
-            std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), lead);
-        if (error != std::errc() || end_of_number != fields[2].data() + fields[2].size() ||
+            std::from_chars(number_field.data(), number_field.data() + number_field.size(), lead);
+        if (error != std::errc() || end_of_number != number_field.data() + number_field.size() ||
             !std::isfinite(lead) || std::abs(lead) > kLargestLead)
             throw fault("the lead is not a number within ±10000");
-        if (table.Of(expected, other)) throw fault("the pair is listed twice");
-        table.Set(expected, other, lead);
+        if (first == 1) {
+            if (table.OfWord(fields[0], expected, other))
+                throw fault("the pair is listed twice for the word");
+            table.SetForWord(std::string(fields[0]), expected, other, lead);
+        } else {
+            if (table.Of(expected, other)) throw fault("the pair is listed twice");
+            table.Set(expected, other, lead);
+        }
     }
     return table;
 }
@@ -110,8 +133,24 @@ void CompetitorOffsets::Set(int expected, int other, double lead) {
     leads_.at(static_cast<std::size_t>(expected) * PhoneCount() + static_cast<std::size_t>(other)) = lead;
 }
 
+std::optional<double> CompetitorOffsets::OfWord(std::string_view word, int expected, int other) const {
+    const auto found = words_.find(word);
+    if (found == words_.end()) return std::nullopt;
+    const auto pair = found->second.find({expected, other});
+    if (pair == found->second.end()) return std::nullopt;
+    return pair->second;
+}
+
+void CompetitorOffsets::SetForWord(const std::string& word, int expected, int other, double lead) {
+    if (expected < 0 || other < 0 || static_cast<std::size_t>(expected) >= PhoneCount() ||
+        static_cast<std::size_t>(other) >= PhoneCount())
+        throw std::out_of_range("competitor offsets: no such phone");
+    words_[word][{expected, other}] = lead;
+}
+
 bool CompetitorOffsets::Empty() const {
-    return std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
+    return words_.empty() &&
+           std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
 }
 
 std::string CompetitorOffsets::ToText() const {
@@ -121,9 +160,13 @@ std::string CompetitorOffsets::ToText() const {
         for (std::size_t o = 0; o < phones.size(); ++o) {
             const auto lead = Of(static_cast<int>(e), static_cast<int>(o));
             if (!lead) continue;
-            char number[32];
-            std::snprintf(number, sizeof number, "%.2f", *lead);
-            text += phones[e] + " " + phones[o] + " " + number + "\n";
+            text += phones[e] + " " + phones[o] + " " + Decimal(*lead) + "\n";
+        }
+    }
+    for (const auto& [word, pairs] : words_) {
+        for (const auto& [pair, lead] : pairs) {
+            text += word + " " + phones[static_cast<std::size_t>(pair.first)] + " " +
+                    phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(lead) + "\n";
         }
     }
     return text;

@@ -1,22 +1,27 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavimo::server {
 
 // Per pair of phones, how far the second phone's fit may lead the first's (per frame) in speech that
 // says the first: the point beyond which the second is heard instead. Trained by `tavimo voice-train`
-// on speakers' recordings and shipped as text, one pair a line: "EXPECTED OTHER LEAD" (phones of
-// ModelPhones, the lead a decimal number); empty lines and lines starting with "#" are skipped.
+// and shipped as text, one pair a line: "EXPECTED OTHER LEAD" (phones of ModelPhones, the lead a
+// decimal number), learnt on speakers' recordings, or "WORD EXPECTED OTHER LEAD" for that pair inside
+// one word key, learnt on clear readings of the words the accent catalogue lists; empty lines and lines
+// starting with "#" are skipped.
 class CompetitorOffsets {
 public:
     CompetitorOffsets();
 
-    // Throws std::runtime_error naming the line when a line does not read, names a phone the model lacks,
-    // repeats a pair or gives a lead outside [-10000, 10000].
+    // Throws std::runtime_error naming the line when a line does not read, names a phone the model lacks
+    // or a word key of other than upper-case letters, digits, "'", "_", "-" and ".", repeats a pair (of a
+    // word) or gives a lead outside [-10000, 10000].
     static CompetitorOffsets Parse(std::string_view text);
     // The shipped table, the resource "server/competitor_offsets", read on first success; empty (and
     // logged) while it is missing or does not read. Any thread may call.
@@ -24,12 +29,16 @@ public:
 
     std::optional<double> Of(int expected, int other) const; // indexes into ModelPhones
     void Set(int expected, int other, double lead);
+    // The pair's lead inside `word` (a word key), when the table has one of its own.
+    std::optional<double> OfWord(std::string_view word, int expected, int other) const;
+    void SetForWord(const std::string& word, int expected, int other, double lead);
     bool Empty() const;
-    // The table as Parse reads it, pairs in ModelPhones order.
+    // The table as Parse reads it: pairs in ModelPhones order, then words in key order.
     std::string ToText() const;
 
 private:
     std::vector<std::optional<double>> leads_; // expected * phones + other
+    std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> words_;
 };
 
 } // namespace tavimo::server

@@ -41,6 +41,18 @@ std::vector<ExpectedWord> ExpectedWords(const std::string& transcript, const MER
             if (!word.pronunciations.empty()) {
                 for (const std::string& variant : variants.KeysOf(word.key))
                     add(variant, word.variants);
+                // The sounds a variant has fewer of than the word's own pronunciations.
+                for (const auto& variant : word.variants) {
+                    for (const auto& own : word.pronunciations) {
+                        for (const std::string& phone : own) {
+                            if (std::count(own.begin(), own.end(), phone) >
+                                    std::count(variant.begin(), variant.end(), phone) &&
+                                std::find(word.droppable.begin(), word.droppable.end(), phone) ==
+                                    word.droppable.end())
+                                word.droppable.push_back(phone);
+                        }
+                    }
+                }
                 // Only a sound added needs a path of its own: a dropped one leaves frames that its
                 // competitors explain better, and a replaced one is judged over the frames of the sound
                 // it replaces. (Measured on synthesised pairs: paths for dropped or replaced sounds made

@@ -13,6 +13,9 @@ constexpr int kMsPerFrame = 1000 / PhoneDecoder::kFramesPerSecond;
 // A phone's model has three states without skips, so the alignment cannot make it shorter than this.
 // Phones at that floor are mostly ones the transcript forced into audio that holds no room for them.
 constexpr int kFewestFrames = 3;
+constexpr std::size_t kSamplesPerFrame = 16000 / PhoneDecoder::kFramesPerSecond;
+// The quietest stretch of a recording is found over windows this long (frames).
+constexpr int kQuietFrames = 5;
 // A competitor at the offset of its lead scores 300: log(0.3 / 0.7).
 constexpr double kLogitOfOffered = -0.8472978603872037;
 
@@ -146,6 +149,28 @@ double PassCost(const SenoneScores& scores, const AcousticModel::Senones& senone
         in2 = next2;
     }
     return last - first + 1 >= 3 ? in2 : std::min({in0, in1, in2});
+}
+
+// The mean power of frames [first, last] of the audio in decibels (full scale at about 90); very low
+// when none of them is in the audio.
+double Loudness(std::span<const std::int16_t> audio, int first, int last) {
+    double sum = 0.0;
+    std::size_t count = 0;
+    const std::size_t end = std::min(audio.size(), static_cast<std::size_t>(last + 1) * kSamplesPerFrame);
+    for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)) * kSamplesPerFrame; i < end; ++i) {
+        sum += static_cast<double>(audio[i]) * audio[i];
+        ++count;
+    }
+    return count == 0 ? -1e9 : 10.0 * std::log10(sum / static_cast<double>(count) + 1.0);
+}
+
+// The loudness of the recording's quietest stretch of kQuietFrames; very high when it is shorter.
+double QuietestLoudness(std::span<const std::int16_t> audio) {
+    const int frames = static_cast<int>(audio.size() / kSamplesPerFrame);
+    double quietest = 1e9;
+    for (int t = 0; t + kQuietFrames <= frames; ++t)
+        quietest = std::min(quietest, Loudness(audio, t, t + kQuietFrames - 1));
+    return quietest;
 }
 
 ScoredToken Bracket(const char* token, int at_ms) {
@@ -372,7 +397,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // keeps what the strongest competitor leaves, and the two differ by less than 400). The expected phone
     // is offered exactly while it is judged said: a phone scored 0 must still fail, and one judged said
     // must be found.
-    auto heard = [&](const Fit& f, int expected_index, const std::string& expected, double support) {
+    auto heard = [&](const Fit& f, const std::string& word, int expected_index, const std::string& expected,
+                     double support) {
         std::vector<Candidate> out;
         const bool said = std::lround(1000.0 * support) >= settings_.least_candidate;
         if (f.costs.empty() || expected_index < 0) {
@@ -385,9 +411,12 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         for (std::size_t q = 0; q < f.costs.size(); ++q) {
             if (static_cast<int>(q) == expected_index || f.costs[q] >= 1e29) continue;
             const double lead = (own - f.costs[q]) / f.frames;
+            const auto in_word = offsets_->OfWord(word, expected_index, static_cast<int>(q));
             const double offset =
-                offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
-                settings_.accent_margin;
+                in_word
+                    ? *in_word + settings_.word_margin
+                    : offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
+                          settings_.accent_margin;
             const double share =
                 1.0 / (1.0 + std::exp(-((lead - offset) / settings_.accent_width + kLogitOfOffered)));
             const int score = static_cast<int>(std::lround(1000.0 * share));
@@ -420,6 +449,17 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
     };
 
+    // A breathed h is weak, and the models fit it so loosely that its fit alone calls it not said: in a
+    // word an accent says without its h, that alone would hear the accent in correct speech. Yet
+    // breath is louder than the recording's pauses and far softer than the vowel it leads into, while
+    // the onset of a vowel that the alignment forced into an h (the h was dropped) is nearly as loud
+    // as the vowel itself.
+    const double quietest = QuietestLoudness(audio);
+    auto breathed = [&](const DecodedSegment& segment, const DecodedSegment& next) {
+        const double loudness = Loudness(audio, segment.first_frame, segment.last_frame);
+        return loudness >= quietest + settings_.breath_above_quiet &&
+               loudness <= Loudness(audio, next.first_frame, next.last_frame) - settings_.breath_below_next;
+    };
     for (std::size_t k = 0; k < words.size(); ++k) {
         const AlignedWord& aligned = parse.words[k];
         noise(aligned.gap_before);
@@ -462,15 +502,23 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
             // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
             const double centre = bar + settings_.support_width * std::log(9.0);
-            const double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+            double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+            const double least = settings_.least_candidate / 1000.0;
+            const auto& droppable = words[k].droppable;
+            if (support < least && slots[s].phone == "HH" &&
+                std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
+                s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
+                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]))
+                support = least;
             ScoredToken token{slots[s].phone,
                               0.0,
                               segment.first_frame * kMsPerFrame,
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
             const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
-            token.candidates = heard(fits[s], at == phones.end() ? -1 : static_cast<int>(at - phones.begin()),
-                                     slots[s].phone, support);
+            token.candidates =
+                heard(fits[s], words[k].key, at == phones.end() ? -1 : static_cast<int>(at - phones.begin()),
+                      slots[s].phone, support);
             if (!token.candidates.empty() && token.candidates.front().token == slots[s].phone)
                 token.score = support;
             SortCandidates(token.candidates);

@@ -12,12 +12,14 @@
 namespace tavimo::server {
 
 // One word of the expected transcript with every pronunciation the lexicon gives it, as raw
-// ARPAbet phones (stress digits removed), and the accented ways of saying it that the alignment may
-// take instead. No pronunciation: the word cannot be aligned.
+// ARPAbet phones (stress digits removed), the accented ways of saying it that the alignment may take
+// instead, and the sounds an accented way of saying it leaves out or replaces. No pronunciation: the
+// word cannot be aligned.
 struct ExpectedWord {
     std::string key;
     std::vector<std::vector<std::string>> pronunciations;
     std::vector<std::vector<std::string>> variants;
+    std::vector<std::string> droppable;
 };
 
 struct Candidate {
@@ -56,7 +58,16 @@ struct ScoringSettings {
     double accent_width = 4.0; // slope of a competitor's score around that lead
     // Added to every trained lead: chosen on the tuning voices to keep correct words near 5% flagged.
     double accent_margin = 3.0;
-    // Per pair of phones, that lead as trained (pairs it lacks use accent_offset); none: the shipped table.
+    // Added instead to a lead trained for the pair inside the word (on a few clear readings of it, so
+    // it needs more room than one trained over many speakers).
+    double word_margin = 15.0;
+    // An h its fit calls not said, in a word an accent says without it, is said when its frames are
+    // this much louder than the recording's quietest stretch and this much softer than the phone it
+    // leads into (decibels).
+    double breath_above_quiet = 3.0;
+    double breath_below_next = 10.0;
+    // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
+    // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
 };
 

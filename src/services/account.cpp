@@ -166,6 +166,12 @@ void Account::SignOut() {
 }
 
 void Account::Login() {
+    // Without a site to sign in on, the app's own panel is the only way in; it says so itself when
+    // no authentication address is configured either.
+    if (SiteAction::Address("login").empty()) {
+        Controller::OpenSignIn();
+        return;
+    }
     SiteAction::Open("login");
 }
 

@@ -51,6 +51,8 @@ public:
     // The commands sign_in, sign_out and show_sign_in.
     static void SignIn();
     static void SignOut();
+    // Starts the web sign-in on the site's login page, or, with no site address configured, opens
+    // the app's sign-in panel.
     static void Login();
     static void Logout();
 

@@ -30,10 +30,12 @@ struct Pair {
 // Pairs that the whole pipeline tells apart, at least one of every kind of change.
 constexpr Pair kPairs[] = {
     {"hungry", "es_silent_h", Change::Dropped},      {"hospital", "es_silent_h", Change::Dropped},
-    {"nice", "vi_dropped_final_s", Change::Dropped}, {"book", "pt_added_final_i", Change::Added},
+    {"nice", "vi_dropped_final_s", Change::Dropped}, {"hotel", "es_silent_h", Change::Dropped},
+    {"home", "es_silent_h", Change::Dropped},        {"book", "pt_added_final_i", Change::Added},
     {"school", "es_e_before_s", Change::Added},      {"dog", "pt_added_final_i", Change::Added},
     {"milk", "es_ship_sheep", Change::Vowel},        {"sit", "es_ship_sheep", Change::Vowel},
-    {"very", "zh_v_as_w", Change::Consonant},        {"chocolate", "fr_ch_as_sh", Change::Consonant},
+    {"very", "zh_v_as_w", Change::Consonant},        {"think", "it_th_as_t", Change::Consonant},
+    {"work", "de_w_as_v", Change::Consonant},        {"watch", "fr_ch_as_sh", Change::Consonant},
 };
 
 void LoadShippedSheets() {

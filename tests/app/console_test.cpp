@@ -124,6 +124,22 @@ TEST_F(ConsoleTest, CornerTapsOnTheAccountPageUnlockTheQAModeAndItsLogPage) {
     EXPECT_EQ(out.find("lantern-harbour-42"), std::string::npos) << "the typed password is not logged";
 }
 
+// With neither a site nor an authentication address the Sign-in button still answers: the panel
+// opens, offers no form and says why.
+TEST_F(ConsoleTest, WithoutAccountAddressesSignInOpensThePanelThatSaysItIsNotAvailable) {
+    bool ok = false;
+    std::string out = Run(
+        {"go_to_account_page", "frames 2", "click SignIn", "frames 2", "get runtime.sign_in", "show"}, &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out.rfind("True\n", 0), 0u) << out;
+    EXPECT_NE(out.find("Unavailable [label \"Sign-in is not available in this version.\""), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("UserName"), std::string::npos) << out;
+    out = Run({"click Cancel", "frames 2", "get runtime.sign_in", "close_account_page"}, &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out, "False\n");
+}
+
 TEST_F(ConsoleTest, FingerLinesThatCannotActFail) {
     for (const char* line :
          {"click Nowhere", "tap 10", "tap 10 x", "drag 1 2 3", "drag 1 2 3 -4", "drag 1 2 3 4 5", "wheel 1 2",

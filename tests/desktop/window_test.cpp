@@ -25,6 +25,8 @@ namespace {
 // How long a start-up may take to show its window: a sanitizer build on a busy machine loads the
 // speech model and the screens many times slower than a plain one.
 constexpr double kWindowBoundSeconds = 180;
+// How long quitting may take once the window is closed, on such a machine.
+constexpr double kQuitBoundSeconds = 120;
 constexpr int kWidth = 360;
 constexpr int kHeight = 640;
 // The intro's first screen at 360x640: its "Which language do you speak?" button.
@@ -33,6 +35,9 @@ constexpr int kLanguageButtonY = 500;
 // Renderers round gradients and glyph edges differently; a different screen differs by far more.
 constexpr double kSameScreen = 3.0;
 constexpr double kOtherScreen = 10.0;
+// Seconds after a picture taken just after the window settled by which its start-up note has faded
+// out (the window shows it for 8 s and fades it over 1 s).
+constexpr int kNoticeGoneSeconds = 9;
 // A background film's next frame moves a few pixels; a screen still animating moves far more.
 constexpr double kSettled = 0.5;
 // A pressed button changes a small part of the window.
@@ -52,6 +57,19 @@ void KeepPicture(const std::filesystem::path& picture, const std::string& name) 
     if (folder == nullptr || *folder == '\0' || ::testing::Test::HasFailure()) return;
     std::filesystem::copy_file(picture, std::filesystem::path(folder) / (name + ".png"),
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// The mean difference per colour channel over the lower half of two pictures of one size; a large
+// figure when their sizes differ.
+double LowerHalfDifference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 255;
+    double sum = 0;
+    const std::size_t from = std::size_t(a.height / 2) * a.width;
+    for (std::size_t i = from; i < a.pixels.size(); ++i) {
+        sum += std::abs(a.pixels[i].red - b.pixels[i].red) + std::abs(a.pixels[i].green - b.pixels[i].green) +
+               std::abs(a.pixels[i].blue - b.pixels[i].blue);
+    }
+    return sum / (double(a.pixels.size() - from) * 3);
 }
 
 // The colours the phrase card's prompt is drawn in, from the screen design the app ships.
@@ -98,7 +116,23 @@ protected:
         ASSERT_GT(app_, 0);
         window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
         ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
+        AwaitFirstFrame();
         Settle();
+    }
+
+    // A window shows before its first frame is drawn (a sanitizer build on a loaded machine takes
+    // seconds for it): waits, bounded, until the window holds more than one colour.
+    void AwaitFirstFrame() {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kWindowBoundSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Picture picture = ReadPicture(WindowPicture("first-frame.png"));
+            if (!picture.pixels.empty() &&
+                picture.CountNear(picture.pixels.front(), 0) < static_cast<long>(picture.pixels.size()))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        ADD_FAILURE() << "the window drew nothing; the app said:\n" << ReadFile(folder_ / "app.log");
     }
 
     // The rest of the first line of the app's output that starts with `start`, waiting up to
@@ -208,6 +242,21 @@ protected:
         return out;
     }
 
+    // The window's picture once it draws what `reference` shows (within kSameScreen), retaken while it
+    // does not: a loaded machine may still be drawing a screen when the fixed settling time is up. The
+    // last picture taken when it never does within `boundSeconds`.
+    std::filesystem::path WindowPictureLike(const std::string& name, const std::filesystem::path& reference,
+                                            double boundSeconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+        std::filesystem::path picture = WindowPicture(name);
+        while (MeanDifference(picture, reference) >= kSameScreen &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            picture = WindowPicture(name);
+        }
+        return picture;
+    }
+
     // The mouse's left button goes "down" or "up" at the point.
     void Mouse(const std::string& change, int x, int y) {
         int status = 0;
@@ -238,15 +287,17 @@ protected:
         display_->RunTool({TAVIMO_BINARY, "--data-dir", learner.string(), "screenshot", "--size",
                            std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script",
                            (folder_ / (name + ".script")).string(), out.string()},
-                          status, 120);
+                          status, kWindowBoundSeconds);
         EXPECT_EQ(status, 0);
         return out;
     }
 
-    // Closing the window quits the app, which saves and ends on its own.
+    // Closing the window quits the app, which saves and ends on its own (in well under a second in a
+    // plain build; a sanitizer build checks for leaks on the way out). The bound only keeps a hanging
+    // app from hanging the test.
     void CloseApp() {
         ASSERT_TRUE(display_->CloseWindow(window_));
-        EXPECT_EQ(display_->WaitFor(app_, 30), 0) << ReadFile(folder_ / "app.log");
+        EXPECT_EQ(display_->WaitFor(app_, kQuitBoundSeconds), 0) << ReadFile(folder_ / "app.log");
     }
 
     TempFolder folder_;
@@ -257,15 +308,17 @@ protected:
 
 TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
     OpenApp();
-    const auto first = WindowPicture("first.png");
-    EXPECT_LT(MeanDifference(first, HeadlessPicture("first-headless.png", "")), kSameScreen);
+    const auto firstHeadless = HeadlessPicture("first-headless.png", "");
+    const auto first = WindowPictureLike("first.png", firstHeadless);
+    EXPECT_LT(MeanDifference(first, firstHeadless), kSameScreen);
 
     Click(kLanguageButtonX, kLanguageButtonY);
-    const auto after = WindowPicture("after.png");
-    EXPECT_GT(MeanDifference(first, after), kOtherScreen) << "the click did not change the screen";
     const std::string tap =
         "tap " + std::to_string(kLanguageButtonX) + " " + std::to_string(kLanguageButtonY) + "\n";
-    EXPECT_LT(MeanDifference(after, HeadlessPicture("after-headless.png", tap)), kSameScreen);
+    const auto afterHeadless = HeadlessPicture("after-headless.png", tap);
+    const auto after = WindowPictureLike("after.png", afterHeadless);
+    EXPECT_GT(MeanDifference(first, after), kOtherScreen) << "the click did not change the screen";
+    EXPECT_LT(MeanDifference(after, afterHeadless), kSameScreen);
     CloseApp();
 }
 
@@ -397,14 +450,21 @@ TEST_F(WindowTest, TheMicrophoneChosenInTheSettingsIsKeptAndOpensInTheNextRun) {
     EXPECT_EQ(log.find("Microphone:"), std::string::npos) << "the chosen device did not open:\n" << log;
 }
 
-TEST_F(WindowTest, WithoutSoundDevicesSaysSoAndKeepsWorking) {
+TEST_F(WindowTest, WithoutSoundDevicesSaysSoAtTheTopForAWhileAndKeepsWorking) {
     display_->SetAudioDriver("no-such-driver");
     OpenApp();
     const auto first = WindowPicture("first.png");
-    // The notice covers the bottom of the window; the rest is the screen as usual.
-    EXPECT_GT(MeanDifference(first, HeadlessPicture("first-headless.png", "")), 0.5);
+    const auto headless = HeadlessPicture("first-headless.png", "");
+    // The note lies over the top of the window; the lower half, with the intro's buttons, is the
+    // screen as usual.
+    EXPECT_GT(MeanDifference(first, headless), 0.5);
+    EXPECT_LT(LowerHalfDifference(ReadPicture(first), ReadPicture(headless)), kSameScreen);
+    // Once it has been there long enough to read, it fades and hides nothing at all.
+    std::this_thread::sleep_for(std::chrono::seconds(kNoticeGoneSeconds));
+    const auto later = WindowPicture("later.png");
+    EXPECT_LT(MeanDifference(later, headless), kSameScreen);
     Click(kLanguageButtonX, kLanguageButtonY);
-    EXPECT_GT(MeanDifference(first, WindowPicture("after.png")), kOtherScreen);
+    EXPECT_GT(MeanDifference(later, WindowPicture("after.png")), kOtherScreen);
     CloseApp();
     const std::string log = ReadFile(folder_ / "app.log");
     EXPECT_NE(log.find("no sound output"), std::string::npos) << log;
@@ -433,7 +493,8 @@ TEST_F(WindowTest, RemembersTheSizeTheLearnerLeftItAt) {
     app_ =
         display_->Launch(TAVIMO_BINARY, {"--data-dir", (folder_ / "data").string()}, folder_ / "again.log");
     window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
-    ASSERT_FALSE(window_.empty());
+    ASSERT_FALSE(window_.empty()) << "no window in the second run; the app said:\n"
+                                  << ReadFile(folder_ / "again.log");
     const std::string geometry = display_->RunTool({"xdotool", "getwindowgeometry", window_}, status);
     EXPECT_NE(geometry.find("400x700"), std::string::npos) << geometry;
     CloseApp();

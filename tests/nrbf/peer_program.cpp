@@ -1,27 +1,22 @@
 #include "peer_program.h"
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "support/child_process.h"
 #include "support/test_folders.h"
 
 namespace tavimo::test {
 namespace {
 
+// The peer's standard output and error together, as it wrote them for a person to read.
 std::string Run(const std::string& verb, const std::filesystem::path& folder, int* status) {
 #ifdef TAVIMO_MONO
-    const std::string command = std::string("'") + TAVIMO_MONO + "' '" + TAVIMO_NRBF_PEER + "' " + verb +
-                                " '" + folder.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot start the peer");
-    std::string output;
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, read);
-    *status = pclose(pipe);
-    return output;
+    // The bound only keeps a hanging runtime from hanging the tests; a cold start takes seconds.
+    const ProgramRun run = RunProgram(TAVIMO_MONO, {TAVIMO_NRBF_PEER, verb, folder.string()}, 600.0);
+    if (run.status == -1 && !run.timedOut) throw std::runtime_error("cannot start the peer");
+    *status = run.status;
+    return run.out + run.err;
 #else
     (void)verb;
     (void)folder;

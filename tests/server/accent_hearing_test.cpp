@@ -2,15 +2,21 @@
 // may take, and the trained competitor offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "engine/resources.h"
+#include "engine/speech_synthesizer.h"
 #include "server/accent_variants.h"
 #include "server/competitor_offsets.h"
 #include "server/expected_words.h"
 #include "server/phone_decoder.h"
 #include "server/utterance_scorer.h"
 #include "support/test_folders.h"
+#include "voice/espeak_phonemes.h"
 #include "voice/lexicon.h"
 
 namespace tavimo::server {
@@ -19,9 +25,12 @@ namespace {
 const MERAK::LQ::Lexicon& SmallLexicon() {
     static const MERAK::LQ::Lexicon lexicon("BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
+                                            "HOTEL  HH OW0 T EH1 L\n"
+                                            "HOTEL_NO_H  OW0 T EH1 L\n"
                                             "HOUSE  HH AW1 S\n"
                                             "HOUSE_NO_H  AW S\n"
                                             "HOUSE_S_Z  HH AW Z\n"
+
                                             "ORPHAN_X  AA R\n");
     return lexicon;
 }
@@ -46,6 +55,9 @@ TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
     EXPECT_EQ(words[0].pronunciations, (std::vector<std::vector<std::string>>{{"HH", "AW", "S"}}));
     EXPECT_TRUE(words[0].variants.empty()); // dropped and replaced sounds stay on the word's own path
     EXPECT_EQ(words[1].variants, (std::vector<std::vector<std::string>>{{"B", "UH", "K", "IY"}}));
+    // What an accent leaves out or replaces, whether or not it has a path.
+    EXPECT_EQ(words[0].droppable, (std::vector<std::string>{"HH", "S"}));
+    EXPECT_TRUE(words[1].droppable.empty());
 
     ScoringSettings settings;
     settings.variant_probability = 0.25;
@@ -68,13 +80,76 @@ TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
     EXPECT_DOUBLE_EQ(first, 0.25);
 }
 
+// eSpeak NG reading ARPAbet phones, as the server receives it.
+std::vector<std::int16_t> Read(const std::vector<std::string>& phones, const char* voice, int rate) {
+    const auto speech = engine::SpeechSynthesizer::Instance().SpeakPhonemes(
+        MERAK::LQ::EspeakMnemonics(phones), {voice, rate, 50});
+    std::vector<std::int16_t> pcm;
+    for (const float sample : speech.samples)
+        pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)));
+    return pcm;
+}
+
+// The word's first phone in a token stream of one word.
+const ScoredToken& FirstPhone(const std::vector<ScoredToken>& tokens) {
+    const auto opening =
+        std::find_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "<s>"; });
+    if (opening == tokens.end() || opening + 1 == tokens.end())
+        throw std::runtime_error("no word in the tokens");
+    return *(opening + 1);
+}
+
+bool Offered(const ScoredToken& token, const std::string& phone) {
+    return std::any_of(token.candidates.begin(), token.candidates.end(),
+                       [&](const Candidate& c) { return c.token == phone; });
+}
+
+// Synthesised h is breath so weak that its fit alone calls it not said, which made correct words look
+// like the dropped-h accent; its loudness between the pauses and the vowel tells it from a vowel onset
+// forced into the h's place.
+TEST(AccentHearingTest, AWeakHIsHeardByItsLoudnessAndADroppedOneIsNot) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("HOTEL", SmallLexicon(), AccentVariants(SmallLexicon()));
+    ScoringSettings deaf;
+    deaf.breath_below_next = 1e9;
+    const UtteranceScorer hearing, fit_only(deaf);
+    int needed_loudness = 0;
+    for (const char* voice : {"en-us", "en"}) {
+        for (const int rate : {140, 180}) {
+            const auto said = Read({"HH", "OW0", "T", "EH1", "L"}, voice, rate);
+            const auto dropped = Read({"OW0", "T", "EH1", "L"}, voice, rate);
+            const ScoredToken heard = FirstPhone(hearing.Score(decoder, said, words));
+            ASSERT_EQ(heard.token, "HH");
+            EXPECT_TRUE(Offered(heard, "HH")) << voice << " " << rate;
+            EXPECT_GT(heard.score, 0.0);
+            needed_loudness += !Offered(FirstPhone(fit_only.Score(decoder, said, words)), "HH");
+            EXPECT_FALSE(Offered(FirstPhone(hearing.Score(decoder, dropped, words)), "HH"))
+                << voice << " " << rate;
+        }
+    }
+    // The readings are ones where fit alone misses the h.
+    EXPECT_GT(needed_loudness, 0);
+}
+
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
-    const auto table = CompetitorOffsets::Parse("# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\n");
+    const auto table = CompetitorOffsets::Parse(
+        "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
+        "SEVEN V F 1\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
     EXPECT_FALSE(table.Of(-1, 0).has_value());
-    EXPECT_EQ(table.ToText(), "IH IY 45.05\nS K -18.50\n");
+    // A pair inside a word stands apart from the pair everywhere else.
+    EXPECT_EQ(table.OfWord("SEVEN", Phone("V"), Phone("B")), 32.1);
+    EXPECT_FALSE(table.Of(Phone("V"), Phone("B")).has_value());
+    EXPECT_FALSE(table.OfWord("SEVEN", Phone("B"), Phone("V")).has_value());
+    EXPECT_FALSE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
+    EXPECT_FALSE(table.OfWord("SEVEN", -1, 0).has_value());
+    EXPECT_EQ(table.ToText(),
+              "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -86,13 +161,18 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
     };
     const Case cases[] = {
         {"IH IY\n", "line 1: expected"},
-        {"IH IY 1 2\n", "line 1: expected"},
+        {"IH IY 1 2 3\n", "line 1: expected"},
         {"# ok\nIH QQ 1\n", "line 2: unknown phone"},
         {"IH IY 1x\n", "line 1: the lead"},
         {"IH IY nan\n", "line 1: the lead"},
         {"IH IY 1e400\n", "line 1: the lead"},
         {"IH IY 20000\n", "line 1: the lead"},
         {"IH IY 1\nIH IY 2\n", "line 2: the pair is listed twice"},
+        {"SEVEN V B 1\nSEVEN V B 2\n", "line 2: the pair is listed twice for the word"},
+        {"seven V B 1\n", "line 1: the word is not a word key"},
+        {"SEV#EN V B 1\n", "line 1: the word is not a word key"},
+        {"SEVEN V QQ 1\n", "line 1: unknown phone"},
+        {"SEVEN V B 1 2\n", "line 1: expected"},
     };
     for (const Case& c : cases) {
         try {
@@ -111,6 +191,8 @@ TEST(AccentHearingTest, TheShippedOffsetsRead) {
     // Speech that says IH often fits IY too; the table must have learnt that much.
     ASSERT_TRUE(table.Of(Phone("IH"), Phone("IY")).has_value());
     EXPECT_GT(*table.Of(Phone("IH"), Phone("IY")), 0.0);
+    // And the catalogue's words that an accent says with a sound replaced have leads of their own.
+    EXPECT_TRUE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
 }
 
 } // namespace

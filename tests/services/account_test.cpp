@@ -70,7 +70,10 @@ protected:
 TEST_F(AccountTest, CredentialSignInStoresTheSessionAndSendsTheFormInOrder) {
     server.On("/auth",
               LoopbackServer::Reply{200, R"({"status":"success","session":"sess-123","message":"ok"})"});
-    Globals::Instance().Set("runtime.sign_in", true);
+    Globals::Instance().Set("runtime.sign_in", false);
+    Account::Login(); // no site address: the app's own panel takes the credentials
+    EXPECT_TRUE(Globals::Instance().Get<bool>("runtime.sign_in"));
+    EXPECT_TRUE(Globals::Instance().Get<bool>(Account::AVAILABLE));
     SignInAs("ana", "p&ss word");
     EXPECT_EQ(UI(), Account::UIState::CHECKING);
     ASSERT_TRUE(RunUntil([&] { return Settled(); }));
@@ -194,6 +197,9 @@ TEST_F(AccountTest, WithoutAnAuthenticationAddressNothingIsSent) {
     Globals::Instance().Set("env.authenticate_url", "");
     Account::Init();
     EXPECT_FALSE(Globals::Instance().Get<bool>(Account::AVAILABLE));
+    Globals::Instance().Set("runtime.sign_in", false);
+    Account::Login(); // the panel opens to say that sign-in is not available
+    EXPECT_TRUE(Globals::Instance().Get<bool>("runtime.sign_in"));
     SignInAs("ana", "secret");
     RunFrames(5);
     EXPECT_TRUE(server.Requests().empty());
@@ -271,7 +277,9 @@ TEST_F(AccountTest, SignOutForgetsTheTokenAndOpensTheLogoutPageThroughTheAppsOpe
     EXPECT_TRUE(opened.empty());
 
     Globals::Instance().Set("env.site_action_url", "https://example.org/account?lang=en");
-    Account::Login();
+    Globals::Instance().Set("runtime.sign_in", false);
+    Account::Login(); // a site to sign in on: the web sign-in, not the panel
+    EXPECT_FALSE(Globals::Instance().Get<bool>("runtime.sign_in"));
     Globals::Instance().Set("env.site_action_url", "https://example.org/account");
     Account::SignOut();
     NativeUrlHandler::SetOpener(nullptr);

@@ -130,6 +130,25 @@ TEST_F(ExperimentsTest, AForcedVariantWinsAndAFixedExperimentKeepsItsSegment) {
     EXPECT_EQ(ExperimentHelper::ActiveABTests()[0].second, "red");
 }
 
+TEST_F(ExperimentsTest, ForcedIdsWithSeparatorsReadBackWhole) {
+    const ExperimentHelper::Segments ids = {
+        {"colour", "red"},   {"ab-test", "v.2"},   {"v1.2-beta", "x-y.z"}, {"100%", "%2D"},
+        {"-lead", "trail."}, {"a%2Eb", "50% off"}, {"é-ü", "日本.語"},
+    };
+    ExperimentHelper::clearForcedSegments();
+    for (const auto& [experiment, variant] : ids)
+        ExperimentHelper::forceABTestSegment(experiment, variant);
+    auto& preferences = tavimo::engine::PreferenceStore::Instance();
+    EXPECT_EQ(ExperimentHelper::FromSegmentText(preferences.GetString(ExperimentHelper::FORCED_ABTESTS)),
+              ids);
+
+    // Lists stored before ids were escaped, with a lone "%" or a dot in the variant, read as they did.
+    EXPECT_EQ(
+        ExperimentHelper::FromSegmentText("-colour.blue-speed.v.2-pct.100%-odd.%4"),
+        (ExperimentHelper::Segments{{"colour", "blue"}, {"speed", "v.2"}, {"pct", "100%"}, {"odd", "%4"}}));
+    ExperimentHelper::clearForcedSegments();
+}
+
 class ExperimentDownloadTest : public ExperimentsTest {
 protected:
     void Serve(LoopbackServer& store) {

@@ -72,6 +72,8 @@ TEST(NoAddressesConfigured, AScriptedSessionOfEveryServiceStaysOnThisMachine) {
     EXPECT_EQ(Globals::Instance().Get<std::string>("deeplinks.transient.absg"),
               "custom_input_demo%20%3A%20directions");
     EXPECT_EQ(Globals::Instance().Get<std::string>(Account::TOKEN), "");
+    EXPECT_TRUE(Globals::Instance().Get<bool>("runtime.sign_in")) << "show_sign_in opens the panel";
+    EXPECT_FALSE(Globals::Instance().Get<bool>(Account::AVAILABLE));
     app.Quit();
     EXPECT_EQ(tavimo::test::OutsideConnectionAttempts(), 0);
 }

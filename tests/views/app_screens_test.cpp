@@ -157,10 +157,12 @@ TEST_F(AppScreensTest, ABusyRingTurnsOnlyWhileTheAppWaits) {
     const Case cases[] = {
         {"ADAPTIVE", "NONE", "", "runtime.adaptive.recognition_state", "PROCESSING_FRESH", "FRESH"},
         {"ADAPTIVE", "TRANSLATION", "", "runtime.lesson_translation.state", "PROCESSING", "READY"},
+        {"CUSTOM_PRACTICE", "NONE", "", "pronunciation.RECORDING_STATE", "processing", "idle"},
         {"ACCOUNT", "NONE", "runtime.sign_in", "runtime.account.state", "TRYING_CREDENTIALS", "NONE"},
         {"ACCOUNT", "NONE", "", "runtime.account.ui_state", "CHECKING", "SIGN_IN_REQUIRED"},
     };
     auto& g = Globals::Instance();
+    g.Set("runtime.account.available", true); // the sign-in form is offered only then
     for (const Case& c : cases) {
         g.Set("runtime.screen", std::string(c.screen));
         g.Set("runtime.overlay", std::string(c.overlay));
@@ -179,6 +181,21 @@ TEST_F(AppScreensTest, ABusyRingTurnsOnlyWhileTheAppWaits) {
         if (*c.panel) g.Set(c.panel, false);
     }
     g.Set("runtime.overlay", std::string("NONE"));
+}
+
+// The window's note about missing sound devices fades out; the settings keep it.
+TEST_F(AppScreensTest, TheSettingsKeepTheSoundDeviceNote) {
+    tavimo::engine::ui::UiRoot& root = BuildAppScreens(tree, 720, 1280);
+    auto& g = Globals::Instance();
+    g.Set("runtime.audio.device_notice", std::string("No sound output: sounds stay silent."));
+    g.Set("runtime.screen", std::string("ADAPTIVE"));
+    g.Set("runtime.show_settings", true);
+    Frames(5);
+    const std::string shown = tavimo::engine::ui::ShownTreeText(*root.Object());
+    EXPECT_NE(shown.find("SoundNotice [label \"No sound output: sounds stay silent.\""), std::string::npos)
+        << shown;
+    g.Set("runtime.show_settings", false);
+    g.Set("runtime.audio.device_notice", std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, AppScreensTest,

@@ -19,7 +19,8 @@ protected:
     void Exec(const std::vector<std::string>& args) override;
 };
 
-// show_sign_in: starts the web sign-in on the site's login page.
+// show_sign_in: starts the web sign-in on the site's login page, or opens the sign-in panel when no
+// site address is configured.
 class ShowSignIn : public Common::Shells::ShellCommand {
 protected:
     void Exec(const std::vector<std::string>& args) override;

@@ -28,6 +28,46 @@ void Put(ExperimentHelper::Segments& segments, const std::string& experiment, co
     segments.emplace_back(experiment, variant);
 }
 
+// Ids go into the segment text with their separators (and the escape mark itself) escaped, so an
+// id holding "-" or "." reads back whole.
+std::string EscapeSegmentId(std::string_view id) {
+    std::string escaped;
+    for (char c : id) {
+        if (c == '%') {
+            escaped += "%25";
+        } else if (c == '-') {
+            escaped += "%2D";
+        } else if (c == '.') {
+            escaped += "%2E";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Only the three escapes the writer makes are undone: any other "%" stays as it is, so a list
+// written before ids were escaped reads as it did then.
+std::string UnescapeSegmentId(std::string_view text) {
+    std::string id;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            std::string_view code = text.substr(i + 1, 2);
+            char decoded = 0;
+            if (code == "25") decoded = '%';
+            if (code == "2D" || code == "2d") decoded = '-';
+            if (code == "2E" || code == "2e") decoded = '.';
+            if (decoded != 0) {
+                id += decoded;
+                i += 2;
+                continue;
+            }
+        }
+        id += text[i];
+    }
+    return id;
+}
+
 std::optional<Model::variantsVO> VariantWithId(const Model::ABTestVO& test, const std::string& id) {
     for (const Model::variantsVO& variant : test.variants) {
         if (variant.id == id) return variant;
@@ -132,7 +172,7 @@ void ExperimentHelper::clearForcedSegments() {
 std::string ExperimentHelper::ToSegmentText(const Segments& segments) {
     std::string text;
     for (const auto& [experiment, variant] : segments)
-        text += "-" + experiment + "." + variant;
+        text += "-" + EscapeSegmentId(experiment) + "." + EscapeSegmentId(variant);
     return text;
 }
 
@@ -145,7 +185,8 @@ ExperimentHelper::Segments ExperimentHelper::FromSegmentText(std::string_view te
         start = end + 1;
         std::size_t dot = piece.find('.');
         if (piece.empty() || dot == std::string_view::npos) continue;
-        Put(segments, TsvSections::Trim(piece.substr(0, dot)), TsvSections::Trim(piece.substr(dot + 1)));
+        Put(segments, UnescapeSegmentId(TsvSections::Trim(piece.substr(0, dot))),
+            UnescapeSegmentId(TsvSections::Trim(piece.substr(dot + 1))));
     }
     return segments;
 }

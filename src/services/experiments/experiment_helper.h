@@ -37,7 +37,8 @@ public:
     static std::uint64_t Hash(std::string_view userID);
 
     // "-exp.var-exp2.var2" and back (pieces split at "-", then at "."; both parts trimmed; a later
-    // entry for an experiment wins).
+    // entry for an experiment wins). Within an id "%", "-" and "." are written "%25", "%2D" and
+    // "%2E"; reading undoes only those, so lists stored before ids were escaped read as before.
     static std::string ToSegmentText(const Segments& segments);
     static Segments FromSegmentText(std::string_view text);
 

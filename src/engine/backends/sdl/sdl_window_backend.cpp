@@ -283,32 +283,48 @@ void SdlWindowBackend::Present(FrameLoop&) {
         painter_ = std::make_unique<ui::UiRenderer>(renderer_, root->Scale());
     }
     root->Render(*painter_);
-    if (!notice_.empty()) DrawNotice(*root);
+    if (!notice_.empty()) {
+        // A fading note changes every frame although the screens do not.
+        if (DrawNotice(*root))
+            must_redraw_ = true;
+        else
+            notice_.clear();
+    }
     SDL_RenderPresent(renderer_);
     ++frames_drawn_;
 }
 
 void SdlWindowBackend::SetNotice(std::string text) {
     notice_ = std::move(text);
+    notice_drawn_ = false;
     must_redraw_ = true;
 }
 
-void SdlWindowBackend::DrawNotice(const ui::UiRoot& root) {
+bool SdlWindowBackend::DrawNotice(const ui::UiRoot& root) {
+    // The time to read it starts when it first shows, however long start-up took to draw.
+    if (!notice_drawn_) {
+        notice_drawn_ = true;
+        notice_since_ = std::chrono::steady_clock::now();
+    }
+    const double shown =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - notice_since_).count();
+    const float opacity =
+        shown <= kNoticeSeconds ? 1.0f : float(1.0 - (shown - kNoticeSeconds) / kNoticeFadeSeconds);
+    if (opacity <= 0) return false;
     constexpr int kSize = 40;
     constexpr float kMargin = 30;
     const float width = root.ScreenWidth() / root.Scale();
-    const float height = root.ScreenHeight() / root.Scale();
     ui::LayoutSettings settings;
     settings.maxWidth = width - 2 * kMargin;
     settings.align = ui::HorizontalAlign::Center;
     const ui::TextBlock block = ui::LayOutText(
         DecodeUtf8(notice_), settings, ui::FontLibrary::Instance().Measurer(kSize, ui::FontWeight::Regular));
-    const float top = height - block.height - 2 * kMargin;
-    painter_->FillRect({0, top, width, block.height + 2 * kMargin}, {0.1f, 0.1f, 0.1f, 0.85f});
+    painter_->FillRect({0, 0, width, block.height + 2 * kMargin}, {0.1f, 0.1f, 0.1f, 0.85f * opacity});
     for (const ui::PlacedGlyph& glyph : block.glyphs) {
         painter_->DrawGlyph(glyph.codepoint, kSize, ui::FontWeight::Regular, kMargin + glyph.box.x,
-                            top + kMargin + glyph.baseline, {1, 1, 1, 1});
+                            kMargin + glyph.baseline, {1, 1, 1, opacity});
     }
+    return true;
 }
 
 void SdlWindowBackend::WaitForNextFrame(FrameLoop& loop) {

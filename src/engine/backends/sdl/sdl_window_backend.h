@@ -57,9 +57,13 @@ public:
     void Present(FrameLoop& loop) override;
     void WaitForNextFrame(FrameLoop& loop) override;
 
-    // A line shown over the bottom of the window for the rest of the run (a missing sound device,
-    // say); empty hides it.
+    // A note shown at the top of the window (a missing sound device, say) for kNoticeSeconds from
+    // when it is first drawn, then faded out over kNoticeFadeSeconds, so that it hides no control
+    // for longer than it takes to read; empty hides it at once. Whoever must keep it reachable shows
+    // it elsewhere too.
     void SetNotice(std::string text);
+    static constexpr double kNoticeSeconds = 8.0;
+    static constexpr double kNoticeFadeSeconds = 1.0;
 
     // Draws every frame, changed or not (the measure against which the change check is weighed).
     void SetAlwaysRedraw(bool always) { always_redraw_ = always; }
@@ -78,12 +82,15 @@ private:
     // Window points to renderer pixels (they differ on high-DPI screens).
     float PixelsPerPoint() const;
     void RememberSize();
-    void DrawNotice(const ui::UiRoot& root);
+    // Draws the note with the opacity it has now; false once it has faded out.
+    bool DrawNotice(const ui::UiRoot& root);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<ui::UiRenderer> painter_;
     std::string notice_;
+    std::chrono::steady_clock::time_point notice_since_{};
+    bool notice_drawn_ = false;
     std::uint64_t last_signature_ = 0;
     bool must_redraw_ = true;
     bool always_redraw_ = false;
