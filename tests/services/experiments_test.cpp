@@ -186,6 +186,27 @@ TEST_F(ExperimentDownloadTest, DownloadsApplyAndAreCachedForTheNextOfflineStart)
     EXPECT_EQ(Cell("configs.search_phrases.value"), "50");
 }
 
+// A missing patch is an error in the log, except the placeholder variance experiment's, which has none.
+TEST_F(ExperimentDownloadTest, OnlyTheVarianceExperimentsMissingPatchGoesUnreported) {
+    LoopbackServer store;
+    Serve(store);
+    store.On("/cust/desk/remote.tsv",
+             LoopbackServer::Reply{200,
+                                   "[experiments]\nid\tcanUpdate\nmock\tTrue\n[variants]\nid\tid@["
+                                   "experiments]\tweight\tvalue\nvariance_12\tmock\t1\tv\n",
+                                   "text/tab-separated-values"});
+    RefreshFromLink();
+    ASSERT_FALSE(store.Requests("/cust/desk/mock_variance_12_patch.tsv").empty()) << AllLog();
+    EXPECT_TRUE(LogLinesWith("We are unable to load the patch file: " +
+                             store.Url("/cust/desk/mock_variance_12_patch.tsv"))
+                    .empty())
+        << AllLog();
+    EXPECT_FALSE(LogLinesWith("We are unable to load the patch file: " +
+                              store.Url("/cust/desk/english_language_patch.tsv"))
+                     .empty())
+        << AllLog();
+}
+
 // Holds a handler of the store until opened; opens at the latest when it goes, before the store.
 class Gate {
 public:

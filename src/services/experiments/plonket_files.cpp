@@ -59,10 +59,11 @@ PlonketFiles::Fetch PlonketFiles::Load(const PlonketSettings& settings, const st
     }
     std::string address = settings.OfflineOnly ? std::string() : Address(settings, remoteName);
     if (address.empty()) return fetch;
-    fetch.failureMessage_ = failureMessage + address;
+    if (!failureMessage.empty()) fetch.failureMessage_ = failureMessage + address;
     engine::Log(logPrefix + address);
     if (!engine::IsWebAddress(address) || (!IsHttps(address) && !ServiceHttp::IsLoopback(address))) {
-        engine::LogError(fetch.failureMessage_ + " (only https addresses are fetched)");
+        if (!fetch.failureMessage_.empty())
+            engine::LogError(fetch.failureMessage_ + " (only https addresses are fetched)");
         fetch.settled_ = fetch.Recover();
         return fetch;
     }
@@ -103,7 +104,7 @@ std::optional<std::string> PlonketFiles::Fetch::Settle(engine::HttpReply reply) 
         return std::move(reply.body);
     }
     if (reply.Ok() && reply.status != 200 && error.empty()) error = "HTTP " + std::to_string(reply.status);
-    engine::LogError(failureMessage_ + " due to " + error);
+    if (!failureMessage_.empty()) engine::LogError(failureMessage_ + " due to " + error);
     return Recover();
 }
 

@@ -58,7 +58,7 @@ public:
 
     // `remoteName` is the file's name in the store and the cache ("x_patch.tsv"), `shippedName` its
     // resource name inside PathForLocalFiles ("x_patch"). `logPrefix` and `failureMessage` give the
-    // log lines of a download and of its failure.
+    // log lines of a download and of its failure; an empty `failureMessage` logs no failure.
     static Fetch Load(const PlonketSettings& settings, const std::string& remoteName,
                       const std::string& shippedName, Check check, const std::string& logPrefix,
                       const std::string& failureMessage, Wait wait);

@@ -47,9 +47,13 @@ PlonketFiles::Fetch StaticDataHelper::Load(const PlonketSettings& settings, cons
         if (fault && error) *error = *fault;
         return !fault;
     };
-    return PlonketFiles::Load(
-        settings, fileName, fileName.substr(0, fileName.size() - 4), std::move(check),
-        "StaticDataHelper.parse, loading remotely: ", "We are unable to load the patch file: ", wait);
+    // The store's placeholder variance experiment has no patch files: missing them is expected, so it
+    // is not logged as an error.
+    const bool missExpected =
+        PlonketFiles::Address(settings, fileName).find("mock_variance_12_") != std::string::npos;
+    return PlonketFiles::Load(settings, fileName, fileName.substr(0, fileName.size() - 4), std::move(check),
+                              "StaticDataHelper.parse, loading remotely: ",
+                              missExpected ? "" : "We are unable to load the patch file: ", wait);
 }
 
 void StaticDataHelper::Merge(const std::string& fileName, std::string_view text) {
