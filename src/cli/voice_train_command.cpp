@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -38,6 +39,22 @@ namespace {
 // Pairs seen fewer times than this keep the default lead: a high quantile of a handful says nothing.
 constexpr std::size_t kFewestSegments = 30;
 
+// Where the lead of the sound an accent puts in place of one of a word's phones is heard instead: over
+// readings of the word and of its alternate, both aligned along the word's own phones.
+struct WordLeadRule {
+    // Where the lead sits between the two readings around the best cut (0: on the correct one's).
+    double gap_share = 0.5;
+    // How many accented readings missed a correct one flagged is worth.
+    double flag_weight = 3.0;
+    // Added to the word's readings' largest lead where no cut does better than none.
+    double margin = 15.0;
+    // Vowels replaced keep the lead of the pair over speakers: voices differ most in their vowels.
+    bool vowels_by_pair = false;
+    // A phone an accent drops counts as said from a goodness of its own inside the word, placed the same
+    // way between the word's readings (least goodness) and its alternate's (most), where they part.
+    bool dropped_by_word = true;
+};
+
 struct VoiceTrainArguments {
     std::string folder;
     std::string output = "competitor_offsets.txt";
@@ -46,6 +63,7 @@ struct VoiceTrainArguments {
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
     // the minimal pairs, never those that report them.
     PairSynthesis readers{{"en-us", "en", "en-gb-scotland", "en-gb-x-gbclan"}, {140, 180}};
+    WordLeadRule rule;
 };
 
 // The samples as the server receives them from the app's client.
@@ -91,25 +109,107 @@ void OnDecoders(std::size_t count, int jobs,
     if (!failure.empty()) throw std::runtime_error(failure);
 }
 
-// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as
-// its own phones by every reader and aligned along them; per phone replaced and the sound put in its
-// place, the largest lead that sound reaches over the readings. Returns the words trained.
+// Over the readings of a word (correct) and of its alternate (accented), both aligned along the word's
+// phones: a lead that grows when the accent is said, or a goodness that falls.
+struct Readings {
+    std::vector<double> correct;
+    std::vector<double> accented;
+};
+
+// The value past which a reading counts as accented with the fewest mistakes over `readings`, a
+// correct reading past it weighing `rule.flag_weight` times an accented one short of it: placed
+// `rule.gap_share` of the way across the stretch between the two readings that bound it. None when no
+// value does better than hearing every reading as correct.
+std::optional<double> Split(const Readings& readings, const WordLeadRule& rule) {
+    struct Point {
+        double value;
+        bool accented;
+    };
+    std::vector<Point> points;
+    for (const double value : readings.correct)
+        points.push_back({value, false});
+    for (const double value : readings.accented)
+        points.push_back({value, true});
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
+    // Past every point: every accented reading missed, no correct one flagged.
+    double correct_past = 0.0, accented_short = 0.0;
+    double best_errors = static_cast<double>(readings.accented.size());
+    std::optional<double> best;
+    for (const Point& point : points)
+        correct_past += point.accented ? 0.0 : rule.flag_weight;
+    // Walk the cut from below every point upwards; a cut between two equal values is no cut.
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].accented)
+            accented_short += 1.0;
+        else
+            correct_past -= rule.flag_weight;
+        if (i + 1 == points.size() || points[i + 1].value == points[i].value) continue;
+        const double errors = correct_past + (static_cast<double>(readings.accented.size()) - accented_short);
+        if (errors < best_errors) {
+            best_errors = errors;
+            best = points[i].value + rule.gap_share * (points[i + 1].value - points[i].value);
+        }
+    }
+    return best;
+}
+
+// The places of `own` that `shorter` leaves out, by the longest common subsequence.
+std::vector<std::size_t> DroppedPlaces(const std::vector<std::string>& own,
+                                       const std::vector<std::string>& shorter) {
+    using MERAK::LQ::PhonemeConverter;
+    const std::size_t n = own.size(), m = shorter.size();
+    std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t j = m; j-- > 0;) {
+            common[i][j] = PhonemeConverter::RawArp(own[i]) == PhonemeConverter::RawArp(shorter[j])
+                               ? common[i + 1][j + 1] + 1
+                               : std::max(common[i + 1][j], common[i][j + 1]);
+        }
+    }
+    std::vector<std::size_t> dropped;
+    std::size_t i = 0, j = 0;
+    while (i < n) {
+        if (j < m && PhonemeConverter::RawArp(own[i]) == PhonemeConverter::RawArp(shorter[j])) {
+            ++i;
+            ++j;
+        } else if (j < m && common[i][j + 1] > common[i + 1][j]) {
+            ++j;
+        } else {
+            dropped.push_back(i++);
+        }
+    }
+    return dropped;
+}
+
+bool IsVowel(const std::string& phone) {
+    return !phone.empty() && std::string_view("AEIOU").find(phone.front()) != std::string_view::npos;
+}
+
+// The leads inside the catalogue's words: every word whose alternate replaces or drops sounds of it,
+// read as its own phones and as its alternate's by every reader and aligned along its own; per phone
+// replaced and the sound put in its place, the lead past which that sound is heard, and per phone
+// dropped, the goodness from which it counts as said (see WordLeadRule). Returns the words trained.
 std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
-                           const server::AccentVariants& variants, const PairSynthesis& readers, int jobs,
-                           server::CompetitorOffsets& table) {
+                           const server::AccentVariants& variants, const PairSynthesis& readers,
+                           const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
     using MERAK::LQ::PhonemeConverter;
     struct Reading {
         const CatalogueWord* word;
+        bool accented;
         std::vector<float> samples;
     };
     const auto catalogue = CatalogueWords(lexicon);
     std::vector<Reading> readings;
     for (const CatalogueWord& word : catalogue) {
-        if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
+        const bool replaces = word.own.size() == word.alternate.size() && word.own != word.alternate;
+        const bool drops = rule.dropped_by_word && word.alternate.size() < word.own.size();
+        if (!replaces && !drops) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
-                auto samples = ReadAloud(word.own, voice, rate);
-                if (!samples.empty()) readings.push_back({&word, std::move(samples)});
+                for (const bool accented : {false, true}) {
+                    auto samples = ReadAloud(accented ? word.alternate : word.own, voice, rate);
+                    if (!samples.empty()) readings.push_back({&word, accented, std::move(samples)});
+                }
             }
         }
     }
@@ -118,33 +218,54 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
         return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
     };
-    std::map<std::tuple<std::string, int, int>, double> largest;
+    std::map<std::tuple<std::string, int, int>, Readings> ranges;
+    std::map<std::pair<std::string, int>, Readings> goodness;
     std::mutex lock;
     OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const CatalogueWord& word = *readings[k].word;
         std::vector<server::SegmentLeads> found;
         scorer.Score(decoder, AsReceived(readings[k].samples),
                      server::ExpectedWords(word.word, lexicon, variants), &found);
-        // Only a reading aligned along the phones it said tells what those phones lead by.
+        // Only a reading aligned along the word's own phones tells what its replaced phones lead by.
         if (found.size() != word.own.size()) return;
         for (std::size_t i = 0; i < found.size(); ++i) {
             if (found[i].expected != index(word.own[i])) return;
         }
         std::lock_guard<std::mutex> hold(lock);
+        if (word.alternate.size() < word.own.size()) {
+            for (const std::size_t i : DroppedPlaces(word.own, word.alternate)) {
+                // Negated, so that it grows with the accent like a lead.
+                auto& values = goodness[{word.word, found[i].expected}];
+                (readings[k].accented ? values.accented : values.correct).push_back(-found[i].judged);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int other = index(word.alternate[i]);
             if (other < 0 || other == found[i].expected) continue;
+            if (rule.vowels_by_pair && IsVowel(phones[static_cast<std::size_t>(found[i].expected)])) continue;
             const double lead = found[i].leads[static_cast<std::size_t>(other)];
             if (lead < -1e8) continue;
-            const auto key = std::make_tuple(word.word, found[i].expected, other);
-            const auto seen = largest.find(key);
-            if (seen == largest.end() || seen->second < lead) largest[key] = lead;
+            auto& values = ranges[std::make_tuple(word.word, found[i].expected, other)];
+            (readings[k].accented ? values.accented : values.correct).push_back(lead);
         }
     });
     std::set<std::string> words;
-    for (const auto& [key, lead] : largest) {
+    for (const auto& [key, values] : ranges) {
+        // Without a reading of the word itself there is nothing to place the lead against.
+        if (values.correct.empty()) continue;
+        const auto split = Split(values, rule);
+        const double lead =
+            split ? *split : *std::max_element(values.correct.begin(), values.correct.end()) + rule.margin;
         table.SetForWord(std::get<0>(key), std::get<1>(key), std::get<2>(key), lead);
         words.insert(std::get<0>(key));
+    }
+    // Where no goodness tells the readings with and without the phone apart, the general bar stays.
+    for (const auto& [key, values] : goodness) {
+        const auto split = Split(values, rule);
+        if (!split) continue;
+        table.SetSaidFrom(key.first, key.second, -*split);
+        words.insert(key.first);
     }
     return words.size();
 }
@@ -193,8 +314,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
         }
         InstallAccentCatalogue();
-        const std::size_t words =
-            TrainWordLeads(scorer, lexicon, variants, arguments.readers, arguments.jobs, table);
+        const std::size_t words = TrainWordLeads(scorer, lexicon, variants, arguments.readers, arguments.rule,
+                                                 arguments.jobs, table);
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -209,12 +330,16 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                "competitor's\n"
                "# fit that speech saying the expected phone stays under, at quantile "
             << arguments.quantile << ", over " << recordings.size() << " recordings; then per word of the\n"
-            << "# accent catalogue, the largest lead of a sound an accent puts in place of one of its "
-               "phones,\n"
-            << "# over clear readings by eSpeak NG voices.\n"
+            << "# accent catalogue, the lead past which a sound an accent puts in place of one of its "
+               "phones\n"
+            << "# is heard: between clear readings of the word and of its alternate by eSpeak NG voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
-            << " --word-rates " << joined(arguments.readers.words_per_minute) << "`.\n"
+            << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
+            << arguments.rule.gap_share << " --flag-weight " << arguments.rule.flag_weight
+            << " --word-margin " << arguments.rule.margin
+            << (arguments.rule.vowels_by_pair ? " --vowels-by-pair" : "")
+            << (arguments.rule.dropped_by_word ? "" : " --no-dropped-by-word") << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + arguments.output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -255,6 +380,24 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->delimiter(',')
         ->check(CLI::Range(80, 450))
         ->capture_default_str();
+    command
+        ->add_option("--gap-share", arguments->rule.gap_share,
+                     "where a word's lead sits between its readings' and its alternate's, when they part")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    command
+        ->add_option("--word-margin", arguments->rule.margin,
+                     "added to a word's readings' largest lead when its alternate's do not part from them")
+        ->capture_default_str();
+    command
+        ->add_option("--flag-weight", arguments->rule.flag_weight,
+                     "accented readings missed that one correct reading flagged is worth")
+        ->check(CLI::Range(0.1, 1000.0))
+        ->capture_default_str();
+    command->add_flag("--vowels-by-pair", arguments->rule.vowels_by_pair,
+                      "replaced vowels keep the pair's lead over speakers, not one per word");
+    command->add_flag("!--no-dropped-by-word", arguments->rule.dropped_by_word,
+                      "dropped phones keep the general bar of a said phone, not one per word");
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }
 

@@ -56,11 +56,10 @@ struct ScoringSettings {
     double accent_offset =
         10.0; // lead per frame of another phone's fit over the expected one's, at which it is heard
     double accent_width = 4.0; // slope of a competitor's score around that lead
-    // Added to every trained lead: chosen on the tuning voices to keep correct words near 5% flagged.
+    // Added to every lead trained for a pair over speakers: chosen on the tuning voices to keep correct
+    // words near 5% flagged. A lead trained for the pair inside a word is used as it is: its training
+    // already placed it between the word's readings and its alternate's.
     double accent_margin = 3.0;
-    // Added instead to a lead trained for the pair inside the word (on a few clear readings of it, so
-    // it needs more room than one trained over many speakers).
-    double word_margin = 15.0;
     // An h its fit calls not said, in a word an accent says without it, is said when its frames are
     // this much louder than the recording's quietest stretch and this much softer than the phone it
     // leads into (decibels).
@@ -72,10 +71,12 @@ struct ScoringSettings {
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
-// how far each model phone's fit leads its own over its frames, per frame (indexed as ModelPhones).
+// how far each model phone's fit leads its own over its frames, per frame (indexed as ModelPhones), and
+// the goodness it is judged by.
 struct SegmentLeads {
     int expected = 0; // index into ModelPhones
     std::vector<double> leads;
+    double judged = 0.0;
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own

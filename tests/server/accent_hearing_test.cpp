@@ -30,6 +30,8 @@ const MERAK::LQ::Lexicon& SmallLexicon() {
                                             "HOUSE  HH AW1 S\n"
                                             "HOUSE_NO_H  AW S\n"
                                             "HOUSE_S_Z  HH AW Z\n"
+                                            "WALK  W AO1 K\n"
+                                            "WALK_W_V  V AO1 K\n"
 
                                             "ORPHAN_X  AA R\n");
     return lexicon;
@@ -134,10 +136,34 @@ TEST(AccentHearingTest, AWeakHIsHeardByItsLoudnessAndADroppedOneIsNot) {
     EXPECT_GT(needed_loudness, 0);
 }
 
+// A v said where the word has w is often left out of the w by the alignment and given to the pause
+// before the word; the w's candidates must still hear it there, and must not hear a v in a clear w.
+TEST(AccentHearingTest, AReplacedSoundPushedIntoThePauseIsStillHeardAtTheWordsEdge) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("WALK", SmallLexicon(), AccentVariants(SmallLexicon()));
+    ScoringSettings settings;
+    settings.offsets = std::make_shared<CompetitorOffsets>();
+    const UtteranceScorer scorer(settings);
+    auto lead_of_v = [&](const std::vector<std::string>& phones, const char* voice, int rate) {
+        std::vector<SegmentLeads> leads;
+        scorer.Score(decoder, Read(phones, voice, rate), words, &leads);
+        if (leads.empty() || leads.front().expected != Phone("W")) throw std::runtime_error("W not aligned");
+        return leads.front().leads[static_cast<std::size_t>(Phone("V"))];
+    };
+    for (const int rate : {140, 180}) {
+        const double correct = lead_of_v({"W", "AO1", "K"}, "en-gb-scotland", rate);
+        const double accented = lead_of_v({"V", "AO1", "K"}, "en-gb-scotland", rate);
+        EXPECT_GT(accented, correct + 20.0) << rate;
+    }
+}
+
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     const auto table = CompetitorOffsets::Parse(
         "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
-        "SEVEN V F 1\n");
+        "SEVEN V F 1\nHAND D said -70.25\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
@@ -148,8 +174,14 @@ TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     EXPECT_FALSE(table.OfWord("SEVEN", Phone("B"), Phone("V")).has_value());
     EXPECT_FALSE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
     EXPECT_FALSE(table.OfWord("SEVEN", -1, 0).has_value());
-    EXPECT_EQ(table.ToText(),
-              "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n");
+    // The goodness a dropped phone is said from is the word's own, and no pair of phones.
+    EXPECT_EQ(table.SaidFrom("HAND", Phone("D")), -70.25);
+    EXPECT_FALSE(table.SaidFrom("HAND", Phone("N")).has_value());
+    EXPECT_FALSE(table.SaidFrom("SEVEN", Phone("V")).has_value());
+    EXPECT_FALSE(table.OfWord("HAND", Phone("D"), Phone("D")).has_value());
+    EXPECT_FALSE(table.SaidFrom("HAND", -1).has_value());
+    EXPECT_EQ(table.ToText(), "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F "
+                              "1.00\nHAND D said -70.25\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -173,6 +205,11 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
         {"SEV#EN V B 1\n", "line 1: the word is not a word key"},
         {"SEVEN V QQ 1\n", "line 1: unknown phone"},
         {"SEVEN V B 1 2\n", "line 1: expected"},
+        {"HAND D said -70\nHAND D said -60\n", "line 2: the phone is listed twice for the word"},
+        {"HAND QQ said -70\n", "line 1: unknown phone"},
+        {"HAND D said x\n", "line 1: the lead"},
+        {"D said -70\n", "line 1: unknown phone"},
+        {"hand D said -70\n", "line 1: the word is not a word key"},
     };
     for (const Case& c : cases) {
         try {
