@@ -20,6 +20,7 @@
 
 #include "cli/accent_pair_evaluation.h"
 #include "cli/catalogue_words.h"
+#include "cli/reading_split.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -42,16 +43,13 @@ constexpr std::size_t kFewestSegments = 30;
 // Where the lead of the sound an accent puts in place of one of a word's phones is heard instead: over
 // readings of the word and of its alternate, both aligned along the word's own phones.
 struct WordLeadRule {
-    // Where the lead sits between the two readings around the best cut (0: on the correct one's).
-    double gap_share = 0.5;
-    // How many accented readings missed a correct one flagged is worth.
-    double flag_weight = 3.0;
+    SplitRule split;
     // Added to the word's readings' largest lead where no cut does better than none.
     double margin = 15.0;
     // Vowels replaced keep the lead of the pair over speakers: voices differ most in their vowels.
     bool vowels_by_pair = false;
-    // A phone an accent drops counts as said from a goodness of its own inside the word, placed the same
-    // way between the word's readings (least goodness) and its alternate's (most), where they part.
+    // A phone an accent drops counts as said from a goodness of its own inside the word, cut the same
+    // way between the word's readings and its alternate's, where a cut does better than none.
     bool dropped_by_word = true;
 };
 
@@ -107,50 +105,6 @@ void OnDecoders(std::size_t count, int jobs,
     for (auto& worker : workers)
         worker.join();
     if (!failure.empty()) throw std::runtime_error(failure);
-}
-
-// Over the readings of a word (correct) and of its alternate (accented), both aligned along the word's
-// phones: a lead that grows when the accent is said, or a goodness that falls.
-struct Readings {
-    std::vector<double> correct;
-    std::vector<double> accented;
-};
-
-// The value past which a reading counts as accented with the fewest mistakes over `readings`, a
-// correct reading past it weighing `rule.flag_weight` times an accented one short of it: placed
-// `rule.gap_share` of the way across the stretch between the two readings that bound it. None when no
-// value does better than hearing every reading as correct.
-std::optional<double> Split(const Readings& readings, const WordLeadRule& rule) {
-    struct Point {
-        double value;
-        bool accented;
-    };
-    std::vector<Point> points;
-    for (const double value : readings.correct)
-        points.push_back({value, false});
-    for (const double value : readings.accented)
-        points.push_back({value, true});
-    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
-    // Past every point: every accented reading missed, no correct one flagged.
-    double correct_past = 0.0, accented_short = 0.0;
-    double best_errors = static_cast<double>(readings.accented.size());
-    std::optional<double> best;
-    for (const Point& point : points)
-        correct_past += point.accented ? 0.0 : rule.flag_weight;
-    // Walk the cut from below every point upwards; a cut between two equal values is no cut.
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].accented)
-            accented_short += 1.0;
-        else
-            correct_past -= rule.flag_weight;
-        if (i + 1 == points.size() || points[i + 1].value == points[i].value) continue;
-        const double errors = correct_past + (static_cast<double>(readings.accented.size()) - accented_short);
-        if (errors < best_errors) {
-            best_errors = errors;
-            best = points[i].value + rule.gap_share * (points[i + 1].value - points[i].value);
-        }
-    }
-    return best;
 }
 
 // The places of `own` that `shorter` leaves out, by the longest common subsequence.
@@ -254,7 +208,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     for (const auto& [key, values] : ranges) {
         // Without a reading of the word itself there is nothing to place the lead against.
         if (values.correct.empty()) continue;
-        const auto split = Split(values, rule);
+        const auto split = Split(values, rule.split);
         const double lead =
             split ? *split : *std::max_element(values.correct.begin(), values.correct.end()) + rule.margin;
         table.SetForWord(std::get<0>(key), std::get<1>(key), std::get<2>(key), lead);
@@ -262,7 +216,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     }
     // Where no goodness tells the readings with and without the phone apart, the general bar stays.
     for (const auto& [key, values] : goodness) {
-        const auto split = Split(values, rule);
+        const auto split = Split(values, rule.split);
         if (!split) continue;
         table.SetSaidFrom(key.first, key.second, -*split);
         words.insert(key.first);
@@ -332,11 +286,12 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << arguments.quantile << ", over " << recordings.size() << " recordings; then per word of the\n"
             << "# accent catalogue, the lead past which a sound an accent puts in place of one of its "
                "phones\n"
-            << "# is heard: between clear readings of the word and of its alternate by eSpeak NG voices.\n"
+            << "# is heard, and (\"said\") the goodness from which a phone an accent drops counts as said:\n"
+            << "# cut between clear readings of the word and of its alternate by eSpeak NG voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
             << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
-            << arguments.rule.gap_share << " --flag-weight " << arguments.rule.flag_weight
+            << arguments.rule.split.gap_share << " --flag-weight " << arguments.rule.split.flag_weight
             << " --word-margin " << arguments.rule.margin
             << (arguments.rule.vowels_by_pair ? " --vowels-by-pair" : "")
             << (arguments.rule.dropped_by_word ? "" : " --no-dropped-by-word") << "`.\n"
@@ -381,7 +336,7 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->check(CLI::Range(80, 450))
         ->capture_default_str();
     command
-        ->add_option("--gap-share", arguments->rule.gap_share,
+        ->add_option("--gap-share", arguments->rule.split.gap_share,
                      "where a word's lead sits between its readings' and its alternate's, when they part")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
@@ -390,7 +345,7 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "added to a word's readings' largest lead when its alternate's do not part from them")
         ->capture_default_str();
     command
-        ->add_option("--flag-weight", arguments->rule.flag_weight,
+        ->add_option("--flag-weight", arguments->rule.split.flag_weight,
                      "accented readings missed that one correct reading flagged is worth")
         ->check(CLI::Range(0.1, 1000.0))
         ->capture_default_str();
