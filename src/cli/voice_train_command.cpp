@@ -48,9 +48,6 @@ struct WordLeadRule {
     double margin = 15.0;
     // Vowels replaced keep the lead of the pair over speakers: voices differ most in their vowels.
     bool vowels_by_pair = false;
-    // A phone an accent drops counts as said from a goodness of its own inside the word, cut the same
-    // way between the word's readings and its alternate's, where a cut does better than none.
-    bool dropped_by_word = true;
 };
 
 struct VoiceTrainArguments {
@@ -107,42 +104,14 @@ void OnDecoders(std::size_t count, int jobs,
     if (!failure.empty()) throw std::runtime_error(failure);
 }
 
-// The places of `own` that `shorter` leaves out, by the longest common subsequence.
-std::vector<std::size_t> DroppedPlaces(const std::vector<std::string>& own,
-                                       const std::vector<std::string>& shorter) {
-    using MERAK::LQ::PhonemeConverter;
-    const std::size_t n = own.size(), m = shorter.size();
-    std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
-    for (std::size_t i = n; i-- > 0;) {
-        for (std::size_t j = m; j-- > 0;) {
-            common[i][j] = PhonemeConverter::RawArp(own[i]) == PhonemeConverter::RawArp(shorter[j])
-                               ? common[i + 1][j + 1] + 1
-                               : std::max(common[i + 1][j], common[i][j + 1]);
-        }
-    }
-    std::vector<std::size_t> dropped;
-    std::size_t i = 0, j = 0;
-    while (i < n) {
-        if (j < m && PhonemeConverter::RawArp(own[i]) == PhonemeConverter::RawArp(shorter[j])) {
-            ++i;
-            ++j;
-        } else if (j < m && common[i][j + 1] > common[i + 1][j]) {
-            ++j;
-        } else {
-            dropped.push_back(i++);
-        }
-    }
-    return dropped;
-}
-
 bool IsVowel(const std::string& phone) {
     return !phone.empty() && std::string_view("AEIOU").find(phone.front()) != std::string_view::npos;
 }
 
-// The leads inside the catalogue's words: every word whose alternate replaces or drops sounds of it,
-// read as its own phones and as its alternate's by every reader and aligned along its own; per phone
-// replaced and the sound put in its place, the lead past which that sound is heard, and per phone
-// dropped, the goodness from which it counts as said (see WordLeadRule). Returns the words trained.
+// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
+// own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
+// the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
+// words trained.
 std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
                            const server::AccentVariants& variants, const PairSynthesis& readers,
                            const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
@@ -155,9 +124,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     const auto catalogue = CatalogueWords(lexicon);
     std::vector<Reading> readings;
     for (const CatalogueWord& word : catalogue) {
-        const bool replaces = word.own.size() == word.alternate.size() && word.own != word.alternate;
-        const bool drops = rule.dropped_by_word && word.alternate.size() < word.own.size();
-        if (!replaces && !drops) continue;
+        if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
                 for (const bool accented : {false, true}) {
@@ -173,7 +140,6 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
     };
     std::map<std::tuple<std::string, int, int>, Readings> ranges;
-    std::map<std::pair<std::string, int>, Readings> goodness;
     std::mutex lock;
     OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const CatalogueWord& word = *readings[k].word;
@@ -186,14 +152,6 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
             if (found[i].expected != index(word.own[i])) return;
         }
         std::lock_guard<std::mutex> hold(lock);
-        if (word.alternate.size() < word.own.size()) {
-            for (const std::size_t i : DroppedPlaces(word.own, word.alternate)) {
-                // Negated, so that it grows with the accent like a lead.
-                auto& values = goodness[{word.word, found[i].expected}];
-                (readings[k].accented ? values.accented : values.correct).push_back(-found[i].judged);
-            }
-            return;
-        }
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int other = index(word.alternate[i]);
             if (other < 0 || other == found[i].expected) continue;
@@ -213,13 +171,6 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
             split ? *split : *std::max_element(values.correct.begin(), values.correct.end()) + rule.margin;
         table.SetForWord(std::get<0>(key), std::get<1>(key), std::get<2>(key), lead);
         words.insert(std::get<0>(key));
-    }
-    // Where no goodness tells the readings with and without the phone apart, the general bar stays.
-    for (const auto& [key, values] : goodness) {
-        const auto split = Split(values, rule.split);
-        if (!split) continue;
-        table.SetSaidFrom(key.first, key.second, -*split);
-        words.insert(key.first);
     }
     return words.size();
 }
@@ -286,15 +237,14 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << arguments.quantile << ", over " << recordings.size() << " recordings; then per word of the\n"
             << "# accent catalogue, the lead past which a sound an accent puts in place of one of its "
                "phones\n"
-            << "# is heard, and (\"said\") the goodness from which a phone an accent drops counts as said:\n"
-            << "# cut between clear readings of the word and of its alternate by eSpeak NG voices.\n"
+            << "# is heard: cut between clear readings of the word and of its alternate by eSpeak NG "
+               "voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
             << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
             << arguments.rule.split.gap_share << " --flag-weight " << arguments.rule.split.flag_weight
             << " --word-margin " << arguments.rule.margin
-            << (arguments.rule.vowels_by_pair ? " --vowels-by-pair" : "")
-            << (arguments.rule.dropped_by_word ? "" : " --no-dropped-by-word") << "`.\n"
+            << (arguments.rule.vowels_by_pair ? " --vowels-by-pair" : "") << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + arguments.output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -351,8 +301,6 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->capture_default_str();
     command->add_flag("--vowels-by-pair", arguments->rule.vowels_by_pair,
                       "replaced vowels keep the pair's lead over speakers, not one per word");
-    command->add_flag("!--no-dropped-by-word", arguments->rule.dropped_by_word,
-                      "dropped phones keep the general bar of a said phone, not one per word");
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }
 

@@ -16,8 +16,6 @@ namespace tavimo::server {
 namespace {
 
 constexpr double kLargestLead = 10000.0;
-// The third field of a line that gives the goodness from which a phone counts as said in a word.
-constexpr std::string_view kSaid = "said";
 
 std::size_t PhoneCount() {
     return ModelPhones().size();
@@ -77,13 +75,11 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
             return std::runtime_error("competitor offsets, line " + std::to_string(number) + ": " + what);
         };
         if (fields.size() != 3 && fields.size() != 4)
-            throw fault("expected \"EXPECTED OTHER LEAD\", \"WORD EXPECTED OTHER LEAD\" or "
-                        "\"WORD EXPECTED said GOODNESS\"");
+            throw fault("expected \"EXPECTED OTHER LEAD\" or \"WORD EXPECTED OTHER LEAD\"");
         const std::size_t first = fields.size() - 3;
         if (first == 1 && !IsWordKey(fields[0])) throw fault("the word is not a word key");
-        const bool said = first == 1 && fields[2] == kSaid;
         const int expected = IndexOf(fields[first]);
-        const int other = said ? expected : IndexOf(fields[first + 1]);
+        const int other = IndexOf(fields[first + 1]);
         if (expected < 0 || other < 0) throw fault("unknown phone");
         double lead = 0.0;
         const std::string_view number_field = fields[first + 2];
@@ -92,10 +88,7 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
         if (error != std::errc() || end_of_number != number_field.data() + number_field.size() ||
             !std::isfinite(lead) || std::abs(lead) > kLargestLead)
             throw fault("the lead is not a number within ±10000");
-        if (said) {
-            if (table.SaidFrom(fields[0], expected)) throw fault("the phone is listed twice for the word");
-            table.SetSaidFrom(std::string(fields[0]), expected, lead);
-        } else if (first == 1) {
+        if (first == 1) {
             if (table.OfWord(fields[0], expected, other))
                 throw fault("the pair is listed twice for the word");
             table.SetForWord(std::string(fields[0]), expected, other, lead);
@@ -155,22 +148,8 @@ void CompetitorOffsets::SetForWord(const std::string& word, int expected, int ot
     words_[word][{expected, other}] = lead;
 }
 
-std::optional<double> CompetitorOffsets::SaidFrom(std::string_view word, int expected) const {
-    const auto found = said_.find(word);
-    if (found == said_.end()) return std::nullopt;
-    const auto phone = found->second.find(expected);
-    if (phone == found->second.end()) return std::nullopt;
-    return phone->second;
-}
-
-void CompetitorOffsets::SetSaidFrom(const std::string& word, int expected, double goodness) {
-    if (expected < 0 || static_cast<std::size_t>(expected) >= PhoneCount())
-        throw std::out_of_range("competitor offsets: no such phone");
-    said_[word][expected] = goodness;
-}
-
 bool CompetitorOffsets::Empty() const {
-    return words_.empty() && said_.empty() &&
+    return words_.empty() &&
            std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
 }
 
@@ -188,12 +167,6 @@ std::string CompetitorOffsets::ToText() const {
         for (const auto& [pair, lead] : pairs) {
             text += word + " " + phones[static_cast<std::size_t>(pair.first)] + " " +
                     phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(lead) + "\n";
-        }
-    }
-    for (const auto& [word, bars] : said_) {
-        for (const auto& [phone, goodness] : bars) {
-            text += word + " " + phones[static_cast<std::size_t>(phone)] + " " + std::string(kSaid) + " " +
-                    Decimal(goodness) + "\n";
         }
     }
     return text;

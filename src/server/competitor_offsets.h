@@ -13,17 +13,16 @@ namespace tavimo::server {
 // says the first: the point beyond which the second is heard instead. Trained by `tavimo voice-train`
 // and shipped as text, one pair a line: "EXPECTED OTHER LEAD" (phones of ModelPhones, the lead a
 // decimal number), learnt on speakers' recordings, or "WORD EXPECTED OTHER LEAD" for that pair inside
-// one word key, learnt on clear readings of the words the accent catalogue lists (there the lead is the
-// point itself, with no margin to add). A line "WORD EXPECTED said GOODNESS" gives, inside that word,
-// the judged goodness from which the expected phone counts as said, where an accent drops it. Empty
-// lines and lines starting with "#" are skipped.
+// one word key, learnt on clear readings of the words the accent catalogue lists and of their accented
+// alternates (there the lead is the point itself, with no margin to add); empty lines and lines starting
+// with "#" are skipped.
 class CompetitorOffsets {
 public:
     CompetitorOffsets();
 
     // Throws std::runtime_error naming the line when a line does not read, names a phone the model lacks
     // or a word key of other than upper-case letters, digits, "'", "_", "-" and ".", repeats a pair (of a
-    // word) or gives a lead or goodness outside [-10000, 10000].
+    // word) or gives a lead outside [-10000, 10000].
     static CompetitorOffsets Parse(std::string_view text);
     // The shipped table, the resource "server/competitor_offsets", read on first success; empty (and
     // logged) while it is missing or does not read. Any thread may call.
@@ -34,18 +33,13 @@ public:
     // The pair's lead inside `word` (a word key), when the table has one of its own.
     std::optional<double> OfWord(std::string_view word, int expected, int other) const;
     void SetForWord(const std::string& word, int expected, int other, double lead);
-    // The goodness from which `expected` counts as said inside `word`, when the table has one.
-    std::optional<double> SaidFrom(std::string_view word, int expected) const;
-    void SetSaidFrom(const std::string& word, int expected, double goodness);
     bool Empty() const;
-    // The table as Parse reads it: pairs in ModelPhones order, then words in key order, then the
-    // goodness of said phones in word order.
+    // The table as Parse reads it: pairs in ModelPhones order, then words in key order.
     std::string ToText() const;
 
 private:
     std::vector<std::optional<double>> leads_; // expected * phones + other
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> words_;
-    std::map<std::string, std::map<int, double>, std::less<>> said_;
 };
 
 } // namespace tavimo::server

@@ -540,13 +540,10 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         // A short phone's own frames say little; the word's fit steadies the judgement.
         if (word_frames > 0)
             word_goodness = word_goodness / word_frames + settings_.loop_weight * loop_gap(k);
-        auto value_of = [&](std::size_t s) {
-            return (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
-        };
         for (std::size_t s = 0; s < slots.size() && leads != nullptr && !aligned.variant; ++s) {
             const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
             if (heard_fits[s].costs.empty() || expected == phones.end()) continue;
-            SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}, value_of(s)};
+            SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}};
             const double own = heard_fits[s].costs[static_cast<std::size_t>(lead.expected)];
             for (const double cost : heard_fits[s].costs)
                 lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
@@ -554,15 +551,12 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         auto judged = [&](std::size_t s) {
             const DecodedSegment& segment = aligned.phones[static_cast<std::size_t>(slots[s].segment)];
-            const double value = value_of(s);
+            const double value =
+                (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
             const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
             const int expected_index = at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
-            // Where an accent drops the phone, the word's readings with and without it placed the bar.
-            const auto said_from = offsets_->SaidFrom(words[k].key, expected_index);
             const double bar =
-                said_from ? *said_from
-                          : settings_.fail_below +
-                                (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
+                settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
             // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
             const double centre = bar + settings_.support_width * std::log(9.0);
             double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));

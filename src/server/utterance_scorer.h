@@ -71,12 +71,10 @@ struct ScoringSettings {
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
-// how far each model phone's fit leads its own over its frames, per frame (indexed as ModelPhones), and
-// the goodness it is judged by.
+// how far each model phone's fit leads its own over its frames, per frame (indexed as ModelPhones).
 struct SegmentLeads {
     int expected = 0; // index into ModelPhones
     std::vector<double> leads;
-    double judged = 0.0;
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own

@@ -163,7 +163,7 @@ TEST(AccentHearingTest, AReplacedSoundPushedIntoThePauseIsStillHeardAtTheWordsEd
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     const auto table = CompetitorOffsets::Parse(
         "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
-        "SEVEN V F 1\nHAND D said -70.25\n");
+        "SEVEN V F 1\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
@@ -174,14 +174,8 @@ TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     EXPECT_FALSE(table.OfWord("SEVEN", Phone("B"), Phone("V")).has_value());
     EXPECT_FALSE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
     EXPECT_FALSE(table.OfWord("SEVEN", -1, 0).has_value());
-    // The goodness a dropped phone is said from is the word's own, and no pair of phones.
-    EXPECT_EQ(table.SaidFrom("HAND", Phone("D")), -70.25);
-    EXPECT_FALSE(table.SaidFrom("HAND", Phone("N")).has_value());
-    EXPECT_FALSE(table.SaidFrom("SEVEN", Phone("V")).has_value());
-    EXPECT_FALSE(table.OfWord("HAND", Phone("D"), Phone("D")).has_value());
-    EXPECT_FALSE(table.SaidFrom("HAND", -1).has_value());
-    EXPECT_EQ(table.ToText(), "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F "
-                              "1.00\nHAND D said -70.25\n");
+    EXPECT_EQ(table.ToText(),
+              "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -205,11 +199,6 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
         {"SEV#EN V B 1\n", "line 1: the word is not a word key"},
         {"SEVEN V QQ 1\n", "line 1: unknown phone"},
         {"SEVEN V B 1 2\n", "line 1: expected"},
-        {"HAND D said -70\nHAND D said -60\n", "line 2: the phone is listed twice for the word"},
-        {"HAND QQ said -70\n", "line 1: unknown phone"},
-        {"HAND D said x\n", "line 1: the lead"},
-        {"D said -70\n", "line 1: unknown phone"},
-        {"hand D said -70\n", "line 1: the word is not a word key"},
     };
     for (const Case& c : cases) {
         try {
