@@ -43,11 +43,15 @@ constexpr std::size_t kFewestSegments = 30;
 // Where the lead of the sound an accent puts in place of one of a word's phones is heard instead: over
 // readings of the word and of its alternate, both aligned along the word's own phones.
 struct WordLeadRule {
+    // The cut between the readings of the word and of its alternate; chosen on the tuning voices, each
+    // left out in turn.
     SplitRule split;
     // Added to the word's readings' largest lead where no cut does better than none.
     double margin = 15.0;
-    // Vowels replaced keep the lead of the pair over speakers: voices differ most in their vowels.
-    bool vowels_by_pair = false;
+    // Vowels replaced get leads of their own too; by default they keep the lead of the pair over
+    // speakers, since voices differ most in their vowels (on the tuning voices, each left out in turn,
+    // per-word vowel leads flagged 0.11 of correct words against 0.01).
+    bool vowels_by_word = false;
 };
 
 struct VoiceTrainArguments {
@@ -155,7 +159,8 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int other = index(word.alternate[i]);
             if (other < 0 || other == found[i].expected) continue;
-            if (rule.vowels_by_pair && IsVowel(phones[static_cast<std::size_t>(found[i].expected)])) continue;
+            if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(found[i].expected)]))
+                continue;
             const double lead = found[i].leads[static_cast<std::size_t>(other)];
             if (lead < -1e8) continue;
             auto& values = ranges[std::make_tuple(word.word, found[i].expected, other)];
@@ -244,7 +249,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
             << arguments.rule.split.gap_share << " --flag-weight " << arguments.rule.split.flag_weight
             << " --word-margin " << arguments.rule.margin
-            << (arguments.rule.vowels_by_pair ? " --vowels-by-pair" : "") << "`.\n"
+            << (arguments.rule.vowels_by_word ? " --vowels-by-word" : "") << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + arguments.output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -286,21 +291,22 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->check(CLI::Range(80, 450))
         ->capture_default_str();
     command
-        ->add_option("--gap-share", arguments->rule.split.gap_share,
-                     "where a word's lead sits between its readings' and its alternate's, when they part")
+        ->add_option(
+            "--gap-share", arguments->rule.split.gap_share,
+            "where a word's lead sits between the two readings around the best cut (0: on the lower)")
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     command
         ->add_option("--word-margin", arguments->rule.margin,
-                     "added to a word's readings' largest lead when its alternate's do not part from them")
+                     "added to a word's readings' largest lead where no cut does better than none")
         ->capture_default_str();
     command
         ->add_option("--flag-weight", arguments->rule.split.flag_weight,
                      "accented readings missed that one correct reading flagged is worth")
         ->check(CLI::Range(0.1, 1000.0))
         ->capture_default_str();
-    command->add_flag("--vowels-by-pair", arguments->rule.vowels_by_pair,
-                      "replaced vowels keep the pair's lead over speakers, not one per word");
+    command->add_flag("--vowels-by-word", arguments->rule.vowels_by_word,
+                      "replaced vowels get leads of their own in each word, not the pair's over speakers");
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }
 
