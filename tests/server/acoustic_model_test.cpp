@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@ struct Definition {
     std::vector<TreeNode> tree;
     std::vector<std::int32_t> sequence_of; // per model phone
     std::vector<std::int32_t> matrix_of;   // per model phone
+    std::vector<std::uint8_t> base_of;     // per context phone, after the base phones
     std::int32_t matrices = 0;
     std::vector<Senones> sequences;
     std::int32_t senones = 0;
@@ -68,7 +70,10 @@ struct Definition {
         for (std::size_t p = 0; p < sequence_of.size(); ++p) {
             put(sequence_of[p]);
             put(matrix_of[p]);
-            out.append(4, '\0');
+            const std::size_t context = p - std::min(p, names.size());
+            const char attributes[4] = {0, p < names.size() ? '\0' : static_cast<char>(base_of.at(context)),
+                                        0, 0};
+            out.append(attributes, 4);
         }
         put(sequence_values);
         for (const Senones& sequence : sequences)
@@ -94,6 +99,7 @@ Definition TinyDefinition() {
     };
     d.sequence_of = {0, 1, 2, 3, 4, 5};
     d.matrix_of = {0, 1, 2, 1, 2, 1};
+    d.base_of = {kAa, kB, kAa};
     d.matrices = 3;
     for (int p = 0; p < 6; ++p)
         d.sequences.push_back({3 * p, 3 * p + 1, 3 * p + 2});
@@ -121,6 +127,9 @@ TEST(AcousticModelTest, FindsPhonesAndTheirModelsInContext) {
     EXPECT_EQ(model.InContext(kSil, kSil, kSil), model.CiSenones(kSil));
     EXPECT_THROW(model.InContext(kAa, 3, kSil), std::out_of_range);
     EXPECT_THROW(model.CiSenones(-1), std::out_of_range);
+    EXPECT_EQ(model.SenoneBasePhone(2), kSil);
+    EXPECT_EQ(model.SenoneBasePhone(10), kAa);
+    EXPECT_EQ(model.SenoneBasePhone(13), kB);
 }
 
 TEST(AcousticModelTest, RefusesEveryCutAndEveryInconsistency) {
@@ -137,6 +146,8 @@ TEST(AcousticModelTest, RefusesEveryCutAndEveryInconsistency) {
         {"version", [](Definition& d) { d.version = 2; }},
         {"senone id past the senones", [](Definition& d) { d.sequences[4][1] = 18; }},
         {"negative senone id", [](Definition& d) { d.sequences[0][0] = -1; }},
+        {"senone no phone uses", [](Definition& d) { d.senones = 19; }},
+        {"context phone of a missing base phone", [](Definition& d) { d.base_of[1] = 3; }},
         {"tree node pointing past the tree", [](Definition& d) { d.tree[7].down = 13; }},
         {"tree range whose end overflows",
          [](Definition& d) { d.tree[4].down = std::numeric_limits<std::int32_t>::max(); }},
