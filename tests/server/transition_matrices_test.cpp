@@ -53,8 +53,7 @@ TEST(TransitionMatricesTest, RefusesEveryCutAndEveryInconsistency) {
     const std::string whole = Matrices().Bytes();
     // Cut anywhere before the values end; the checksum alone may go.
     for (std::size_t size = 0; size + 4 < whole.size(); ++size)
-        EXPECT_THROW(TransitionMatrices::Parse(whole.substr(0, size)), std::runtime_error)
-            << "cut at " << size;
+        EXPECT_THROW(TransitionMatrices::Parse(whole.substr(0, size)), std::runtime_error) << "cut at " << size;
 
     struct Fault {
         const char* name;
