@@ -1,6 +1,7 @@
 #include "server/tied_mixture_scorer.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -73,25 +74,45 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
         }
     }
 
-    senone_codebook_.resize(static_cast<std::size_t>(senones_));
-    for (int senone = 0; senone < senones_; ++senone)
-        senone_codebook_[static_cast<std::size_t>(senone)] =
-            static_cast<std::uint8_t>(phones.SenoneBasePhone(senone));
+    // Senones by codebook, each run padded to whole vectors: every senone of a codebook combines the
+    // same Gaussians, so their weights of one density lie side by side and load as vectors.
     const std::size_t senones = static_cast<std::size_t>(senones_);
-    weights_.resize(model.weights.values.size());
-    for (std::size_t stream = 0; stream < streams; ++stream)
-        for (std::size_t density = 0; density < densities; ++density)
-            for (std::size_t senone = 0; senone < senones; ++senone)
-                weights_[(senone * streams + stream) * densities + density] =
-                    model.weights.values[(stream * densities + density) * senones + senone];
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(codebooks_));
+    for (int senone = 0; senone < senones_; ++senone)
+        members[static_cast<std::size_t>(phones.SenoneBasePhone(senone))].push_back(senone);
+    std::size_t place = 0;
+    for (const std::vector<int>& run : members) {
+        const std::size_t padded = (run.size() + kLanes - 1) / kLanes * kLanes;
+        groups_.push_back({place, run.size(), padded, weights_.size()});
+        weights_.resize(weights_.size() + streams * densities * padded, 0);
+        for (std::size_t stream = 0; stream < streams; ++stream)
+            for (std::size_t density = 0; density < densities; ++density)
+                for (std::size_t k = 0; k < run.size(); ++k)
+                    weights_[groups_.back().weights + (stream * densities + density) * padded + k] =
+                        model.weights.values[(stream * densities + density) * senones +
+                                             static_cast<std::size_t>(run[k])];
+        grouped_senones_.insert(grouped_senones_.end(), run.begin(), run.end());
+        grouped_senones_.resize(place + padded, -1);
+        place += padded;
+    }
 
+    // The table falls from its first entry to 0 as the terms draw apart, so its entry at a distance
+    // is the number of steps that lie beyond it: a few comparisons that vectorise, where a table
+    // look-up does not.
     const LogMath coarse = MakeLogMath(log_base, kScoreShift, true);
     const logadd_t* table = LOGMATH_TABLE(coarse.get());
     if (table->width != 1) throw std::runtime_error("the 8-bit log-add table is wider than a byte");
     const auto* entries = static_cast<const std::uint8_t*>(table->table);
-    // Terms further apart than the table reaches add nothing: its last entry stays 0 for them.
-    log_add_.assign(static_cast<std::size_t>(table->table_size) + 1, 0);
-    std::copy(entries, entries + table->table_size, log_add_.begin());
+    if (table->table_size == 0 || entries[0] > kLogAddSteps)
+        throw std::runtime_error("the 8-bit log-add table climbs higher than its steps");
+    log_add_steps_.fill(0);
+    for (std::uint32_t distance = 0; distance < table->table_size; ++distance) {
+        if (distance > 0 && entries[distance] > entries[distance - 1])
+            throw std::runtime_error("the 8-bit log-add table does not fall steadily");
+        for (int step = 0; step < entries[distance]; ++step)
+            log_add_steps_[static_cast<std::size_t>(step)] = static_cast<std::int16_t>(distance + 1);
+    }
+    if (entries[table->table_size - 1] != 0) throw std::runtime_error("the 8-bit log-add table never ends");
 }
 
 void TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const {
@@ -118,6 +139,45 @@ void TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* fe
     }
 }
 
+void TiedMixtureScorer::CombineMixtures(const std::vector<Best>& best, const std::vector<int>& normalised,
+                                        std::int16_t* totals) const {
+    const std::size_t streams = stream_lengths_.size();
+    const std::size_t densities = static_cast<std::size_t>(densities_);
+    const std::array<std::int16_t, kLogAddSteps> steps = log_add_steps_;
+    constexpr auto kBest = static_cast<std::size_t>(kBestGaussians);
+    for (std::size_t codebook = 0; codebook < groups_.size(); ++codebook) {
+        const Group& group = groups_[codebook];
+        std::int16_t* __restrict total = totals + group.first;
+        std::fill_n(total, group.padded, 0);
+        for (std::size_t stream = 0; stream < streams; ++stream) {
+            const std::size_t list = (codebook * streams + stream) * kBest;
+            std::array<const std::uint8_t*, kBest> weight;
+            std::array<std::int16_t, kBest> score;
+            for (std::size_t j = 0; j < kBest; ++j) {
+                weight[j] = &weights_[group.weights + (stream * densities +
+                                                       static_cast<std::size_t>(best[list + j].density)) *
+                                                          group.padded];
+                score[j] = static_cast<std::int16_t>(normalised[list + j]);
+            }
+            // Negated logs, added in the order of the Gaussians: the smaller term is the larger chance,
+            // raised by the table's share of the other.
+            for (std::size_t k = 0; k < group.padded; ++k) {
+                std::int16_t sum = static_cast<std::int16_t>(weight[0][k] + score[0]);
+                for (std::size_t j = 1; j < kBest; ++j) {
+                    const auto term = static_cast<std::int16_t>(weight[j][k] + score[j]);
+                    const std::int16_t low = std::min(sum, term);
+                    const auto apart = static_cast<std::int16_t>(std::max(sum, term) - low);
+                    std::int16_t gain = 0;
+                    for (std::size_t step = 0; step < kLogAddSteps; ++step)
+                        gain = static_cast<std::int16_t>(gain + (apart < steps[step]));
+                    sum = static_cast<std::int16_t>(low - gain);
+                }
+                total[k] = static_cast<std::int16_t>(total[k] + sum);
+            }
+        }
+    }
+}
+
 SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frames) const {
     if (frames < 0 ||
         features.size() != static_cast<std::size_t>(frames) * static_cast<std::size_t>(frame_length_))
@@ -131,7 +191,9 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
         for (int i = 0; i < kBestGaussians; ++i)
             best[list * kBestGaussians + static_cast<std::size_t>(i)] = {i, INT_MIN};
     std::vector<int> normalised(best.size());
+    std::vector<std::int16_t> totals(grouped_senones_.size());
     std::vector<float> gaussians(static_cast<std::size_t>(densities_));
+    std::vector<int> candidates(static_cast<std::size_t>(densities_));
     std::vector<std::int16_t> scores(static_cast<std::size_t>(frames) * static_cast<std::size_t>(senones_));
 
     for (int frame = 0; frame < frames; ++frame) {
@@ -154,9 +216,18 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
                 // ...then every other density whose exact score reaches the worst one's truncated score
                 // goes in, ahead of those it equals once truncated too. Equal scores in another order
                 // would log-add to another sum.
+                // Most densities fall short of the worst kept one, which only rises: those that reach
+                // it now are gathered first (without a branch to mispredict), then go in order.
+                float worst = static_cast<float>(top[kBestGaussians - 1].score);
+                int reaching = 0;
                 for (int density = 0; density < densities_; ++density) {
+                    candidates[static_cast<std::size_t>(reaching)] = density;
+                    reaching += gaussians[static_cast<std::size_t>(density)] >= worst;
+                }
+                for (int c = 0; c < reaching; ++c) {
+                    const int density = candidates[static_cast<std::size_t>(c)];
                     const float score = gaussians[static_cast<std::size_t>(density)];
-                    if (score < static_cast<float>(top[kBestGaussians - 1].score)) continue;
+                    if (score < worst) continue;
                     if (std::any_of(top, top + kBestGaussians,
                                     [density](const Best& b) { return b.density == density; }))
                         continue;
@@ -164,6 +235,7 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
                     for (; at >= 0 && static_cast<int>(score) >= top[at].score; --at)
                         top[at + 1] = top[at];
                     top[at + 1] = {density, static_cast<int>(score)};
+                    worst = static_cast<float>(top[kBestGaussians - 1].score);
                 }
             }
         }
@@ -183,31 +255,15 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
         }
 
         std::int16_t* out = &scores[static_cast<std::size_t>(frame) * static_cast<std::size_t>(senones_)];
+        CombineMixtures(best, normalised, totals.data());
         int best_senone = INT_MAX;
-        for (std::size_t senone = 0; senone < static_cast<std::size_t>(senones_); ++senone) {
-            const std::size_t codebook = senone_codebook_[senone];
-            int total = 0;
-            for (std::size_t stream = 0; stream < streams; ++stream) {
-                const std::uint8_t* weight =
-                    &weights_[(senone * streams + stream) * static_cast<std::size_t>(densities_)];
-                const std::size_t list = (codebook * streams + stream) * kBestGaussians;
-                int sum = 0;
-                for (std::size_t i = list; i < list + kBestGaussians; ++i) {
-                    const int term = weight[best[i].density] + normalised[i];
-                    if (i == list) {
-                        sum = term;
-                    } else {
-                        // Negated logs: the smaller is the larger chance, raised by the table's share of the
-                        // other.
-                        const auto apart =
-                            std::min(static_cast<std::size_t>(std::abs(sum - term)), log_add_.size() - 1);
-                        sum = std::min(sum, term) - log_add_[apart];
-                    }
-                }
-                total += sum;
+        for (std::size_t codebook = 0; codebook < groups_.size(); ++codebook) {
+            const Group& group = groups_[codebook];
+            for (std::size_t k = 0; k < group.count; ++k) {
+                const std::int16_t total = totals[group.first + k];
+                out[grouped_senones_[group.first + k]] = total;
+                best_senone = std::min<int>(best_senone, total);
             }
-            best_senone = std::min(best_senone, total);
-            out[senone] = static_cast<std::int16_t>(total);
         }
         for (std::size_t senone = 0; senone < static_cast<std::size_t>(senones_); ++senone)
             out[senone] = static_cast<std::int16_t>(out[senone] - best_senone);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,7 +42,12 @@ private:
         int density;
         int score;
     };
+    static constexpr std::size_t kLanes = 16;
+    static constexpr std::size_t kLogAddSteps = 8;
     void ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const;
+    // Each senone's score over all streams, at its place among the codebooks' runs.
+    void CombineMixtures(const std::vector<Best>& best, const std::vector<int>& normalised,
+                         std::int16_t* totals) const;
 
     int codebooks_ = 0;
     int densities_ = 0;
@@ -52,9 +59,19 @@ private:
     std::vector<float> means_;
     std::vector<float> precisions_;
     std::vector<float> determinants_; // [codebook][stream][density]
-    std::vector<std::uint8_t> senone_codebook_;
-    std::vector<std::uint8_t> weights_; // [senone][stream][density]
-    std::vector<std::uint8_t> log_add_; // the 8-bit log-add table, by the distance of the two terms
+    // Senones by codebook: each codebook's run starts at `first` among the places and is padded to
+    // whole vectors; its weights start at `weights`, [stream][density][place in the run].
+    struct Group {
+        std::size_t first;
+        std::size_t count;
+        std::size_t padded;
+        std::size_t weights;
+    };
+    std::vector<Group> groups_;        // per codebook
+    std::vector<int> grouped_senones_; // the senone at each place, -1 in the padding
+    std::vector<std::uint8_t> weights_;
+    // The 8-bit log-add table as steps: its entry at a distance is the number of steps beyond it.
+    std::array<std::int16_t, kLogAddSteps> log_add_steps_{};
 };
 
 } // namespace tavimo::server

@@ -3,32 +3,29 @@
 #include <stdexcept>
 #include <string>
 
-#include <pocketsphinx.h>
 #include <sphinxbase/fsg_model.h>
-
-#include "support/test_folders.h"
 
 namespace tavimo::server::test {
 
-Hearing HearWithPocketSphinx(const std::filesystem::path& model_folder, std::span<const std::int16_t> audio) {
-    const tavimo::test::TempFolder folder;
+PocketSphinxListener::PocketSphinxListener(const std::filesystem::path& model_folder) {
     std::string dictionary;
     for (const std::string& phone : ModelPhones())
         dictionary += phone + " " + phone + "\n";
-    tavimo::test::WriteFile(folder / "phones.dict", dictionary);
-    std::filesystem::create_directory(folder / "scores");
+    tavimo::test::WriteFile(folder_ / "phones.dict", dictionary);
+    std::filesystem::create_directory(folder_ / "scores");
     const std::filesystem::path hmm = model_folder / "en-us";
+    senones_ = AcousticModel::Load(hmm / "mdef").SenoneCount();
     cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", (folder / "phones.dict").c_str(),
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", (folder_ / "phones.dict").c_str(),
                     "-beam", "1e-20", "-wbeam", "1e-10", "-pbeam", "1e-20", "-lw", "1.0", "-fsgusefiller",
                     "no", "-bestpath", "no", "-topn", "4", "-remove_silence", "no", "-compallsen", "yes",
-                    "-senlogdir", (folder / "scores").c_str(), nullptr);
+                    "-senlogdir", (folder_ / "scores").c_str(), nullptr);
     if (config == nullptr) throw std::runtime_error("no reference configuration");
-    ps_decoder_t* decoder = ps_init(config);
+    decoder_ = ps_init(config);
     cmd_ln_free_r(config);
-    if (decoder == nullptr) throw std::runtime_error("no reference decoder");
+    if (decoder_ == nullptr) throw std::runtime_error("no reference decoder");
 
-    logmath_t* math = ps_get_logmath(decoder);
+    logmath_t* math = ps_get_logmath(decoder_);
     const PhoneGrammar loop = FreeLoop();
     fsg_model_t* fsg = fsg_model_init("free", math, 1.0, loop.states);
     fsg->start_state = loop.start;
@@ -36,19 +33,28 @@ Hearing HearWithPocketSphinx(const std::filesystem::path& model_folder, std::spa
     for (const PhoneGrammar::Arc& arc : loop.arcs)
         fsg_model_trans_add(fsg, arc.from, arc.to, logmath_log(math, arc.probability),
                             fsg_model_word_add(fsg, arc.word.c_str()));
-    ps_set_fsg(decoder, "free", fsg);
+    const bool set = ps_set_fsg(decoder_, "free", fsg) >= 0 && ps_set_search(decoder_, "free") >= 0;
     fsg_model_free(fsg);
-    ps_set_search(decoder, "free");
+    if (!set) {
+        ps_free(decoder_);
+        throw std::runtime_error("the reference decoder refused the free loop");
+    }
+}
 
+PocketSphinxListener::~PocketSphinxListener() {
+    ps_free(decoder_);
+}
+
+Hearing PocketSphinxListener::Listen(std::span<const std::int16_t> audio) {
     const std::vector<std::int16_t> heard = AsHeard(audio);
-    ps_start_stream(decoder);
-    ps_start_utt(decoder);
-    ps_process_raw(decoder, heard.data(), heard.size(), FALSE, TRUE);
-    ps_end_utt(decoder);
+    ps_start_stream(decoder_);
+    ps_start_utt(decoder_);
+    ps_process_raw(decoder_, heard.data(), heard.size(), FALSE, TRUE);
+    ps_end_utt(decoder_);
     Hearing hearing;
     int32 best = 0;
-    if (ps_get_hyp(decoder, &best) != nullptr) {
-        for (ps_seg_t* seg = ps_seg_iter(decoder); seg != nullptr; seg = ps_seg_next(seg)) {
+    if (ps_get_hyp(decoder_, &best) != nullptr) {
+        for (ps_seg_t* seg = ps_seg_iter(decoder_); seg != nullptr; seg = ps_seg_next(seg)) {
             DecodedSegment segment;
             segment.word = ps_seg_word(seg);
             if (segment.word == "(NULL)") continue;
@@ -58,10 +64,11 @@ Hearing HearWithPocketSphinx(const std::filesystem::path& model_folder, std::spa
             hearing.free.push_back(segment);
         }
     }
-    ps_free(decoder);
-    const int senones = AcousticModel::Load(hmm / "mdef").SenoneCount();
-    for (const auto& log : std::filesystem::directory_iterator(folder / "scores"))
-        hearing.scores = SenoneScores::Parse(tavimo::test::ReadFile(log.path()), senones);
+    // The decoder names each log after its utterance; the folder holds only this one.
+    for (const auto& log : std::filesystem::directory_iterator(folder_ / "scores")) {
+        hearing.scores = SenoneScores::Parse(tavimo::test::ReadFile(log.path()), senones_);
+        std::filesystem::remove(log.path());
+    }
     return hearing;
 }
 

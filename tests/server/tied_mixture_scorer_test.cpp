@@ -25,7 +25,7 @@ TEST(TiedMixtureScorerTest, ScoresEverySenoneAsPocketSphinxDoes) {
     for (const char* text : {"Hello, how are you today?", "The weather is lovely this morning", "Yes"}) {
         const std::vector<std::int16_t> audio = test::SynthesisedPcm(text);
         const Hearing ours = decoder.Listen(audio);
-        const Hearing reference = test::HearWithPocketSphinx(TAVIMO_SPHINX_MODEL_DIR, audio);
+        const Hearing reference = test::PocketSphinxListener(TAVIMO_SPHINX_MODEL_DIR).Listen(audio);
         ASSERT_GT(reference.scores.Frames(), 30) << text;
         ASSERT_EQ(ours.scores.Frames(), reference.scores.Frames()) << text;
         ASSERT_EQ(ours.scores.Senones(), reference.scores.Senones()) << text;
