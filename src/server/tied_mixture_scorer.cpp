@@ -115,7 +115,7 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
     if (entries[table->table_size - 1] != 0) throw std::runtime_error("the 8-bit log-add table never ends");
 }
 
-void TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const {
+__attribute__((target_clones("avx2", "default"))) void TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const {
     const std::size_t densities = static_cast<std::size_t>(densities_);
     const std::size_t length = static_cast<std::size_t>(stream_lengths_[static_cast<std::size_t>(stream)]);
     const std::size_t block =
@@ -139,7 +139,7 @@ void TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* fe
     }
 }
 
-void TiedMixtureScorer::CombineMixtures(const std::vector<Best>& best, const std::vector<int>& normalised,
+__attribute__((target_clones("avx2", "default"))) void TiedMixtureScorer::CombineMixtures(const std::vector<Best>& best, const std::vector<int>& normalised,
                                         std::int16_t* totals) const {
     const std::size_t streams = stream_lengths_.size();
     const std::size_t densities = static_cast<std::size_t>(densities_);
