@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sys/file.h>
@@ -221,6 +223,22 @@ std::vector<float> UtteranceFeatures(ps_decoder_t* decoder, const std::vector<st
     return features;
 }
 
+// The scorer of the model in `hmm`, one per process however many decoders use it: it is immutable,
+// and its Gaussians and weights would cost every worker a few megabytes more.
+std::shared_ptr<const TiedMixtureScorer> SharedScorer(const std::filesystem::path& hmm,
+                                                      const AcousticModel& model, double log_base) {
+    static std::mutex guard;
+    static std::map<std::filesystem::path, std::weak_ptr<const TiedMixtureScorer>> scorers;
+    const std::lock_guard lock(guard);
+    std::weak_ptr<const TiedMixtureScorer>& known = scorers[std::filesystem::weakly_canonical(hmm)];
+    std::shared_ptr<const TiedMixtureScorer> scorer = known.lock();
+    if (!scorer) {
+        scorer = std::make_shared<const TiedMixtureScorer>(TiedMixtureModel::Load(hmm), model, log_base);
+        known = scorer;
+    }
+    return scorer;
+}
+
 } // namespace
 
 void RemoveStaleDecoderScratch() {
@@ -267,8 +285,7 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
         aligner_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-80", "1e-60");
         listener_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-20", "1e-10");
     }
-    scorer_ = std::make_unique<TiedMixtureScorer>(TiedMixtureModel::Load(hmm), model_,
-                                                  logmath_get_base(ps_get_logmath(listener_->decoder)));
+    scorer_ = SharedScorer(hmm, model_, logmath_get_base(ps_get_logmath(listener_->decoder)));
     feat_t* dynamics = ps_get_feat(listener_->decoder);
     bool same_streams = static_cast<int>(feat_dimension1(dynamics)) == scorer_->Streams();
     for (int stream = 0; same_streams && stream < scorer_->Streams(); ++stream)

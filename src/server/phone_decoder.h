@@ -69,7 +69,7 @@ void RemoveStaleDecoderScratch();
 // frame is scored once, by our own evaluation of the model's tied mixtures over the decoder's own
 // features, then searched by one decoder for the free loop and by one for grammars. Segment scores of
 // both are on the same scale (distance below each frame's best senone). Not thread-safe: each worker
-// owns one.
+// owns one. The model files are mapped and the scorer is shared, so a pool of them is cheap.
 class PhoneDecoder {
 public:
     static constexpr int kFramesPerSecond = 100;
@@ -97,8 +97,8 @@ private:
     std::unique_ptr<Native> aligner_;  // grammar searches
     std::unique_ptr<Native> listener_; // the free phone loop, whose front end makes the features
     AcousticModel model_;
-    std::unique_ptr<TiedMixtureScorer> scorer_;
-    std::vector<double> expected_frames_; // per context-independent phone
+    std::shared_ptr<const TiedMixtureScorer> scorer_; // shared by the decoders of one model
+    std::vector<double> expected_frames_;             // per context-independent phone
 };
 
 } // namespace tavimo::server
