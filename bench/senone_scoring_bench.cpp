@@ -58,10 +58,11 @@ void PocketSphinxScoring(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(OurScoring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(PocketSphinxScoring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(OurScoring)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PocketSphinxScoring)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
-    return tavimo::bench::RunWithRatios(argc, argv,
-                                        {{"OurScoring", "PocketSphinxScoring", "goal: at most 0.5x"}});
+    return tavimo::bench::RunWithRatios(
+        argc, argv,
+        {{"OurScoring/iterations:20", "PocketSphinxScoring/iterations:20", "goal: at most 0.5x"}});
 }
