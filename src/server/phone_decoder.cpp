@@ -208,7 +208,9 @@ std::vector<float> UtteranceFeatures(ps_decoder_t* decoder, const std::vector<st
     frames = 0;
     if (cepstra <= 0) return {};
 
-    mfcc_t*** vectors = feat_array_alloc(dynamics, cepstra + feat_window_size(dynamics));
+    const std::unique_ptr<mfcc_t**, decltype(&feat_array_free)> block(
+        feat_array_alloc(dynamics, cepstra + feat_window_size(dynamics)), &feat_array_free);
+    mfcc_t*** vectors = block.get();
     int32 consumed = cepstra;
     frames = feat_s2mfc2feat_live(dynamics, rows.data(), &consumed, TRUE, TRUE, vectors);
     std::vector<float> features;
@@ -219,7 +221,6 @@ std::vector<float> UtteranceFeatures(ps_decoder_t* decoder, const std::vector<st
             features.insert(features.end(), values, values + feat_dimension2(dynamics, stream));
         }
     }
-    feat_array_free(vectors);
     return features;
 }
 
