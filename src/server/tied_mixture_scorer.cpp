@@ -18,6 +18,8 @@ constexpr double kVarianceFloor = 0.0001;
 constexpr int kScoreShift = 10;
 // A Gaussian further below the frame's best codebook than this counts as this far.
 constexpr int kWorstScore = 96;
+// The lowest Gaussian score kept; the model's real ones lie within a few million of 0.
+constexpr float kLowestScore = -1073741824.0f;
 
 using LogMath = std::unique_ptr<logmath_t, decltype(&logmath_free)>;
 
@@ -115,7 +117,8 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
     if (entries[table->table_size - 1] != 0) throw std::runtime_error("the 8-bit log-add table never ends");
 }
 
-__attribute__((target_clones("avx2", "default"))) void TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const {
+__attribute__((target_clones("avx2", "default"))) void
+TiedMixtureScorer::ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const {
     const std::size_t densities = static_cast<std::size_t>(densities_);
     const std::size_t length = static_cast<std::size_t>(stream_lengths_[static_cast<std::size_t>(stream)]);
     const std::size_t block =
@@ -137,10 +140,15 @@ __attribute__((target_clones("avx2", "default"))) void TiedMixtureScorer::ScoreG
             score[density] -= difference * difference * precision[density];
         }
     }
+    // Scores are kept as integers: a model whose values are out of all proportion (or a Gaussian
+    // overflowing to infinity) must not leave a float no integer holds. Real scores stay far above.
+    for (std::size_t density = 0; density < densities; ++density)
+        if (!(scores[density] >= kLowestScore)) scores[density] = kLowestScore;
 }
 
-__attribute__((target_clones("avx2", "default"))) void TiedMixtureScorer::CombineMixtures(const std::vector<Best>& best, const std::vector<int>& normalised,
-                                        std::int16_t* totals) const {
+__attribute__((target_clones("avx2", "default"))) void
+TiedMixtureScorer::CombineMixtures(const std::vector<Best>& best, const std::vector<int>& normalised,
+                                   std::int16_t* totals) const {
     const std::size_t streams = stream_lengths_.size();
     const std::size_t densities = static_cast<std::size_t>(densities_);
     const std::array<std::int16_t, kLogAddSteps> steps = log_add_steps_;
