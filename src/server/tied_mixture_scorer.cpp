@@ -35,6 +35,16 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
                                      double log_base)
     : codebooks_(model.means.codebooks), densities_(model.means.densities), senones_(model.weights.senones),
       stream_lengths_(model.means.stream_lengths) {
+    const GaussianFile& means = model.means;
+    if (model.variances.codebooks != means.codebooks || model.variances.densities != means.densities ||
+        model.variances.stream_lengths != means.stream_lengths ||
+        model.variances.values.size() != means.values.size() || model.weights.streams != means.streams ||
+        model.weights.densities != means.densities ||
+        means.streams != static_cast<int>(means.stream_lengths.size()) ||
+        model.weights.values.size() != static_cast<std::size_t>(model.weights.streams) *
+                                           static_cast<std::size_t>(model.weights.densities) *
+                                           static_cast<std::size_t>(model.weights.senones))
+        throw std::runtime_error("the acoustic model's Gaussians and weights do not fit each other");
     if (codebooks_ != phones.PhoneCount())
         throw std::runtime_error("the acoustic model's codebooks are not one per base phone");
     if (densities_ < kBestGaussians)
@@ -47,6 +57,9 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
     }
     const std::size_t streams = stream_lengths_.size();
     const std::size_t densities = static_cast<std::size_t>(densities_);
+    if (means.values.size() !=
+        static_cast<std::size_t>(codebooks_) * densities * static_cast<std::size_t>(frame_length_))
+        throw std::runtime_error("the acoustic model's Gaussians do not fit each other");
 
     // Each term as the decoder precomputes it, in the same arithmetic: the log of the normalising
     // factor summed in floats, and the variance's factor of the exponent, both in integer log units.

@@ -17,15 +17,16 @@ namespace tavimo::server {
 // to frame as the decoder keeps them, which decides near ties), normalised by the frame's best
 // codebook, combined with each senone's 8-bit mixture weights by the decoder's 8-bit log-add, and
 // each frame's scores made relative to its best senone. The data is laid out for the machine: each
-// codebook's Gaussians dimension by dimension, so that one pass scores all of them at once, and each
-// senone's mixture weights together. Immutable once built, so any number of threads may share one.
+// codebook's Gaussians dimension by dimension, so that one pass scores all of them at once, and the
+// weights of a codebook's senones side by side, so that they all combine its best Gaussians at once.
+// Immutable once built, so any number of threads may share one.
 class TiedMixtureScorer {
 public:
     static constexpr int kBestGaussians = 4;
 
-    // `log_base` is the decoder's log base. Throws std::runtime_error when the model's codebooks are
-    // not one per base phone of `phones`, hold fewer than kBestGaussians, or its weights count other
-    // senones.
+    // `log_base` is the decoder's log base. Throws std::runtime_error when the model's parts do not
+    // fit each other, its codebooks are not one per base phone of `phones` or hold fewer than
+    // kBestGaussians, or its weights count other senones.
     TiedMixtureScorer(const TiedMixtureModel& model, const AcousticModel& phones, double log_base);
 
     int Streams() const { return static_cast<int>(stream_lengths_.size()); }

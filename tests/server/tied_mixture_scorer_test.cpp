@@ -99,6 +99,13 @@ TEST(TiedMixtureScorerTest, RefusesMixturesOfAnotherModel) {
              m.weights.densities = 3;
              m.weights.values.resize(3 * 18);
          }},
+        {"variances of other Gaussians", [](TiedMixtureModel& m) { m.variances.values.pop_back(); }},
+        {"weights of other streams", [](TiedMixtureModel& m) { m.weights.streams = 2; }},
+        {"means short of their counts",
+         [](TiedMixtureModel& m) {
+             m.means.values.pop_back();
+             m.variances = m.means;
+         }},
         {"weights of other senones",
          [](TiedMixtureModel& m) {
              m.weights.senones = 17;
