@@ -186,7 +186,8 @@ void SortCandidates(std::vector<Candidate>& candidates) {
 
 UtteranceScorer::UtteranceScorer(ScoringSettings settings)
     : settings_(std::move(settings)),
-      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()) {}
+      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()),
+      calibration_(settings_.calibration ? settings_.calibration.get() : ScoreCalibration::Shipped()) {}
 
 PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& words) const {
     PhoneGrammar grammar;
@@ -223,7 +224,8 @@ PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& 
 
 std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
                                                 const std::vector<ExpectedWord>& words,
-                                                std::vector<SegmentLeads>* leads) const {
+                                                std::vector<SegmentLeads>* leads,
+                                                std::vector<JudgedPhone>* judged) const {
     const Hearing hearing = decoder.Listen(audio);
     const std::vector<DecodedSegment> path = decoder.Align(hearing, AlignmentGrammar(words));
     Parse parse;
@@ -231,11 +233,13 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     std::vector<ScoredToken> tokens;
     if (path.empty() || !Match(path, 0, 0, words, parse)) {
         // Nothing aligns (too short, or silence only): every expected phone is judged not said.
-        for (const ExpectedWord& word : words) {
+        for (std::size_t k = 0; k < words.size(); ++k) {
             tokens.push_back(Bracket("<s>", 0));
-            if (!word.pronunciations.empty()) {
-                for (const std::string& phone : word.pronunciations.front())
+            if (!words[k].pronunciations.empty()) {
+                for (const std::string& phone : words[k].pronunciations.front()) {
                     tokens.push_back({phone, 0.0, 0, 0, {}});
+                    if (judged != nullptr) judged->push_back({k, std::nullopt, false});
+                }
             }
             tokens.push_back(Bracket("</s>", 0));
         }
@@ -281,6 +285,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         double goodness = -1e9;
         std::vector<double> costs; // per model phone, the better of its two models (very large: none)
         double frames = 1.0;
+        std::optional<PhoneEvidence> evidence; // the phone's own part of it
     };
     auto fit = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view, int self) {
         Fit out;
@@ -300,9 +305,18 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             best = std::min(best, cost);
         }
         out.frames = last - first + 1;
-        out.goodness = (best - own) / out.frames +
-                       settings_.free_weight * (segment.acoustic_score - view.acoustic) / out.frames +
-                       settings_.duration_weight * std::min(0.0, stretch(segment) - pace);
+        PhoneEvidence evidence;
+        evidence.phone = segment.word;
+        evidence.fit = (best - own) / out.frames;
+        evidence.loop = (segment.acoustic_score - view.acoustic) / out.frames;
+        evidence.shortfall = std::min(0.0, stretch(segment) - pace);
+        evidence.frames = last - first + 1;
+        const auto self_at = std::find(ids.begin(), ids.end(), self);
+        if (self_at != ids.end())
+            evidence.fit_alone = (best - out.costs[static_cast<std::size_t>(self_at - ids.begin())]) / out.frames;
+        out.goodness = evidence.fit + settings_.free_weight * evidence.loop +
+                       settings_.duration_weight * evidence.shortfall;
+        out.evidence = std::move(evidence);
         return out;
     };
     // How much better a free loop of phones explains a word's frames than the word does, per frame of the
@@ -492,24 +506,56 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             }
         }
         // A short phone's own frames say little; the word's fit steadies the judgement.
-        if (word_frames > 0)
-            word_goodness = word_goodness / word_frames + settings_.loop_weight * loop_gap(k);
-        auto judged = [&](std::size_t s) {
+        const double gap = word_frames > 0 ? loop_gap(k) : 0.0;
+        if (word_frames > 0) word_goodness = word_goodness / word_frames + settings_.loop_weight * gap;
+        PhoneEvidence word_evidence;
+        word_evidence.word_gap = gap;
+        bool weakest_seen = false;
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            if (!fits[s].evidence) continue;
+            const PhoneEvidence& own = *fits[s].evidence;
+            const double share = static_cast<double>(own.frames) / word_frames;
+            word_evidence.word_fit += share * own.fit;
+            word_evidence.word_loop += share * own.loop;
+            word_evidence.word_shortfall += share * own.shortfall;
+            word_evidence.word_weakest = weakest_seen ? std::min(word_evidence.word_weakest, own.fit) : own.fit;
+            weakest_seen = true;
+        }
+        auto evidence_of = [&](std::size_t s) -> std::optional<PhoneEvidence> {
+            if (!fits[s].evidence) return std::nullopt;
+            PhoneEvidence evidence = word_evidence;
+            const PhoneEvidence& own = *fits[s].evidence;
+            evidence.phone = slots[s].phone;
+            evidence.fit = own.fit;
+            evidence.fit_alone = own.fit_alone;
+            evidence.loop = own.loop;
+            evidence.shortfall = own.shortfall;
+            evidence.frames = own.frames;
+            return evidence;
+        };
+        auto judged_phone = [&](std::size_t s, bool inside) {
             const DecodedSegment& segment = aligned.phones[static_cast<std::size_t>(slots[s].segment)];
-            const double value =
-                (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
-            const double bar =
-                settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
-            // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
-            const double centre = bar + settings_.support_width * std::log(9.0);
-            double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+            const auto evidence = evidence_of(s);
+            double support = 0.0;
+            if (evidence && calibration_ != nullptr) {
+                support = calibration_->Support(*evidence);
+            } else {
+                const double value =
+                    (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
+                const double bar = settings_.fail_below +
+                                   (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
+                // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
+                const double centre = bar + settings_.support_width * std::log(9.0);
+                support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+            }
             const double least = settings_.least_candidate / 1000.0;
             const auto& droppable = words[k].droppable;
-            if (support < least && slots[s].phone == "HH" &&
-                std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
-                s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
-                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]))
-                support = least;
+            const bool breath = slots[s].phone == "HH" &&
+                                std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
+                                s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
+                                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
+            if (support < least && breath) support = least;
+            if (judged != nullptr && inside) judged->push_back({k, evidence, breath});
             ScoredToken token{slots[s].phone,
                               0.0,
                               segment.first_frame * kMsPerFrame,
@@ -531,7 +577,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         while (end > begin && slots[end - 1].added)
             --end;
         for (std::size_t s = 0; s < begin; ++s)
-            tokens.push_back(judged(s));
+            tokens.push_back(judged_phone(s, false));
         const bool opens = begin < slots.size() && slots[begin].segment >= 0;
         const int word_start =
             opens ? aligned.phones[static_cast<std::size_t>(slots[begin].segment)].first_frame * kMsPerFrame
@@ -539,15 +585,16 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         tokens.push_back(Bracket("<s>", word_start));
         for (std::size_t s = begin; s < end; ++s) {
             if (slots[s].segment >= 0) {
-                tokens.push_back(judged(s));
+                tokens.push_back(judged_phone(s, true));
             } else {
                 const int at_ms = tokens.back().time_end;
                 tokens.push_back({slots[s].phone, 0.0, at_ms, at_ms, {}});
+                if (judged != nullptr) judged->push_back({k, std::nullopt, false});
             }
         }
         tokens.push_back(Bracket("</s>", tokens.back().time_end));
         for (std::size_t s = end; s < slots.size(); ++s)
-            tokens.push_back(judged(s));
+            tokens.push_back(judged_phone(s, false));
     }
     noise(parse.gap_after);
     return tokens;

@@ -1,0 +1,319 @@
+#include "cli/score_calibration_training.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "cli/decoder_pool.h"
+#include "server/expected_words.h"
+#include "server/logistic_regression.h"
+#include "server/phone_decoder.h"
+#include "server/utterance_scorer.h"
+
+namespace tavimo::cli {
+namespace {
+
+using server::JudgedPhone;
+using server::kFeatureNames;
+
+// The evaluation's sessions per recording: own transcript, impostor, then the replacements.
+constexpr std::size_t kOwn = 0;
+constexpr std::size_t kImpostor = 1;
+constexpr std::size_t kFirstReplacement = 2;
+
+// One phone of one session as judged, and where it sits.
+struct Sample {
+    std::size_t recording = 0;
+    std::size_t session = 0;
+    std::size_t key = 0;
+    JudgedPhone judged;
+    int label = -1; // 1 said, 0 not said, -1 not used for fitting
+};
+
+struct Figures {
+    double word_auc = 0.0;
+    double utterance_auc = 0.0;
+    double own_passing = 0.0; // share of the own transcripts' phones that pass
+};
+
+// A candidate model: which features, whether each phone has an offset of its own, and the penalty.
+struct Setting {
+    std::vector<std::size_t> features; // indexes into kFeatureNames
+    bool phones = false;
+    double l2 = 1.0;
+    std::string name;
+};
+
+// A fitted model over standardised features.
+struct Model {
+    std::vector<double> mean, scale, weights;
+};
+
+int SpeakerFold(const std::string& id, int folds) {
+    int speaker = 0;
+    for (std::size_t i = 1; i < id.size() && i < 5; ++i)
+        speaker = speaker * 10 + (std::isdigit(static_cast<unsigned char>(id[i])) != 0 ? id[i] - '0' : 0);
+    return speaker % folds;
+}
+
+std::vector<double> Row(const Setting& setting, const Model* model, const server::PhoneEvidence& evidence) {
+    const server::Features all = server::FeaturesOf(evidence);
+    std::vector<double> row;
+    for (std::size_t c = 0; c < setting.features.size(); ++c) {
+        const double value = all[setting.features[c]];
+        row.push_back(model == nullptr ? value : (value - model->mean[c]) / model->scale[c]);
+    }
+    if (setting.phones) {
+        const auto& phones = server::ModelPhones();
+        for (const std::string& phone : phones)
+            row.push_back(phone == evidence.phone ? 1.0 : 0.0);
+    }
+    return row;
+}
+
+Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std::vector<int>& folds, int left_out) {
+    std::vector<std::vector<double>> rows;
+    std::vector<int> labels;
+    for (const Sample& sample : samples) {
+        if (sample.label < 0 || folds[sample.recording] == left_out) continue;
+        rows.push_back(Row(setting, nullptr, *sample.judged.evidence));
+        labels.push_back(sample.label);
+    }
+    Model model;
+    const std::size_t n = setting.features.size();
+    model.mean.assign(n, 0.0);
+    model.scale.assign(n, 0.0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < n; ++c)
+            model.mean[c] += row[c] / static_cast<double>(rows.size());
+    }
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < n; ++c)
+            model.scale[c] += (row[c] - model.mean[c]) * (row[c] - model.mean[c]) / static_cast<double>(rows.size());
+    }
+    for (std::size_t c = 0; c < n; ++c)
+        model.scale[c] = std::max(1e-6, std::sqrt(model.scale[c]));
+    for (auto& row : rows) {
+        for (std::size_t c = 0; c < n; ++c)
+            row[c] = (row[c] - model.mean[c]) / model.scale[c];
+    }
+    model.weights = server::FitLogistic(rows, labels, setting.l2);
+    return model;
+}
+
+// The settings' own judgement of a phone, as a margin over its bar (passes at 0 and above).
+double SettingsMargin(const server::PhoneEvidence& e) {
+    const server::ScoringSettings s;
+    const double goodness = e.fit + s.free_weight * e.loop + s.duration_weight * e.shortfall;
+    const double word = e.word_fit + s.free_weight * e.word_loop + s.duration_weight * e.word_shortfall +
+                        s.loop_weight * e.word_gap;
+    const double value = (1.0 - s.word_weight) * goodness + s.word_weight * word;
+    return value - (s.fail_below + (e.frames <= 3 ? s.squeezed_margin : 0.0));
+}
+
+// The figures the evaluation reports when a phone passes where its score reaches `cut` (a phone without
+// evidence fails unless breathed).
+Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& scores,
+                 const std::vector<server::RecordingSessions>& sessions, double cut) {
+    const std::size_t count = sessions.size();
+    // Per recording and session, per key: phones passed and failed.
+    std::vector<std::vector<std::vector<std::array<int, 2>>>> tally(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        tally[r].resize(sessions[r].transcripts.size());
+        for (std::size_t s = 0; s < tally[r].size(); ++s)
+            tally[r][s].assign(sessions[r].transcripts[s].size(), {0, 0});
+    }
+    std::size_t own = 0, own_passing = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
+        const bool pass = sample.judged.breathed || (sample.judged.evidence && scores[i] >= cut);
+        tally[sample.recording][sample.session][sample.key][pass ? 0 : 1] += 1;
+        if (sample.session == kOwn) {
+            ++own;
+            own_passing += pass ? 1 : 0;
+        }
+    }
+    auto rating = [](const std::array<int, 2>& t) { return t[1] == 0 ? 1.0 : (t[0] < t[1] ? 0.0 : 0.5); };
+    auto percent = [](const std::vector<std::array<int, 2>>& keys) {
+        int passed = 0, all = 0;
+        for (const auto& t : keys) {
+            passed += t[0];
+            all += t[0] + t[1];
+        }
+        return all == 0 ? 0.0 : std::nearbyint(100.0 * passed / all);
+    };
+    std::vector<double> own_percent, impostor_percent, own_rating, replaced_rating;
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::size_t w = sessions[r].word;
+        own_percent.push_back(percent(tally[r][kOwn]));
+        impostor_percent.push_back(percent(tally[r][kImpostor]));
+        own_rating.push_back(rating(tally[r][kOwn][w]));
+        for (std::size_t s = kFirstReplacement; s < tally[r].size(); ++s)
+            replaced_rating.push_back(rating(tally[r][s][w]));
+    }
+    Figures figures;
+    figures.word_auc = server::AreaUnderCurve(own_rating, replaced_rating);
+    figures.utterance_auc = server::AreaUnderCurve(own_percent, impostor_percent);
+    figures.own_passing = own == 0 ? 0.0 : static_cast<double>(own_passing) / static_cast<double>(own);
+    return figures;
+}
+
+std::string Line(const std::string& name, const Figures& f) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%-44s word %.4f  utterance %.4f  own phones passing %.3f", name.c_str(),
+                  f.word_auc, f.utterance_auc, f.own_passing);
+    return text;
+}
+
+} // namespace
+
+CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
+                                          const MERAK::LQ::Lexicon& lexicon,
+                                          const server::AccentVariants& variants, int jobs, int folds) {
+    const std::vector<server::RecordingSessions> sessions = server::EvaluationSessions(recordings, lexicon);
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // recording, session
+    for (std::size_t r = 0; r < sessions.size(); ++r) {
+        for (std::size_t s = 0; s < sessions[r].transcripts.size(); ++s)
+            runs.emplace_back(r, s);
+    }
+    std::vector<std::vector<Sample>> judged(runs.size());
+    const server::UtteranceScorer scorer;
+    OnDecoders(runs.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
+        const auto [r, s] = runs[k];
+        const auto& keys = sessions[r].transcripts[s];
+        std::string transcript;
+        std::vector<std::size_t> key_of_word;
+        for (std::size_t key = 0; key < keys.size(); ++key) {
+            transcript += (transcript.empty() ? "" : " ") + keys[key];
+            std::size_t parts = 0;
+            for (std::size_t at = 0; at < keys[key].size();) {
+                const std::size_t start = keys[key].find_first_not_of(' ', at);
+                if (start == std::string::npos) break;
+                const std::size_t end = std::min(keys[key].find(' ', start), keys[key].size());
+                ++parts;
+                at = end;
+            }
+            key_of_word.insert(key_of_word.end(), parts, key);
+        }
+        const auto words = server::ExpectedWords(transcript, lexicon, variants);
+        if (words.size() != key_of_word.size()) return;
+        std::vector<JudgedPhone> phones;
+        scorer.Score(decoder, AsReceived(recordings[r].samples), words, nullptr, &phones);
+        for (JudgedPhone& phone : phones)
+            judged[k].push_back({r, s, key_of_word[phone.word], std::move(phone), -1});
+    });
+
+    // Labels: the own transcript's phones were said; an impostor's words (those the recording does not
+    // hold) and the replaced word's sounds where they differ from the word said were not.
+    std::vector<Sample> samples;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const auto [r, s] = runs[k];
+        const auto& own_keys = sessions[r].transcripts[kOwn];
+        const std::set<std::string> own_words(own_keys.begin(), own_keys.end());
+        std::vector<std::string> said; // the own session's phones of the replaced word
+        if (s >= kFirstReplacement) {
+            const std::size_t own_run = k - s;
+            for (const Sample& sample : judged[own_run]) {
+                if (sample.key == sessions[r].word)
+                    said.push_back(sample.judged.evidence ? sample.judged.evidence->phone : std::string());
+            }
+        }
+        std::size_t at_in_word = 0;
+        for (Sample& sample : judged[k]) {
+            const bool has = sample.judged.evidence.has_value();
+            const std::string& key = sessions[r].transcripts[s][sample.key];
+            if (s == kOwn) {
+                sample.label = has ? 1 : -1;
+            } else if (s == kImpostor) {
+                sample.label = has && !own_words.contains(key) ? 0 : -1;
+            } else if (sample.key == sessions[r].word) {
+                const bool same = at_in_word < said.size() && has && said[at_in_word] == sample.judged.evidence->phone;
+                sample.label = has && !same ? 0 : -1;
+                ++at_in_word;
+            }
+            samples.push_back(std::move(sample));
+        }
+    }
+    std::vector<int> fold_of(recordings.size());
+    for (std::size_t r = 0; r < recordings.size(); ++r)
+        fold_of[r] = SpeakerFold(recordings[r].id, folds);
+
+    CalibrationTraining training;
+    std::vector<double> baseline(samples.size(), -1e9);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].judged.evidence) baseline[i] = SettingsMargin(*samples[i].judged.evidence);
+    }
+    const Figures settings = Simulate(samples, baseline, sessions, 0.0);
+    training.folds.push_back(Line("the settings' judgement", settings));
+
+    std::vector<Setting> candidates;
+    const std::vector<std::size_t> as_settings = {0, 2, 3, 4, 6, 7, 8, 10};
+    std::vector<std::size_t> every(kFeatureNames.size());
+    for (std::size_t i = 0; i < every.size(); ++i)
+        every[i] = i;
+    for (const double l2 : {0.1, 10.0, 1000.0}) {
+        char penalty[32];
+        std::snprintf(penalty, sizeof penalty, "%g", l2);
+        candidates.push_back({as_settings, false, l2, std::string("the settings' features, l2 ") + penalty});
+        candidates.push_back({every, false, l2, std::string("all features, l2 ") + penalty});
+        candidates.push_back({every, true, l2, std::string("all features and phones, l2 ") + penalty});
+    }
+    const Setting* best = nullptr;
+    double best_pass_at = 0.5;
+    Figures best_figures;
+    for (const Setting& setting : candidates) {
+        std::vector<double> scores(samples.size(), -1e9);
+        for (int f = 0; f < folds; ++f) {
+            const Model model = Fit(setting, samples, fold_of, f);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                if (fold_of[samples[i].recording] != f || !samples[i].judged.evidence) continue;
+                scores[i] = server::LogisticLogOdds(model.weights, Row(setting, &model, *samples[i].judged.evidence));
+            }
+        }
+        double chosen = 0.5;
+        Figures figures;
+        bool any = false;
+        for (double pass_at = 0.05; pass_at < 0.96; pass_at += 0.025) {
+            const Figures tried = Simulate(samples, scores, sessions, std::log(pass_at / (1.0 - pass_at)));
+            if (tried.utterance_auc < settings.utterance_auc) continue;
+            if (!any || tried.word_auc > figures.word_auc) {
+                figures = tried;
+                chosen = pass_at;
+                any = true;
+            }
+        }
+        char name[128];
+        std::snprintf(name, sizeof name, "%s, pass_at %.3f", setting.name.c_str(), chosen);
+        training.folds.push_back(any ? Line(name, figures)
+                                     : setting.name + ": no pass_at keeps the utterance discrimination");
+        if (any && (best == nullptr || figures.word_auc > best_figures.word_auc)) {
+            best = &setting;
+            best_pass_at = chosen;
+            best_figures = figures;
+        }
+    }
+    if (best == nullptr) throw std::runtime_error("no calibration keeps the utterance discrimination");
+    char chosen[160];
+    std::snprintf(chosen, sizeof chosen, "%s, pass_at %.3f", best->name.c_str(), best_pass_at);
+    training.chosen = chosen;
+
+    const Model model = Fit(*best, samples, fold_of, -1);
+    server::ScoreCalibration& calibration = training.calibration;
+    calibration.pass_at = best_pass_at;
+    calibration.bias = model.weights.back();
+    for (std::size_t c = 0; c < best->features.size(); ++c) {
+        calibration.weights[best->features[c]] = model.weights[c] / model.scale[c];
+        calibration.bias -= model.weights[c] * model.mean[c] / model.scale[c];
+    }
+    if (best->phones) {
+        for (std::size_t q = 0; q < calibration.phone_offsets.size(); ++q)
+            calibration.phone_offsets[q] = model.weights[best->features.size() + q];
+    }
+    return training;
+}
+
+} // namespace tavimo::cli
