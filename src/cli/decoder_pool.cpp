@@ -20,7 +20,8 @@ std::vector<std::int16_t> AsReceived(const std::vector<float>& samples) {
     return pcm;
 }
 
-void OnDecoders(std::size_t count, int jobs, const std::function<void(server::PhoneDecoder&, std::size_t)>& work) {
+void OnDecoders(std::size_t count, int jobs,
+                const std::function<void(server::PhoneDecoder&, std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     std::mutex lock;
     std::string failure;

@@ -14,6 +14,7 @@ std::vector<std::int16_t> AsReceived(const std::vector<float>& samples);
 
 // Runs `work(decoder, k)` for every k below `count` on `jobs` threads, each with a decoder of its own;
 // rethrows the first failure.
-void OnDecoders(std::size_t count, int jobs, const std::function<void(server::PhoneDecoder&, std::size_t)>& work);
+void OnDecoders(std::size_t count, int jobs,
+                const std::function<void(server::PhoneDecoder&, std::size_t)>& work);
 
 } // namespace tavimo::cli

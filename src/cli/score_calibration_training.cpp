@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -75,7 +76,8 @@ std::vector<double> Row(const Setting& setting, const Model* model, const server
     return row;
 }
 
-Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std::vector<int>& folds, int left_out) {
+Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std::vector<int>& folds,
+          int left_out) {
     std::vector<std::vector<double>> rows;
     std::vector<int> labels;
     for (const Sample& sample : samples) {
@@ -93,7 +95,8 @@ Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std:
     }
     for (const auto& row : rows) {
         for (std::size_t c = 0; c < n; ++c)
-            model.scale[c] += (row[c] - model.mean[c]) * (row[c] - model.mean[c]) / static_cast<double>(rows.size());
+            model.scale[c] +=
+                (row[c] - model.mean[c]) * (row[c] - model.mean[c]) / static_cast<double>(rows.size());
     }
     for (std::size_t c = 0; c < n; ++c)
         model.scale[c] = std::max(1e-6, std::sqrt(model.scale[c]));
@@ -105,20 +108,11 @@ Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std:
     return model;
 }
 
-// The settings' own judgement of a phone, as a margin over its bar (passes at 0 and above).
-double SettingsMargin(const server::PhoneEvidence& e) {
-    const server::ScoringSettings s;
-    const double goodness = e.fit + s.free_weight * e.loop + s.duration_weight * e.shortfall;
-    const double word = e.word_fit + s.free_weight * e.word_loop + s.duration_weight * e.word_shortfall +
-                        s.loop_weight * e.word_gap;
-    const double value = (1.0 - s.word_weight) * goodness + s.word_weight * word;
-    return value - (s.fail_below + (e.frames <= 3 ? s.squeezed_margin : 0.0));
-}
-
 // The figures the evaluation reports when a phone passes where its score reaches `cut` (a phone without
 // evidence fails unless breathed).
 Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& scores,
-                 const std::vector<server::RecordingSessions>& sessions, double cut) {
+                 const std::vector<server::RecordingSessions>& sessions, double cut,
+                 const std::vector<char>& included) {
     const std::size_t count = sessions.size();
     // Per recording and session, per key: phones passed and failed.
     std::vector<std::vector<std::vector<std::array<int, 2>>>> tally(count);
@@ -130,6 +124,7 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     std::size_t own = 0, own_passing = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Sample& sample = samples[i];
+        if (included[sample.recording] == 0) continue;
         const bool pass = sample.judged.breathed || (sample.judged.evidence && scores[i] >= cut);
         tally[sample.recording][sample.session][sample.key][pass ? 0 : 1] += 1;
         if (sample.session == kOwn) {
@@ -148,6 +143,7 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     };
     std::vector<double> own_percent, impostor_percent, own_rating, replaced_rating;
     for (std::size_t r = 0; r < count; ++r) {
+        if (included[r] == 0) continue;
         const std::size_t w = sessions[r].word;
         own_percent.push_back(percent(tally[r][kOwn]));
         impostor_percent.push_back(percent(tally[r][kImpostor]));
@@ -160,6 +156,128 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     figures.utterance_auc = server::AreaUnderCurve(own_percent, impostor_percent);
     figures.own_passing = own == 0 ? 0.0 : static_cast<double>(own_passing) / static_cast<double>(own);
     return figures;
+}
+
+// A linear weighing of the features; a phone passes where it reaches 0.
+struct Weighing {
+    server::Features weights{};
+    double bias = 0.0;
+    std::vector<double> phone_offsets = std::vector<double>(server::ModelPhones().size(), 0.0);
+};
+
+// Each sample's phone as an index into ModelPhones (-1: none).
+std::vector<int> PhoneIndexes(const std::vector<Sample>& samples) {
+    const auto& phones = server::ModelPhones();
+    std::vector<int> indexes(samples.size(), -1);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i].judged.evidence) continue;
+        const auto at = std::find(phones.begin(), phones.end(), samples[i].judged.evidence->phone);
+        if (at != phones.end()) indexes[i] = static_cast<int>(at - phones.begin());
+    }
+    return indexes;
+}
+
+// The settings' own judgement as a weighing: their margin over the bar.
+Weighing AsWeighing(const server::ScoringSettings& s) {
+    Weighing w;
+    const auto at = [](std::string_view name) {
+        return static_cast<std::size_t>(std::find(kFeatureNames.begin(), kFeatureNames.end(), name) -
+                                        kFeatureNames.begin());
+    };
+    w.weights[at("fit")] = 1.0 - s.word_weight;
+    w.weights[at("loop")] = (1.0 - s.word_weight) * s.free_weight;
+    w.weights[at("shortfall")] = (1.0 - s.word_weight) * s.duration_weight;
+    w.weights[at("word_fit")] = s.word_weight;
+    w.weights[at("word_loop")] = s.word_weight * s.free_weight;
+    w.weights[at("word_shortfall")] = s.word_weight * s.duration_weight;
+    w.weights[at("word_gap")] = s.word_weight * s.loop_weight;
+    w.weights[at("squeezed")] = -s.squeezed_margin;
+    w.bias = -s.fail_below;
+    return w;
+}
+
+// What the search weighs: per sample its features and its phone (an index into ModelPhones, -1: none).
+struct Evidence {
+    std::vector<server::Features> features;
+    std::vector<int> phones;
+};
+
+std::vector<double> Weigh(const Weighing& w, const std::vector<Sample>& samples, const Evidence& evidence) {
+    const auto& features = evidence.features;
+    const auto& phones = evidence.phones;
+    std::vector<double> scores(samples.size(), -1e9);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i].judged.evidence) continue;
+        double z = w.bias + (phones[i] >= 0 ? w.phone_offsets[static_cast<std::size_t>(phones[i])] : 0.0);
+        for (std::size_t j = 0; j < kFeatureNames.size(); ++j)
+            z += w.weights[j] * features[i][j];
+        scores[i] = z;
+    }
+    return scores;
+}
+
+// Searches the weights of `free` features and the bias, one at a time from `start`, for the best word
+// discrimination over the recordings `included`, with the utterance discrimination and the share of
+// own phones passing kept at least at `floor`'s (so learners' correct speech does not fail more often).
+Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phones,
+                const std::vector<Sample>& samples, const Evidence& evidence,
+                const std::vector<server::RecordingSessions>& sessions, const std::vector<char>& included,
+                const Figures& floor) {
+    const auto& features = evidence.features;
+    // Steps sized so that each moves a typical phone's margin by about half the support's width.
+    std::vector<double> step(kFeatureNames.size() + 1, 4.0);
+    for (const std::size_t j : free) {
+        double sum = 0.0, squares = 0.0, n = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (!samples[i].judged.evidence || included[samples[i].recording] == 0) continue;
+            sum += features[i][j];
+            squares += features[i][j] * features[i][j];
+            n += 1.0;
+        }
+        const double spread = n > 1.0 ? std::sqrt(std::max(1e-12, squares / n - (sum / n) * (sum / n))) : 1.0;
+        step[j] = 4.0 / std::max(spread, 1e-6);
+    }
+    auto value = [&](const Weighing& w) {
+        const Figures f = Simulate(samples, Weigh(w, samples, evidence), sessions, 0.0, included);
+        if (f.utterance_auc < floor.utterance_auc || f.own_passing < floor.own_passing) return -1.0;
+        return f.word_auc;
+    };
+    Weighing best = start;
+    double best_value = value(best);
+    // Parameters: the free features' weights, the bias, then the phones' offsets.
+    const std::size_t bias = kFeatureNames.size();
+    std::vector<std::size_t> params = free;
+    params.push_back(bias);
+    if (phones) {
+        for (std::size_t q = 0; q < start.phone_offsets.size(); ++q)
+            params.push_back(bias + 1 + q);
+    }
+    step.resize(bias + 1 + start.phone_offsets.size(), 4.0);
+    for (int halving = 0; halving < 6; ++halving) {
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (const std::size_t p : params) {
+                for (const double direction : {1.0, -1.0}) {
+                    while (true) {
+                        Weighing tried = best;
+                        double& weight = p == bias  ? tried.bias
+                                         : p > bias ? tried.phone_offsets[p - bias - 1]
+                                                    : tried.weights[p];
+                        weight += direction * step[p];
+                        const double v = value(tried);
+                        if (v <= best_value + 1e-9) break;
+                        best = tried;
+                        best_value = v;
+                        moved = true;
+                    }
+                }
+            }
+        }
+        for (double& size : step)
+            size /= 2.0;
+    }
+    return best;
 }
 
 std::string Line(const std::string& name, const Figures& f) {
@@ -231,7 +349,8 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
             } else if (s == kImpostor) {
                 sample.label = has && !own_words.contains(key) ? 0 : -1;
             } else if (sample.key == sessions[r].word) {
-                const bool same = at_in_word < said.size() && has && said[at_in_word] == sample.judged.evidence->phone;
+                const bool same =
+                    at_in_word < said.size() && has && said[at_in_word] == sample.judged.evidence->phone;
                 sample.label = has && !same ? 0 : -1;
                 ++at_in_word;
             }
@@ -243,76 +362,127 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         fold_of[r] = SpeakerFold(recordings[r].id, folds);
 
     CalibrationTraining training;
-    std::vector<double> baseline(samples.size(), -1e9);
+    Evidence evidence{std::vector<server::Features>(samples.size()), PhoneIndexes(samples)};
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i].judged.evidence) baseline[i] = SettingsMargin(*samples[i].judged.evidence);
+        if (samples[i].judged.evidence)
+            evidence.features[i] = server::FeaturesOf(*samples[i].judged.evidence);
     }
-    const Figures settings = Simulate(samples, baseline, sessions, 0.0);
+    const std::vector<char> everyone(recordings.size(), 1);
+    auto all_but = [&](int fold) {
+        std::vector<char> included(recordings.size());
+        for (std::size_t r = 0; r < recordings.size(); ++r)
+            included[r] = fold_of[r] != fold ? 1 : 0;
+        return included;
+    };
+    const Weighing as_settings = AsWeighing(server::ScoringSettings{});
+    const std::vector<double> settings_scores = Weigh(as_settings, samples, evidence);
+    const Figures settings = Simulate(samples, settings_scores, sessions, 0.0, everyone);
     training.folds.push_back(Line("the settings' judgement", settings));
 
-    std::vector<Setting> candidates;
-    const std::vector<std::size_t> as_settings = {0, 2, 3, 4, 6, 7, 8, 10};
+    double best_word = -1.0;
+    std::function<server::ScoreCalibration()> make_best;
+    auto consider = [&](const std::string& name, const Figures& figures,
+                        std::function<server::ScoreCalibration()> make) {
+        training.folds.push_back(Line(name, figures));
+        if (figures.word_auc > best_word) {
+            best_word = figures.word_auc;
+            training.chosen = name;
+            make_best = std::move(make);
+        }
+    };
+
+    // The settings' weighing searched anew, over the features they weigh and over all of them. Its margin
+    // becomes log-odds at the settings' support width, so the support keeps the settings' scale.
+    const std::vector<std::size_t> settings_features = {0, 2, 3, 4, 6, 7, 8, 10};
     std::vector<std::size_t> every(kFeatureNames.size());
     for (std::size_t i = 0; i < every.size(); ++i)
         every[i] = i;
-    for (const double l2 : {0.1, 10.0, 1000.0}) {
-        char penalty[32];
-        std::snprintf(penalty, sizeof penalty, "%g", l2);
-        candidates.push_back({as_settings, false, l2, std::string("the settings' features, l2 ") + penalty});
-        candidates.push_back({every, false, l2, std::string("all features, l2 ") + penalty});
-        candidates.push_back({every, true, l2, std::string("all features and phones, l2 ") + penalty});
+    const double width = server::ScoringSettings{}.support_width;
+    struct Searched {
+        std::vector<std::size_t> free;
+        bool phones;
+        std::string name;
+    };
+    const Searched searched[] = {{settings_features, false, "searched, the settings' features"},
+                                 {every, false, "searched, all features"},
+                                 {every, true, "searched, all features and phones"}};
+    for (const auto& [free, phones, name] : searched) {
+        std::vector<double> scores(samples.size(), -1e9);
+        for (int f = 0; f < folds; ++f) {
+            const auto included = all_but(f);
+            const Figures floor = Simulate(samples, settings_scores, sessions, 0.0, included);
+            const std::vector<double> weighed =
+                Weigh(Search(as_settings, free, phones, samples, evidence, sessions, included, floor),
+                      samples, evidence);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                if (fold_of[samples[i].recording] == f) scores[i] = weighed[i];
+            }
+        }
+        consider(name, Simulate(samples, scores, sessions, 0.0, everyone), [&, free, phones] {
+            const Weighing w =
+                Search(as_settings, free, phones, samples, evidence, sessions, everyone, settings);
+            server::ScoreCalibration calibration;
+            calibration.pass_at = 0.5;
+            calibration.bias = w.bias / width;
+            for (std::size_t j = 0; j < kFeatureNames.size(); ++j)
+                calibration.weights[j] = w.weights[j] / width;
+            for (std::size_t q = 0; q < w.phone_offsets.size(); ++q)
+                calibration.phone_offsets[q] = w.phone_offsets[q] / width;
+            return calibration;
+        });
     }
-    const Setting* best = nullptr;
-    double best_pass_at = 0.5;
-    Figures best_figures;
-    for (const Setting& setting : candidates) {
+
+    // Logistic models of whether a phone was said, with pass_at chosen on the folds.
+    for (const bool phones : {false, true}) {
+        const Setting setting{every, phones, 10.0,
+                              phones ? "logistic, all features and phones" : "logistic, all features"};
         std::vector<double> scores(samples.size(), -1e9);
         for (int f = 0; f < folds; ++f) {
             const Model model = Fit(setting, samples, fold_of, f);
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 if (fold_of[samples[i].recording] != f || !samples[i].judged.evidence) continue;
-                scores[i] = server::LogisticLogOdds(model.weights, Row(setting, &model, *samples[i].judged.evidence));
+                scores[i] =
+                    server::LogisticLogOdds(model.weights, Row(setting, &model, *samples[i].judged.evidence));
             }
         }
         double chosen = 0.5;
         Figures figures;
         bool any = false;
         for (double pass_at = 0.05; pass_at < 0.96; pass_at += 0.025) {
-            const Figures tried = Simulate(samples, scores, sessions, std::log(pass_at / (1.0 - pass_at)));
-            if (tried.utterance_auc < settings.utterance_auc) continue;
+            const Figures tried =
+                Simulate(samples, scores, sessions, std::log(pass_at / (1.0 - pass_at)), everyone);
+            if (tried.utterance_auc < settings.utterance_auc || tried.own_passing < settings.own_passing)
+                continue;
             if (!any || tried.word_auc > figures.word_auc) {
                 figures = tried;
                 chosen = pass_at;
                 any = true;
             }
         }
-        char name[128];
-        std::snprintf(name, sizeof name, "%s, pass_at %.3f", setting.name.c_str(), chosen);
-        training.folds.push_back(any ? Line(name, figures)
-                                     : setting.name + ": no pass_at keeps the utterance discrimination");
-        if (any && (best == nullptr || figures.word_auc > best_figures.word_auc)) {
-            best = &setting;
-            best_pass_at = chosen;
-            best_figures = figures;
+        if (!any) {
+            training.folds.push_back(setting.name + ": no pass_at keeps the settings' other figures");
+            continue;
         }
+        char name[160];
+        std::snprintf(name, sizeof name, "%s, pass_at %.3f", setting.name.c_str(), chosen);
+        consider(name, figures, [&, setting, chosen] {
+            const Model model = Fit(setting, samples, fold_of, -1);
+            server::ScoreCalibration calibration;
+            calibration.pass_at = chosen;
+            calibration.bias = model.weights.back();
+            for (std::size_t c = 0; c < setting.features.size(); ++c) {
+                calibration.weights[setting.features[c]] = model.weights[c] / model.scale[c];
+                calibration.bias -= model.weights[c] * model.mean[c] / model.scale[c];
+            }
+            if (setting.phones) {
+                for (std::size_t q = 0; q < calibration.phone_offsets.size(); ++q)
+                    calibration.phone_offsets[q] = model.weights[setting.features.size() + q];
+            }
+            return calibration;
+        });
     }
-    if (best == nullptr) throw std::runtime_error("no calibration keeps the utterance discrimination");
-    char chosen[160];
-    std::snprintf(chosen, sizeof chosen, "%s, pass_at %.3f", best->name.c_str(), best_pass_at);
-    training.chosen = chosen;
-
-    const Model model = Fit(*best, samples, fold_of, -1);
-    server::ScoreCalibration& calibration = training.calibration;
-    calibration.pass_at = best_pass_at;
-    calibration.bias = model.weights.back();
-    for (std::size_t c = 0; c < best->features.size(); ++c) {
-        calibration.weights[best->features[c]] = model.weights[c] / model.scale[c];
-        calibration.bias -= model.weights[c] * model.mean[c] / model.scale[c];
-    }
-    if (best->phones) {
-        for (std::size_t q = 0; q < calibration.phone_offsets.size(); ++q)
-            calibration.phone_offsets[q] = model.weights[best->features.size() + q];
-    }
+    if (!make_best) throw std::runtime_error("no calibration keeps the settings' utterance discrimination");
+    training.calibration = make_best();
     return training;
 }
 

@@ -118,8 +118,9 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
 
 // Fits the score calibration on the recordings (keys as the app sends them) and writes it with the
 // figures over the folds that chose it.
-int WriteCalibration(const VoiceTrainArguments& arguments, std::vector<server::EvaluationRecording> recordings,
-                     std::size_t skipped, const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants) {
+int WriteCalibration(const VoiceTrainArguments& arguments,
+                     std::vector<server::EvaluationRecording> recordings, std::size_t skipped,
+                     const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants) {
     std::string transcript;
     for (auto& recording : recordings) {
         transcript.clear();
@@ -238,8 +239,9 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
     command->add_option("DIR", arguments->folder, "folder with `text` and `wav/`")
         ->required()
         ->check(CLI::ExistingDirectory);
-    command->add_option("--output", arguments->output,
-                        "where to write the table (default competitor_offsets.txt, or score_calibration.txt)");
+    command->add_option(
+        "--output", arguments->output,
+        "where to write the table (default competitor_offsets.txt, or score_calibration.txt)");
     command->add_flag("--calibrate", arguments->calibrate,
                       "train the phones' score calibration instead of the competitor offsets");
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")

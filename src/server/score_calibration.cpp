@@ -61,7 +61,8 @@ Features FeaturesOf(const PhoneEvidence& evidence) {
             evidence.word_loop,
             evidence.word_shortfall,
             evidence.word_weakest,
-            evidence.word_gap};
+            evidence.word_gap,
+            evidence.rival};
 }
 
 ScoreCalibration::ScoreCalibration() : phone_offsets(ModelPhones().size(), 0.0) {}

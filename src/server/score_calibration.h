@@ -10,14 +10,18 @@ namespace tavimo::server {
 // What the judgement of one phone of a word rests on, per frame of the phone in the decoder's log
 // units (about a tenth of a nat each).
 struct PhoneEvidence {
-    std::string phone;       // raw ARPAbet, one of ModelPhones
-    double fit = 0.0;        // its model in context behind the best model of any phone there (<= 0)
-    double fit_alone = 0.0;  // its better model, in context or alone, behind that best (<= 0)
-    double loop = 0.0;       // the alignment's score behind the free phone loop's over its frames
-    double shortfall = 0.0;  // log by which it falls short of its model's length at the speaker's pace (<= 0)
+    std::string phone;      // raw ARPAbet, one of ModelPhones
+    double fit = 0.0;       // its model in context behind the best model of any phone there (<= 0)
+    double fit_alone = 0.0; // its better model, in context or alone, behind that best (<= 0)
+    double loop = 0.0;      // the alignment's score behind the free phone loop's over its frames
+    double shortfall = 0.0; // log by which it falls short of its model's length at the speaker's pace (<= 0)
+    // How far the strongest other phone leads its fit beyond the lead that speech saying this phone gives
+    // that other one (the competitor offsets): positive when another sound was more likely said.
+    double rival = 0.0;
     int frames = 0;
     // The word's: the same over its phones, weighted by their frames; the lowest fit among them; and how
-    // much better a free loop of phones explains the word's frames than the word does (<= 0).
+    // much better a free loop of phones explains the word's frames than the word does (negative when it
+    // does better).
     double word_fit = 0.0;
     double word_loop = 0.0;
     double word_shortfall = 0.0;
@@ -26,9 +30,9 @@ struct PhoneEvidence {
 };
 
 // The numbers a calibration weighs, in the order of kFeatureNames.
-inline constexpr std::array<std::string_view, 11> kFeatureNames = {
-    "fit",       "fit_alone",      "loop",         "shortfall", "squeezed", "log_frames",
-    "word_fit",  "word_loop",      "word_shortfall", "word_weakest", "word_gap"};
+inline constexpr std::array<std::string_view, 12> kFeatureNames = {
+    "fit",      "fit_alone", "loop",           "shortfall",    "squeezed", "log_frames",
+    "word_fit", "word_loop", "word_shortfall", "word_weakest", "word_gap", "rival"};
 using Features = std::array<double, kFeatureNames.size()>;
 Features FeaturesOf(const PhoneEvidence& evidence);
 

@@ -184,10 +184,22 @@ void SortCandidates(std::vector<Candidate>& candidates) {
 
 } // namespace
 
+double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evidence) {
+    const double goodness =
+        evidence.fit + settings.free_weight * evidence.loop + settings.duration_weight * evidence.shortfall;
+    const double word = evidence.word_fit + settings.free_weight * evidence.word_loop +
+                        settings.duration_weight * evidence.word_shortfall +
+                        settings.loop_weight * evidence.word_gap;
+    const double value = (1.0 - settings.word_weight) * goodness + settings.word_weight * word;
+    return value - settings.fail_below - (evidence.frames <= kFewestFrames ? settings.squeezed_margin : 0.0);
+}
+
 UtteranceScorer::UtteranceScorer(ScoringSettings settings)
     : settings_(std::move(settings)),
       offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()),
-      calibration_(settings_.calibration ? settings_.calibration.get() : ScoreCalibration::Shipped()) {}
+      calibration_(!settings_.calibrated   ? nullptr
+                   : settings_.calibration ? settings_.calibration.get()
+                                           : ScoreCalibration::Shipped()) {}
 
 PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& words) const {
     PhoneGrammar grammar;
@@ -277,12 +289,11 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         std::nth_element(stretches.begin(), stretches.begin() + stretches.size() / 2, stretches.end());
         pace = stretches[stretches.size() / 2];
     }
-    // How each phone's models fit a segment's frames, and the goodness per frame of the phone judged
-    // there: how far its model in its context falls behind the best model of any phone over the frames,
-    // and how far the alignment falls behind the free loop there. A phone far shorter than its model
-    // lasts, at the speaker's pace, was squeezed into audio with no room for it, and loses in proportion.
+    // How each phone's models fit a segment's frames, and the evidence about the phone judged there: how
+    // far its models fall behind the best model of any phone over the frames, how far the alignment falls
+    // behind the free loop there, and how much shorter than its model lasts at the speaker's pace it is
+    // (one squeezed into audio with no room for it).
     struct Fit {
-        double goodness = -1e9;
         std::vector<double> costs; // per model phone, the better of its two models (very large: none)
         double frames = 1.0;
         std::optional<PhoneEvidence> evidence; // the phone's own part of it
@@ -306,16 +317,24 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         out.frames = last - first + 1;
         PhoneEvidence evidence;
-        evidence.phone = segment.word;
         evidence.fit = (best - own) / out.frames;
         evidence.loop = (segment.acoustic_score - view.acoustic) / out.frames;
         evidence.shortfall = std::min(0.0, stretch(segment) - pace);
         evidence.frames = last - first + 1;
         const auto self_at = std::find(ids.begin(), ids.end(), self);
-        if (self_at != ids.end())
-            evidence.fit_alone = (best - out.costs[static_cast<std::size_t>(self_at - ids.begin())]) / out.frames;
-        out.goodness = evidence.fit + settings_.free_weight * evidence.loop +
-                       settings_.duration_weight * evidence.shortfall;
+        if (self_at != ids.end()) {
+            const auto expected = static_cast<std::size_t>(self_at - ids.begin());
+            evidence.fit_alone = (best - out.costs[expected]) / out.frames;
+            evidence.rival = -1e9;
+            for (std::size_t q = 0; q < out.costs.size(); ++q) {
+                if (q == expected || out.costs[q] >= 1e29) continue;
+                const double lead = (out.costs[expected] - out.costs[q]) / out.frames;
+                const double offset = offsets_->Of(static_cast<int>(expected), static_cast<int>(q))
+                                          .value_or(settings_.accent_offset);
+                evidence.rival = std::max(evidence.rival, lead - offset);
+            }
+            if (evidence.rival < -1e8) evidence.rival = 0.0;
+        }
         out.evidence = std::move(evidence);
         return out;
     };
@@ -324,7 +343,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // The phones' own frames cannot see a word that borrowed its neighbours' audio; this can.
     auto loop_gap = [&](std::size_t k) -> double {
         const AlignedWord& word = parse.words[k];
-        if (word.phones.empty() || settings_.loop_weight == 0.0) return 0.0;
+        if (word.phones.empty() || (calibration_ == nullptr && settings_.loop_weight == 0.0)) return 0.0;
         std::vector<std::size_t> window;
         if (k > 0 && !parse.words[k - 1].phones.empty()) window.push_back(k - 1);
         window.push_back(k);
@@ -485,8 +504,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 slots.push_back({aligned.phones[i].word, static_cast<int>(i), false});
         }
         std::vector<Fit> fits(slots.size());
-        double word_goodness = 0.0;
-        int word_frames = 0;
+        bool any_frames = false;
         for (std::size_t s = 0; s < slots.size(); ++s) {
             if (slots[s].segment < 0) continue;
             const auto i = static_cast<std::size_t>(slots[s].segment);
@@ -494,8 +512,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             fits[s] =
                 fit(segment, aligned.first + i, ViewOf(hearing.free, segment.first_frame, segment.last_frame),
                     id_of(slots[s].phone));
-            word_goodness += fits[s].goodness * segment.Frames();
-            word_frames += segment.Frames();
+            any_frames = true;
             const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
             if (leads != nullptr && !aligned.variant && !fits[s].costs.empty() && expected != phones.end()) {
                 SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}};
@@ -506,10 +523,11 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             }
         }
         // A short phone's own frames say little; the word's fit steadies the judgement.
-        const double gap = word_frames > 0 ? loop_gap(k) : 0.0;
-        if (word_frames > 0) word_goodness = word_goodness / word_frames + settings_.loop_weight * gap;
         PhoneEvidence word_evidence;
-        word_evidence.word_gap = gap;
+        word_evidence.word_gap = any_frames ? loop_gap(k) : 0.0;
+        int word_frames = 0;
+        for (const Fit& f : fits)
+            word_frames += f.evidence ? f.evidence->frames : 0;
         bool weakest_seen = false;
         for (std::size_t s = 0; s < slots.size(); ++s) {
             if (!fits[s].evidence) continue;
@@ -518,7 +536,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             word_evidence.word_fit += share * own.fit;
             word_evidence.word_loop += share * own.loop;
             word_evidence.word_shortfall += share * own.shortfall;
-            word_evidence.word_weakest = weakest_seen ? std::min(word_evidence.word_weakest, own.fit) : own.fit;
+            word_evidence.word_weakest =
+                weakest_seen ? std::min(word_evidence.word_weakest, own.fit) : own.fit;
             weakest_seen = true;
         }
         auto evidence_of = [&](std::size_t s) -> std::optional<PhoneEvidence> {
@@ -530,6 +549,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             evidence.fit_alone = own.fit_alone;
             evidence.loop = own.loop;
             evidence.shortfall = own.shortfall;
+            evidence.rival = own.rival;
             evidence.frames = own.frames;
             return evidence;
         };
@@ -539,21 +559,18 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             double support = 0.0;
             if (evidence && calibration_ != nullptr) {
                 support = calibration_->Support(*evidence);
-            } else {
-                const double value =
-                    (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
-                const double bar = settings_.fail_below +
-                                   (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
+            } else if (evidence) {
                 // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
-                const double centre = bar + settings_.support_width * std::log(9.0);
-                support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+                const double margin = SettingsMargin(settings_, *evidence);
+                support = 1.0 / (1.0 + std::exp(-(margin / settings_.support_width - std::log(9.0))));
             }
             const double least = settings_.least_candidate / 1000.0;
             const auto& droppable = words[k].droppable;
-            const bool breath = slots[s].phone == "HH" &&
-                                std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
-                                s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
-                                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
+            const bool breath =
+                slots[s].phone == "HH" &&
+                std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
+                s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
+                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
             if (support < least && breath) support = least;
             if (judged != nullptr && inside) judged->push_back({k, evidence, breath});
             ScoredToken token{slots[s].phone,

@@ -44,6 +44,8 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
+    // Without a score calibration, these weigh a phone's evidence into its judgement (and they are where
+    // the training of a calibration starts).
     double fail_below = -61.0;     // judged goodness under which a phone counts as not said
     double squeezed_margin = 10.0; // how much more a phone aligned to the fewest frames must reach
     double support_width = 8.0;    // slope of the support around that bar
@@ -71,8 +73,10 @@ struct ScoringSettings {
     // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
     // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
-    // How a phone's evidence becomes its support; none: the shipped calibration.
+    // How a phone's evidence becomes its support; none: the shipped calibration, unless `calibrated` is
+    // false, when the settings above judge alone.
     std::shared_ptr<const ScoreCalibration> calibration;
+    bool calibrated = true;
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
@@ -81,6 +85,10 @@ struct SegmentLeads {
     int expected = 0; // index into ModelPhones
     std::vector<double> leads;
 };
+
+// The judgement the settings alone make of a phone: how far its goodness, steadied by its word's, lies
+// above the bar under which it counts as not said.
+double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evidence);
 
 // For training the judgement: one phone of an expected word as the scorer judged it.
 struct JudgedPhone {
@@ -115,7 +123,7 @@ public:
 
 private:
     ScoringSettings settings_;
-    const CompetitorOffsets* offsets_; // the settings' table or the shipped one
+    const CompetitorOffsets* offsets_;    // the settings' table or the shipped one
     const ScoreCalibration* calibration_; // the settings' or the shipped one; none: the settings decide
 };
 

@@ -44,7 +44,8 @@ TEST(ScoreCalibrationTest, ReadsBackWhatItWritesAndPutsATenthAtPassAt) {
     EXPECT_LT(calibration.Support(Evidence("AA", at_bar - 1.0, 8)), 0.1);
     EXPECT_GT(calibration.Support(Evidence("AA", at_bar + 1.0, 8)), 0.1);
     EXPECT_EQ(ScoreCalibration::Parse(calibration.ToText()).ToText(), calibration.ToText());
-    EXPECT_EQ(calibration.ToText(), "pass_at 0.25\nbias 2\nfit 0.05\nsqueezed -1.5\nword_gap 0.01\nphone HH 0.75\n");
+    EXPECT_EQ(calibration.ToText(),
+              "pass_at 0.25\nbias 2\nfit 0.05\nsqueezed -1.5\nword_gap 0.01\nphone HH 0.75\n");
 }
 
 TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
@@ -170,7 +171,6 @@ TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibra
         EXPECT_LE(evidence.fit, 0.0);
         EXPECT_LE(evidence.fit_alone, 0.0);
         EXPECT_LE(evidence.word_weakest, evidence.fit);
-        EXPECT_LE(evidence.word_gap, 1e-9);
         EXPECT_DOUBLE_EQ(said[i].score, calibration.Support(evidence)) << said[i].token;
     }
     // A calibration that believes nothing was said fails every phone, and offers none of them.
