@@ -280,6 +280,18 @@ Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phone
     return best;
 }
 
+// A weighing as a calibration: its margin read as log-odds at the support's width, passing at 0.
+server::ScoreCalibration FromWeighing(const Weighing& w, double width) {
+    server::ScoreCalibration calibration;
+    calibration.pass_at = 0.5;
+    calibration.bias = w.bias / width;
+    for (std::size_t j = 0; j < kFeatureNames.size(); ++j)
+        calibration.weights[j] = w.weights[j] / width;
+    for (std::size_t q = 0; q < w.phone_offsets.size(); ++q)
+        calibration.phone_offsets[q] = w.phone_offsets[q] / width;
+    return calibration;
+}
+
 std::string Line(const std::string& name, const Figures& f) {
     char text[256];
     std::snprintf(text, sizeof text, "%-44s word %.4f  utterance %.4f  own phones passing %.3f", name.c_str(),
@@ -419,30 +431,37 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
             }
         }
         consider(name, Simulate(samples, scores, sessions, 0.0, everyone), [&, free, phones] {
-            const Weighing w =
-                Search(as_settings, free, phones, samples, evidence, sessions, everyone, settings);
-            server::ScoreCalibration calibration;
-            calibration.pass_at = 0.5;
-            calibration.bias = w.bias / width;
-            for (std::size_t j = 0; j < kFeatureNames.size(); ++j)
-                calibration.weights[j] = w.weights[j] / width;
-            for (std::size_t q = 0; q < w.phone_offsets.size(); ++q)
-                calibration.phone_offsets[q] = w.phone_offsets[q] / width;
-            return calibration;
+            return FromWeighing(
+                Search(as_settings, free, phones, samples, evidence, sessions, everyone, settings), width);
         });
     }
 
-    // Logistic models of whether a phone was said, with pass_at chosen on the folds.
+    // Logistic models of whether a phone was said, with pass_at chosen on the folds; then each searched
+    // further as the settings were.
+    auto weighing_of = [&](const Setting& setting, const Model& model, double pass_at) {
+        Weighing w;
+        w.bias = width * (model.weights.back() - std::log(pass_at / (1.0 - pass_at)));
+        for (std::size_t c = 0; c < setting.features.size(); ++c) {
+            w.weights[setting.features[c]] = width * model.weights[c] / model.scale[c];
+            w.bias -= width * model.weights[c] * model.mean[c] / model.scale[c];
+        }
+        if (setting.phones) {
+            for (std::size_t q = 0; q < w.phone_offsets.size(); ++q)
+                w.phone_offsets[q] = width * model.weights[setting.features.size() + q];
+        }
+        return w;
+    };
     for (const bool phones : {false, true}) {
         const Setting setting{every, phones, 10.0,
                               phones ? "logistic, all features and phones" : "logistic, all features"};
+        std::vector<Model> models;
         std::vector<double> scores(samples.size(), -1e9);
         for (int f = 0; f < folds; ++f) {
-            const Model model = Fit(setting, samples, fold_of, f);
+            models.push_back(Fit(setting, samples, fold_of, f));
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 if (fold_of[samples[i].recording] != f || !samples[i].judged.evidence) continue;
-                scores[i] =
-                    server::LogisticLogOdds(model.weights, Row(setting, &model, *samples[i].judged.evidence));
+                scores[i] = server::LogisticLogOdds(
+                    models.back().weights, Row(setting, &models.back(), *samples[i].judged.evidence));
             }
         }
         double chosen = 0.5;
@@ -466,20 +485,27 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         char name[160];
         std::snprintf(name, sizeof name, "%s, pass_at %.3f", setting.name.c_str(), chosen);
         consider(name, figures, [&, setting, chosen] {
-            const Model model = Fit(setting, samples, fold_of, -1);
-            server::ScoreCalibration calibration;
-            calibration.pass_at = chosen;
-            calibration.bias = model.weights.back();
-            for (std::size_t c = 0; c < setting.features.size(); ++c) {
-                calibration.weights[setting.features[c]] = model.weights[c] / model.scale[c];
-                calibration.bias -= model.weights[c] * model.mean[c] / model.scale[c];
-            }
-            if (setting.phones) {
-                for (std::size_t q = 0; q < calibration.phone_offsets.size(); ++q)
-                    calibration.phone_offsets[q] = model.weights[setting.features.size() + q];
-            }
-            return calibration;
+            return FromWeighing(weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen), width);
         });
+        std::vector<double> searched_scores(samples.size(), -1e9);
+        for (int f = 0; f < folds; ++f) {
+            const auto included = all_but(f);
+            const Figures floor = Simulate(samples, settings_scores, sessions, 0.0, included);
+            const std::vector<double> weighed =
+                Weigh(Search(weighing_of(setting, models[static_cast<std::size_t>(f)], chosen), every, phones,
+                             samples, evidence, sessions, included, floor),
+                      samples, evidence);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                if (fold_of[samples[i].recording] == f) searched_scores[i] = weighed[i];
+            }
+        }
+        consider(std::string(name) + ", searched",
+                 Simulate(samples, searched_scores, sessions, 0.0, everyone), [&, setting, chosen, phones] {
+                     const Weighing start = weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen);
+                     return FromWeighing(
+                         Search(start, every, phones, samples, evidence, sessions, everyone, settings),
+                         width);
+                 });
     }
     if (!make_best) throw std::runtime_error("no calibration keeps the settings' utterance discrimination");
     training.calibration = make_best();

@@ -33,7 +33,7 @@ struct VoiceEvalArguments {
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
     std::string offsets;     // a competitor offsets file instead of the shipped one
-    std::string calibration; // a score calibration file instead of the shipped one
+    std::string calibration; // a score calibration file that judges phones instead of the settings
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -234,12 +234,10 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command->add_option("--offsets", arguments->offsets, "competitor offsets file (default: the shipped one)")
         ->check(CLI::ExistingFile);
     command
-        ->add_option("--calibration", arguments->calibration,
-                     "score calibration file (default: the shipped one)")
+        ->add_option(
+            "--calibration", arguments->calibration,
+            "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
         ->check(CLI::ExistingFile);
-    command->add_flag(
-        "--no-calibration", [arguments](std::int64_t) { arguments->scoring.calibrated = false; },
-        "judge phones by the scoring settings below alone, not by a score calibration");
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     command->add_option("--pair-voices", arguments->synthesis.voices, "eSpeak NG voices that read the pairs")
         ->delimiter(',')

@@ -132,7 +132,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds);
     const std::string output = arguments.output.empty() ? "score_calibration.txt" : arguments.output;
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out << "# Score calibration: the log-odds that a phone was said, from the evidence the scorer weighs,\n"
+    out << "# Score calibration: the evidence the scorer weighs, weighed into log-odds that a phone was "
+           "said,\n"
            "# fitted on "
         << recordings.size() << " recordings of "
         << std::filesystem::path(arguments.folder).filename().string()

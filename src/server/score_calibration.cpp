@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 
-#include "engine/log.h"
-#include "engine/resources.h"
 #include "server/phone_decoder.h"
 
 namespace tavimo::server {
@@ -115,26 +111,6 @@ ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
     }
     if (!has_pass_at) throw std::runtime_error("score calibration: no pass_at line");
     return calibration;
-}
-
-const ScoreCalibration* ScoreCalibration::Shipped() {
-    // Kept once read; a server made before the resources have a root tries again the next time.
-    static std::mutex lock;
-    static std::unique_ptr<const ScoreCalibration> shipped;
-    std::lock_guard<std::mutex> hold(lock);
-    if (shipped) return shipped.get();
-    const auto text = engine::Resources::Instance().LoadText("server/score_calibration");
-    if (!text) {
-        engine::LogWarning("VOICE SERVER: no score calibration; phones are judged by the settings alone");
-        return nullptr;
-    }
-    try {
-        shipped = std::make_unique<const ScoreCalibration>(Parse(*text));
-    } catch (const std::runtime_error& error) {
-        engine::LogError(std::string("VOICE SERVER: ") + error.what());
-        return nullptr;
-    }
-    return shipped.get();
 }
 
 double ScoreCalibration::LogOdds(const PhoneEvidence& evidence) const {

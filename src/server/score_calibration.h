@@ -36,11 +36,11 @@ inline constexpr std::array<std::string_view, 12> kFeatureNames = {
 using Features = std::array<double, kFeatureNames.size()>;
 Features FeaturesOf(const PhoneEvidence& evidence);
 
-// A phone's judgement as a logistic model of the chance that the phone was said, fitted on speakers'
-// recordings by `tavimo voice-train`, and the chance at which it passes. Shipped as text, one entry a
-// line: "bias W", "FEATURE W" (a name of kFeatureNames), "phone PHONE W" (an offset for one of
-// ModelPhones) and "pass_at P"; names left out weigh 0; empty lines and lines starting with "#" are
-// skipped.
+// A phone's judgement as a weighing of its evidence into log-odds that the phone was said, fitted on
+// speakers' recordings by `tavimo voice-train --calibrate`, and the chance at which it passes. Kept as
+// text, one entry a line: "bias W", "FEATURE W" (a name of kFeatureNames), "phone PHONE W" (an offset
+// for one of ModelPhones) and "pass_at P"; names left out weigh 0; empty lines and lines starting with
+// "#" are skipped.
 class ScoreCalibration {
 public:
     ScoreCalibration();
@@ -49,9 +49,6 @@ public:
     // phone, repeats an entry, gives a weight outside ±1000, or a pass_at outside (0, 1); or when
     // pass_at is missing.
     static ScoreCalibration Parse(std::string_view text);
-    // The shipped calibration, the resource "server/score_calibration", read on first success; none (and
-    // logged) while it is missing or does not read. Any thread may call.
-    static const ScoreCalibration* Shipped();
 
     // The model's log-odds that the phone was said.
     double LogOdds(const PhoneEvidence& evidence) const;

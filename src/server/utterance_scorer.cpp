@@ -196,10 +196,7 @@ double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evid
 
 UtteranceScorer::UtteranceScorer(ScoringSettings settings)
     : settings_(std::move(settings)),
-      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()),
-      calibration_(!settings_.calibrated   ? nullptr
-                   : settings_.calibration ? settings_.calibration.get()
-                                           : ScoreCalibration::Shipped()) {}
+      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()) {}
 
 PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& words) const {
     PhoneGrammar grammar;
@@ -343,7 +340,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // The phones' own frames cannot see a word that borrowed its neighbours' audio; this can.
     auto loop_gap = [&](std::size_t k) -> double {
         const AlignedWord& word = parse.words[k];
-        if (word.phones.empty() || (calibration_ == nullptr && settings_.loop_weight == 0.0)) return 0.0;
+        if (word.phones.empty() || (!settings_.calibration && settings_.loop_weight == 0.0)) return 0.0;
         std::vector<std::size_t> window;
         if (k > 0 && !parse.words[k - 1].phones.empty()) window.push_back(k - 1);
         window.push_back(k);
@@ -557,8 +554,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             const DecodedSegment& segment = aligned.phones[static_cast<std::size_t>(slots[s].segment)];
             const auto evidence = evidence_of(s);
             double support = 0.0;
-            if (evidence && calibration_ != nullptr) {
-                support = calibration_->Support(*evidence);
+            if (evidence && settings_.calibration) {
+                support = settings_.calibration->Support(*evidence);
             } else if (evidence) {
                 // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
                 const double margin = SettingsMargin(settings_, *evidence);

@@ -73,10 +73,8 @@ struct ScoringSettings {
     // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
     // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
-    // How a phone's evidence becomes its support; none: the shipped calibration, unless `calibrated` is
-    // false, when the settings above judge alone.
+    // How a phone's evidence becomes its support instead of the settings above; none: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
-    bool calibrated = true;
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
@@ -123,8 +121,7 @@ public:
 
 private:
     ScoringSettings settings_;
-    const CompetitorOffsets* offsets_;    // the settings' table or the shipped one
-    const ScoreCalibration* calibration_; // the settings' or the shipped one; none: the settings decide
+    const CompetitorOffsets* offsets_; // the settings' table or the shipped one
 };
 
 } // namespace tavimo::server

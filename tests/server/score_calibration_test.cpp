@@ -111,20 +111,6 @@ TEST(ScoreCalibrationTest, TheLogisticFitFindsTheModelBehindItsLabelsAndThePenal
     EXPECT_THROW(FitLogistic({}, {}, 1.0), std::invalid_argument);
 }
 
-TEST(ScoreCalibrationTest, TheShippedCalibrationPassesAPhoneThatFitsAndFailsOneThatDoesNot) {
-    const auto calibration =
-        ScoreCalibration::Parse(test::ReadFile(test::BuiltAssets() / "server" / "score_calibration.txt"));
-    PhoneEvidence clear = Evidence("AE", 0.0, 10);
-    clear.fit_alone = 0.0;
-    clear.word_fit = clear.word_weakest = 0.0;
-    PhoneEvidence lost = clear;
-    lost.fit = lost.fit_alone = lost.word_fit = lost.word_weakest = -150.0;
-    lost.loop = lost.word_loop = -100.0;
-    lost.word_gap = -80.0;
-    EXPECT_GT(calibration.Support(clear), 0.5);
-    EXPECT_LT(calibration.Support(lost), 0.1);
-}
-
 const MERAK::LQ::Lexicon& HouseLexicon() {
     static const MERAK::LQ::Lexicon lexicon("HOUSE  HH AW1 S\n");
     return lexicon;
