@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/safe_file.h"
+#include "server/sphinx_binary.h"
 
 namespace tavimo::server {
 namespace {
@@ -19,45 +20,6 @@ constexpr int kWordPositions = 4;
     throw std::runtime_error("acoustic model definition: " + what);
 }
 
-// Reads little-endian fields front to back, refusing to read past the end.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-
-    template <typename T> T Next(const char* what) {
-        if (bytes_.size() - at_ < sizeof(T)) Fault(std::string("ends inside ") + what);
-        T value;
-        std::memcpy(&value, bytes_.data() + at_, sizeof(T));
-        at_ += sizeof(T);
-        return value;
-    }
-    std::string_view Take(std::size_t count, const char* what) {
-        if (bytes_.size() - at_ < count) Fault(std::string("ends inside ") + what);
-        const std::string_view part = bytes_.substr(at_, count);
-        at_ += count;
-        return part;
-    }
-    std::string CString(const char* what) {
-        const std::size_t end = bytes_.find('\0', at_);
-        if (end == std::string_view::npos) Fault(std::string("ends inside ") + what);
-        std::string text(bytes_.substr(at_, end - at_));
-        at_ = end + 1;
-        return text;
-    }
-    void AlignTo(std::size_t boundary) {
-        at_ = std::min(bytes_.size(), (at_ + boundary - 1) / boundary * boundary);
-    }
-    // Refuses a count of records of `size` bytes that the rest of the input cannot hold.
-    void CheckRoom(std::int64_t count, std::size_t size, const char* what) const {
-        if (count < 0 || static_cast<std::uint64_t>(count) * size > bytes_.size() - at_)
-            Fault(std::string("counts more ") + what + " than it holds");
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
-
 struct TreeNode {
     std::int16_t context;
     std::int16_t children;
@@ -67,7 +29,7 @@ struct TreeNode {
 } // namespace
 
 AcousticModel AcousticModel::Parse(std::string_view bytes) {
-    Reader in(bytes);
+    ModelFileReader in(bytes, 0, "acoustic model definition");
     if (in.Take(4, "the signature") != "BMDF") Fault("not a binary model definition");
     const auto version = in.Next<std::int32_t>("the version");
     if (version != 1) Fault("unknown version " + std::to_string(version));
@@ -103,11 +65,17 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     }
     in.CheckRoom(phones, 12, "phones");
     std::vector<std::int32_t> sequence_of(static_cast<std::size_t>(phones));
+    std::vector<std::uint8_t> base_of;
     for (std::size_t p = 0; p < sequence_of.size(); ++p) {
         std::int32_t& sequence = sequence_of[p];
         sequence = in.Next<std::int32_t>("the phones");
         const auto matrix = in.Next<std::int32_t>("the phones");
-        in.Take(4, "the phones"); // attributes
+        // Attributes: a base phone's filler flag, or a context phone's word position, base and neighbours.
+        const std::string_view attributes = in.Take(4, "the phones");
+        const auto base = p < static_cast<std::size_t>(ciphones) ? static_cast<std::uint8_t>(p)
+                                                                 : static_cast<std::uint8_t>(attributes[1]);
+        if (base >= ciphones) Fault("a phone names a missing base phone");
+        base_of.push_back(base);
         if (sequence < 0 || sequence >= sequences) Fault("a phone names a missing senone sequence");
         if (matrix < 0 || matrix >= matrices) Fault("a phone names a missing transition matrix");
         if (p < static_cast<std::size_t>(ciphones)) model.ci_matrix_.push_back(matrix);
@@ -124,6 +92,17 @@ AcousticModel AcousticModel::Parse(std::string_view bytes) {
     }
     for (const auto sequence : sequence_of)
         model.sequences_.push_back(table[static_cast<std::size_t>(sequence)]);
+    // A tied-mixture model scores each senone with the codebook of the base phone whose models use
+    // it first, as the decoder does.
+    model.senone_base_.assign(static_cast<std::size_t>(senones), -1);
+    for (std::size_t p = 0; p < model.sequences_.size(); ++p) {
+        for (const int senone : model.sequences_[p]) {
+            std::int16_t& base = model.senone_base_[static_cast<std::size_t>(senone)];
+            if (base < 0) base = base_of[p];
+        }
+    }
+    if (std::find(model.senone_base_.begin(), model.senone_base_.end(), -1) != model.senone_base_.end())
+        Fault("a senone belongs to no phone");
     for (int i = 0; i < ciphones; ++i)
         model.ci_.push_back(model.sequences_[static_cast<std::size_t>(i)]);
 

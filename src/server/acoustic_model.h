@@ -35,6 +35,9 @@ public:
 
     // The senones of the context-independent phone.
     const Senones& CiSenones(int phone) const { return ci_.at(static_cast<std::size_t>(phone)); }
+    // The base phone whose models use the senone first: its codebook in a phonetically tied model.
+    int SenoneBasePhone(int senone) const { return senone_base_.at(static_cast<std::size_t>(senone)); }
+
     // The senones of `base` after `left` and before `right`. Models trained inside words are preferred
     // (the most data stands behind them), then those of word beginnings, ends and single-phone words;
     // without any, the context-independent phone's.
@@ -47,6 +50,7 @@ private:
     std::vector<Senones> sequences_; // one per model phone
     // Model phone of (base, left, right) for the preferred word position, -1 when none.
     std::vector<std::int32_t> in_context_;
+    std::vector<std::int16_t> senone_base_;
     int senone_count_ = 0;
     int matrix_count_ = 0;
 };

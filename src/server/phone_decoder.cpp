@@ -1,54 +1,34 @@
 #include "server/phone_decoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/fe.h>
+#include <sphinxbase/feat.h>
 #include <sphinxbase/fsg_model.h>
 
-#include "engine/safe_file.h"
+#include "server/tied_mixture_model.h"
 #include "server/transition_matrices.h"
 
 namespace tavimo::server {
 namespace {
 
 constexpr const char* kFreeSearch = "free";
-// A score log holds 2 bytes per senone per frame: about 16 MB for the longest audio the server takes.
-constexpr std::size_t kMaxLogBytes = 64u * 1024u * 1024u;
 constexpr const char* kGrammarSearch = "grammar";
-// Room noise, in sample units (about -55 dBFS).
-constexpr double kRoomNoise = 60.0;
-
-// The audio as the decoder hears it: the speech with room noise under it. Digital silence (exact
-// zeros, as synthesised speech has) drags the cepstral mean so far down that quiet speech, a word's
-// opening "h" among it, normalises to what the model knows as silence. Real microphones never
-// deliver zeros; the noise puts such audio where the model was trained. Seeded the same way every
-// time, so a recording always scores the same.
-std::vector<std::int16_t> AsHeard(std::span<const std::int16_t> audio) {
-    std::vector<std::int16_t> heard(audio.size());
-    std::uint32_t state = 0x9e3779b9u;
-    auto uniform = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<double>(state) / 4294967296.0;
-    };
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        // Four uniforms: near enough to Gaussian, with unit variance after scaling by sqrt(3).
-        const double noise = (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508 * kRoomNoise;
-        heard[i] = static_cast<std::int16_t>(std::clamp(std::lround(audio[i] + noise), -32768L, 32767L));
-    }
-    return heard;
-}
 
 // PocketSphinx logs every step to standard error; the server reports what matters itself.
 void SilenceSphinxOnce() {
@@ -95,6 +75,28 @@ fsg_model_t* BuildFsg(const PhoneGrammar& grammar, const char* name, logmath_t* 
     return fsg;
 }
 
+// Room noise, in sample units (about -55 dBFS).
+constexpr double kRoomNoise = 60.0;
+
+} // namespace
+
+std::vector<std::int16_t> AsHeard(std::span<const std::int16_t> audio) {
+    std::vector<std::int16_t> heard(audio.size());
+    std::uint32_t state = 0x9e3779b9u;
+    auto uniform = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state) / 4294967296.0;
+    };
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        // Four uniforms: near enough to Gaussian, with unit variance after scaling by sqrt(3).
+        const double noise = (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508 * kRoomNoise;
+        heard[i] = static_cast<std::int16_t>(std::clamp(std::lround(audio[i] + noise), -32768L, 32767L));
+    }
+    return heard;
+}
+
 PhoneGrammar FreeLoop() {
     PhoneGrammar loop;
     loop.states = 2;
@@ -109,8 +111,6 @@ PhoneGrammar FreeLoop() {
     loop.arcs.push_back({0, 1, kSilence, 0.05});
     return loop;
 }
-
-} // namespace
 
 const std::vector<std::string>& ModelPhones() {
     static const std::vector<std::string> phones = {
@@ -141,26 +141,32 @@ struct PhoneDecoder::Native {
         }
         return segments;
     }
+
+    // The best path of the current search through `scores`; empty when none reaches the end.
+    std::vector<DecodedSegment> Search(const SenoneScores& scores) {
+        if (scores.Frames() == 0) return {};
+        // The decoder reads scores through a stream; it only reads, whatever the mode says.
+        std::string log = scores.Log();
+        FILE* stream = fmemopen(log.data(), log.size(), "rb");
+        if (stream == nullptr) throw std::runtime_error("cannot replay the senone scores");
+        const int frames = ps_decode_senscr(decoder, stream);
+        std::fclose(stream);
+        if (frames <= 0) return {};
+        return BestPath();
+    }
 };
 
 namespace {
 
 // Throws when the model cannot be loaded.
 ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesystem::path& dictionary,
-                          const char* beam, const char* word_beam,
-                          const std::filesystem::path& log_folder = {}) {
+                          const char* beam, const char* word_beam) {
     // The voice-activity detector would drop the frames it takes for silence, and the segments'
     // frame numbers would no longer be times in the audio.
-    cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(), "-beam", beam,
-                    "-wbeam", word_beam, "-pbeam", beam, "-lw", "1.0", "-fsgusefiller", "no", "-bestpath",
-                    "no", "-topn", "4", "-remove_silence", "no", nullptr);
-    // The listener scores every senone (not only those its search keeps alive) and logs the scores, so
-    // that each phone can be judged against every competitor over the same frames.
-    if (config != nullptr && !log_folder.empty()) {
-        cmd_ln_set_boolean_r(config, "-compallsen", TRUE);
-        cmd_ln_set_str_r(config, "-senlogdir", log_folder.c_str());
-    }
+    cmd_ln_t* config = cmd_ln_init(
+        nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(), "-beam", beam, "-wbeam",
+        word_beam, "-pbeam", beam, "-lw", "1.0", "-fsgusefiller", "no", "-bestpath", "no", "-topn",
+        std::to_string(TiedMixtureScorer::kBestGaussians).c_str(), "-remove_silence", "no", nullptr);
     ps_decoder_t* decoder = config == nullptr ? nullptr : ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
     if (decoder == nullptr) throw std::runtime_error("PocketSphinx cannot load " + hmm.string());
@@ -169,6 +175,70 @@ ps_decoder_t* LoadDecoder(const std::filesystem::path& hmm, const std::filesyste
 
 constexpr const char* kLogFolderPrefix = "tavimo-scores-";
 constexpr std::chrono::seconds kScratchGrace{30};
+
+static_assert(std::is_same_v<mfcc_t, float>, "the front end must make float features");
+
+// The feature vectors of a whole utterance, `frames` of them one after another, as the decoder's
+// front end makes them when handed the utterance at once: its cepstral mean is that of the whole
+// utterance, and the first and last frames are repeated for the deltas at the edges.
+std::vector<float> UtteranceFeatures(ps_decoder_t* decoder, const std::vector<std::int16_t>& audio,
+                                     int frame_length, int& frames) {
+    fe_t* front_end = ps_get_fe(decoder);
+    feat_t* dynamics = ps_get_feat(decoder);
+    // A new stream for each utterance: the front end would otherwise carry its noise estimate from
+    // one learner's recording into the next, and the same audio would score differently over time.
+    fe_start_stream(front_end);
+    const std::int16_t* samples = audio.data();
+    std::size_t left = audio.size();
+    int32 cepstra = 0;
+    if (fe_process_frames(front_end, nullptr, &left, nullptr, &cepstra, nullptr) < 0)
+        throw std::runtime_error("the front end cannot size the utterance");
+    const std::size_t cepstrum_length = static_cast<std::size_t>(fe_get_output_size(front_end));
+    std::vector<float> cepstrum_values((static_cast<std::size_t>(cepstra) + 1) * cepstrum_length);
+    std::vector<mfcc_t*> rows(static_cast<std::size_t>(cepstra) + 1);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        rows[row] = &cepstrum_values[row * cepstrum_length];
+    left = audio.size();
+    fe_start_utt(front_end);
+    if (fe_process_frames(front_end, &samples, &left, rows.data(), &cepstra, nullptr) < 0)
+        throw std::runtime_error("the front end cannot read the utterance");
+    int32 tail = 0;
+    fe_end_utt(front_end, rows[static_cast<std::size_t>(cepstra)], &tail);
+    cepstra += tail;
+    frames = 0;
+    if (cepstra <= 0) return {};
+
+    const std::unique_ptr<mfcc_t**, decltype(&feat_array_free)> block(
+        feat_array_alloc(dynamics, cepstra + feat_window_size(dynamics)), &feat_array_free);
+    mfcc_t*** vectors = block.get();
+    int32 consumed = cepstra;
+    frames = feat_s2mfc2feat_live(dynamics, rows.data(), &consumed, TRUE, TRUE, vectors);
+    std::vector<float> features;
+    features.reserve(static_cast<std::size_t>(std::max(frames, 0)) * static_cast<std::size_t>(frame_length));
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int stream = 0; stream < feat_dimension1(dynamics); ++stream) {
+            const mfcc_t* values = vectors[frame][stream];
+            features.insert(features.end(), values, values + feat_dimension2(dynamics, stream));
+        }
+    }
+    return features;
+}
+
+// The scorer of the model in `hmm`, one per process however many decoders use it: it is immutable,
+// and its Gaussians and weights would cost every worker a few megabytes more.
+std::shared_ptr<const TiedMixtureScorer> SharedScorer(const std::filesystem::path& hmm,
+                                                      const AcousticModel& model, double log_base) {
+    static std::mutex guard;
+    static std::map<std::filesystem::path, std::weak_ptr<const TiedMixtureScorer>> scorers;
+    const std::lock_guard lock(guard);
+    std::weak_ptr<const TiedMixtureScorer>& known = scorers[std::filesystem::weakly_canonical(hmm)];
+    std::shared_ptr<const TiedMixtureScorer> scorer = known.lock();
+    if (!scorer) {
+        scorer = std::make_shared<const TiedMixtureScorer>(TiedMixtureModel::Load(hmm), model, log_base);
+        known = scorer;
+    }
+    return scorer;
+}
 
 } // namespace
 
@@ -194,31 +264,11 @@ void RemoveStaleDecoderScratch() {
     }
 }
 
-namespace {
-
-// A private folder for one listener's score logs, so that workers never read each other's, locked
-// for the decoder's life. Returns the lock's descriptor in `lock`.
-std::filesystem::path MakeLogFolder(int& lock) {
-    static std::once_flag swept;
-    std::call_once(swept, RemoveStaleDecoderScratch);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(kLogFolderPrefix) + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder for score logs");
-    lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        if (lock >= 0) close(lock);
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-        throw std::runtime_error("cannot lock the folder for score logs");
-    }
-    return pattern;
-}
-
-} // namespace
-
 PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
     : aligner_(std::make_unique<Native>()), listener_(std::make_unique<Native>()) {
     SilenceSphinxOnce();
+    static std::once_flag swept;
+    std::call_once(swept, RemoveStaleDecoderScratch);
     const std::filesystem::path hmm = model_folder / "en-us";
     if (!std::filesystem::is_regular_file(hmm / "mdef")) {
         throw std::runtime_error("no acoustic model in " + hmm.string());
@@ -229,38 +279,28 @@ PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
         throw std::runtime_error("the transition matrices of " + hmm.string() + " belong to another model");
     for (int phone = 0; phone < model_.PhoneCount(); ++phone)
         expected_frames_.push_back(matrices.ExpectedFrames(model_.TransitionMatrix(phone)));
-    log_folder_ = MakeLogFolder(log_lock_);
-    try {
+    {
         const PhoneDictionary dictionary;
         // Forced alignment needs wide beams: with narrow ones the only path through the transcript is
         // often pruned before the end. The free loop has paths everywhere and stays fast with narrow ones.
         aligner_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-80", "1e-60");
-        listener_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-20", "1e-10", log_folder_);
-    } catch (...) {
-        ForgetLogFolder();
-        throw;
+        listener_->decoder = LoadDecoder(hmm, dictionary.Path(), "1e-20", "1e-10");
     }
+    scorer_ = SharedScorer(hmm, model_, logmath_get_base(ps_get_logmath(listener_->decoder)));
+    feat_t* dynamics = ps_get_feat(listener_->decoder);
+    bool same_streams = static_cast<int>(feat_dimension1(dynamics)) == scorer_->Streams();
+    for (int stream = 0; same_streams && stream < scorer_->Streams(); ++stream)
+        same_streams = static_cast<int>(feat_dimension2(dynamics, stream)) == scorer_->StreamLength(stream);
+    if (!same_streams)
+        throw std::runtime_error("the acoustic model of " + hmm.string() + " scores other features");
     fsg_model_t* loop = BuildFsg(FreeLoop(), kFreeSearch, ps_get_logmath(listener_->decoder));
     const bool set = ps_set_fsg(listener_->decoder, kFreeSearch, loop) >= 0;
     fsg_model_free(loop); // the search holds its own reference
-    if (!set || ps_set_search(listener_->decoder, kFreeSearch) < 0) {
-        ForgetLogFolder();
+    if (!set || ps_set_search(listener_->decoder, kFreeSearch) < 0)
         throw std::runtime_error("PocketSphinx refused the phone loop");
-    }
 }
 
-PhoneDecoder::~PhoneDecoder() {
-    aligner_.reset();
-    listener_.reset();
-    ForgetLogFolder();
-}
-
-void PhoneDecoder::ForgetLogFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(log_folder_, ignored);
-    if (log_lock_ >= 0) close(log_lock_);
-    log_lock_ = -1;
-}
+PhoneDecoder::~PhoneDecoder() = default;
 
 PhoneDecoder::Native::~Native() {
     if (decoder != nullptr) ps_free(decoder);
@@ -269,30 +309,16 @@ PhoneDecoder::Native::~Native() {
 Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio) {
     Hearing hearing;
     if (audio.empty()) return hearing;
-    // A new stream for each utterance: the decoder would otherwise carry its noise estimate from one
-    // learner's recording into the next, and the same audio would score differently over time.
-    if (ps_start_stream(listener_->decoder) < 0 || ps_start_utt(listener_->decoder) < 0)
-        throw std::runtime_error("the decoder cannot start an utterance");
-    const std::vector<std::int16_t> heard = AsHeard(audio);
-    ps_process_raw(listener_->decoder, heard.data(), heard.size(), FALSE, TRUE);
-    ps_end_utt(listener_->decoder);
-    hearing.free = listener_->BestPath();
-    // The decoder names each log after its utterance; the folder holds only this one.
-    for (const auto& entry : std::filesystem::directory_iterator(log_folder_)) {
-        std::string error;
-        auto log = engine::ReadWholeFile(entry.path(), kMaxLogBytes, &error);
-        std::error_code ignored;
-        std::filesystem::remove(entry.path(), ignored);
-        if (!log) throw std::runtime_error("cannot read the score log: " + error);
-        hearing.log = std::move(*log);
-    }
-    if (hearing.log.empty()) throw std::runtime_error("the decoder wrote no score log");
-    hearing.scores = SenoneScores::Parse(hearing.log, model_.SenoneCount());
+    int frames = 0;
+    const std::vector<float> features =
+        UtteranceFeatures(listener_->decoder, AsHeard(audio), scorer_->FrameLength(), frames);
+    hearing.scores = scorer_->Score(features, frames);
+    hearing.free = listener_->Search(hearing.scores);
     return hearing;
 }
 
 std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const PhoneGrammar& grammar) {
-    if (hearing.log.empty()) return {};
+    if (hearing.scores.Frames() == 0) return {};
     fsg_model_t* fsg = BuildFsg(grammar, kGrammarSearch, ps_get_logmath(aligner_->decoder));
     // The search keeps a reference of its own (and drops the previous grammar's search); ours goes
     // at once, or every alignment would leave its grammar behind.
@@ -301,14 +327,7 @@ std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const Ph
     if (!set || ps_set_search(aligner_->decoder, kGrammarSearch) < 0) {
         throw std::runtime_error("PocketSphinx refused the phone grammar");
     }
-    // The decoder reads the log through a stream; it only reads, whatever the mode says.
-    std::string replay = hearing.log;
-    FILE* stream = fmemopen(replay.data(), replay.size(), "rb");
-    if (stream == nullptr) throw std::runtime_error("cannot replay the score log");
-    const int frames = ps_decode_senscr(aligner_->decoder, stream);
-    std::fclose(stream);
-    if (frames <= 0) return {};
-    return aligner_->BestPath();
+    return aligner_->Search(hearing.scores);
 }
 
 } // namespace tavimo::server

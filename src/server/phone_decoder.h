@@ -9,6 +9,7 @@
 
 #include "server/acoustic_model.h"
 #include "server/senone_scores.h"
+#include "server/tied_mixture_scorer.h"
 
 namespace tavimo::server {
 
@@ -43,28 +44,37 @@ struct DecodedSegment {
 };
 
 // What the free phone loop heard in one utterance: its best path, and the score of every senone in
-// every frame (the log the decoder wrote, kept so that alignments replay it instead of scoring the
-// audio again).
+// every frame (kept so that alignments search them again instead of scoring the audio again).
 struct Hearing {
     std::vector<DecodedSegment> free;
-    std::string log;
     SenoneScores scores;
 };
 
-// Removes from the temporary folder what decoders of dead processes left there: score-log folders
-// that no live decoder holds locked (and that are older than a few seconds), and phone dictionaries
-// written by older versions. The first decoder of a process calls it; so may anyone, at any time.
+// The audio as the decoder hears it: the speech with room noise under it. Digital silence (exact
+// zeros, as synthesised speech has) drags the cepstral mean so far down that quiet speech, a word's
+// opening "h" among it, normalises to what the model knows as silence. Real microphones never
+// deliver zeros; the noise puts such audio where the model was trained. Seeded the same way every
+// time, so a recording always scores the same.
+std::vector<std::int16_t> AsHeard(std::span<const std::int16_t> audio);
+
+// The free loop: any phone or silence, any number of times.
+PhoneGrammar FreeLoop();
+
+// Removes from the temporary folder what decoders of older versions left there: score-log folders
+// that no live decoder holds locked (and that are older than a few seconds), and phone dictionaries.
+// The first decoder of a process calls it; so may anyone, at any time.
 void RemoveStaleDecoderScratch();
 
-// PocketSphinx over the en-us acoustic model with a dictionary of single phones: one decoder for the
-// free loop, which scores every senone of every frame once, and one for grammars, which searches those
-// scores again. Segment scores of both are on the same scale (distance below each frame's best senone).
-// Not thread-safe: each worker owns one. The model files are mapped, so a pool of them is cheap.
+// PocketSphinx over the en-us acoustic model with a dictionary of single phones: every senone of every
+// frame is scored once, by our own evaluation of the model's tied mixtures over the decoder's own
+// features, then searched by one decoder for the free loop and by one for grammars. Segment scores of
+// both are on the same scale (distance below each frame's best senone). Not thread-safe: each worker
+// owns one. The model files are mapped and the scorer is shared, so a pool of them is cheap.
 class PhoneDecoder {
 public:
     static constexpr int kFramesPerSecond = 100;
 
-    // Throws std::runtime_error when the model cannot be loaded or the score log has no place.
+    // Throws std::runtime_error when the model cannot be loaded.
     explicit PhoneDecoder(const std::filesystem::path& model_folder);
     ~PhoneDecoder();
     PhoneDecoder(const PhoneDecoder&) = delete;
@@ -85,13 +95,10 @@ public:
 private:
     struct Native;
     std::unique_ptr<Native> aligner_;  // grammar searches
-    std::unique_ptr<Native> listener_; // the free phone loop
+    std::unique_ptr<Native> listener_; // the free phone loop, whose front end makes the features
     AcousticModel model_;
-    std::vector<double> expected_frames_; // per context-independent phone
-    void ForgetLogFolder();
-
-    std::filesystem::path log_folder_; // where the listener writes its score logs
-    int log_lock_ = -1;                // holds the folder's lock: a folder nobody locks is stale
+    std::shared_ptr<const TiedMixtureScorer> scorer_; // shared by the decoders of one model
+    std::vector<double> expected_frames_;             // per context-independent phone
 };
 
 } // namespace tavimo::server

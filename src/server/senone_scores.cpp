@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "server/sphinx_binary.h"
 
@@ -28,6 +29,29 @@ std::string_view HeaderValue(std::string_view header, std::string_view key) {
 }
 
 } // namespace
+
+SenoneScores::SenoneScores(int senones, std::vector<std::int16_t> scores)
+    : scores_(std::move(scores)), senones_(senones) {
+    if (senones <= 0 || senones > 32767 || scores_.size() % static_cast<std::size_t>(senones) != 0)
+        throw std::invalid_argument("senone scores of partial frames");
+    frames_ = static_cast<int>(scores_.size() / static_cast<std::size_t>(senones));
+}
+
+std::string SenoneScores::Log() const {
+    std::string log = "s3\nversion 0.1\nn_sen " + std::to_string(senones_) + "\nendhdr\n";
+    const std::uint32_t mark = kByteOrderMark;
+    log.append(reinterpret_cast<const char*>(&mark), sizeof mark);
+    const auto active = static_cast<std::int16_t>(senones_);
+    log.reserve(log.size() +
+                static_cast<std::size_t>(frames_) * (2 + 2 * static_cast<std::size_t>(senones_)));
+    for (int frame = 0; frame < frames_; ++frame) {
+        log.append(reinterpret_cast<const char*>(&active), sizeof active);
+        log.append(reinterpret_cast<const char*>(
+                       &scores_[static_cast<std::size_t>(frame) * static_cast<std::size_t>(senones_)]),
+                   2 * static_cast<std::size_t>(senones_));
+    }
+    return log;
+}
 
 SenoneScores SenoneScores::Parse(std::string_view log, int senones) {
     if (senones <= 0 || senones > 32767) Fault("bad number of senones");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +13,15 @@ namespace tavimo::server {
 class SenoneScores {
 public:
     SenoneScores() = default;
+    // `scores` holds `senones` scores for each frame, frame after frame.
+    SenoneScores(int senones, std::vector<std::int16_t> scores);
 
     // Reads a score log holding all `senones` scores in each frame. Throws std::runtime_error naming
     // the fault when the log is cut short, counts other senones, or leaves senones out of a frame.
     static SenoneScores Parse(std::string_view log, int senones);
+
+    // The log that Parse reads, for the decoder to search these scores.
+    std::string Log() const;
 
     int Frames() const { return frames_; }
     int Senones() const { return senones_; }

@@ -61,6 +61,37 @@ struct Frame {
     std::array<double, kBands> shape{}; // band log powers (dB) less their mean
 };
 
+// The normalised autocorrelation of `x` at each lag of [first, last), into `r` (indexed by lag). Each
+// sum runs over the samples in order, as one lag at a time would add them, but a block of lags shares
+// the pass over the frame: their sums are lanes of the same vector operations.
+__attribute__((target_clones("avx2", "default"))) void
+Correlations(const std::array<double, kFrame>& x, const std::array<double, kFrame + 1>& energy_before,
+             std::size_t first, std::size_t last, double* r) {
+    constexpr std::size_t kLags = 8;
+    for (std::size_t lag = first; lag < last; lag += kLags) {
+        const std::size_t lags = std::min(kLags, last - lag);
+        std::array<double, kLags> product{}, tail{};
+        // Where every lag of the block still has its partner sample; each lag then runs on alone.
+        const std::size_t shared = kFrame - (lag + kLags - 1);
+        for (std::size_t i = 0; i < shared; ++i) {
+            const double head = x[i];
+            for (std::size_t l = 0; l < kLags; ++l) {
+                const double partner = x[i + lag + l];
+                product[l] += head * partner;
+                tail[l] += partner * partner;
+            }
+        }
+        for (std::size_t l = 0; l < lags; ++l) {
+            for (std::size_t i = shared; i + lag + l < kFrame; ++i) {
+                product[l] += x[i] * x[i + lag + l];
+                tail[l] += x[i + lag + l] * x[i + lag + l];
+            }
+            const double head = energy_before[kFrame - lag - l];
+            r[lag + l] = head > 0.0 && tail[l] > 0.0 ? product[l] / std::sqrt(head * tail[l]) : 0.0;
+        }
+    }
+}
+
 // The highest normalised autocorrelation at a pitch period, past the lags where it first turns
 // negative: the first lags of any sound dominated by low frequencies (rumble, brown noise) correlate
 // without anything repeating.
@@ -72,24 +103,22 @@ double Periodicity(std::span<const std::int16_t> samples, std::size_t& period) {
         mean += samples[i] / static_cast<double>(kFrame);
     for (std::size_t i = 0; i < kFrame; ++i)
         x[i] = samples[i] - mean;
-    auto correlation = [&](std::size_t lag) {
-        double product = 0.0, head = 0.0, tail = 0.0;
-        for (std::size_t i = 0; i + lag < kFrame; ++i) {
-            product += x[i] * x[i + lag];
-            head += x[i] * x[i];
-            tail += x[i + lag] * x[i + lag];
-        }
-        return head > 0.0 && tail > 0.0 ? product / std::sqrt(head * tail) : 0.0;
-    };
+    // The energy of the first n samples, summed in order.
+    std::array<double, kFrame + 1> energy_before{};
+    for (std::size_t i = 0; i < kFrame; ++i)
+        energy_before[i + 1] = energy_before[i] + x[i] * x[i];
+    // Every lag at once, in blocks: the first lags that correlate are usually a good many.
+    std::array<double, kLongestPeriod + 1> r{};
+    Correlations(x, energy_before, 1, kLongestPeriod + 1, r.data());
     std::size_t lag = 1;
-    while (lag < kLongestPeriod && correlation(lag) > 0.0)
+    while (lag < kLongestPeriod && r[lag] > 0.0)
         ++lag;
+    lag = std::max(lag, kShortestPeriod);
     double best = 0.0;
     period = 0;
-    for (lag = std::max(lag, kShortestPeriod); lag <= kLongestPeriod; ++lag) {
-        const double r = correlation(lag);
-        if (r > best) {
-            best = r;
+    for (; lag <= kLongestPeriod; ++lag) {
+        if (r[lag] > best) {
+            best = r[lag];
             period = lag;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,96 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "model_definition.h"
+
 namespace tavimo::server {
 namespace {
 
 using Senones = AcousticModel::Senones;
-
-struct TreeNode {
-    std::int16_t context;
-    std::int16_t children;
-    std::int32_t down;
-};
-
-// A definition in parts, so each fault case changes one of them before the bytes are written.
-struct Definition {
-    std::string signature = "BMDF";
-    std::int32_t version = 1;
-    std::string description = "tiny test model\n";
-    std::int32_t states = 3;
-    std::vector<std::string> names;
-    std::vector<TreeNode> tree;
-    std::vector<std::int32_t> sequence_of; // per model phone
-    std::vector<std::int32_t> matrix_of;   // per model phone
-    std::int32_t matrices = 0;
-    std::vector<Senones> sequences;
-    std::int32_t senones = 0;
-    std::int32_t sequence_count = 0;
-    std::int32_t sequence_values = 0;
-
-    std::string Bytes() const {
-        std::string out = signature;
-        auto put = [&out](auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
-        put(version);
-        put(static_cast<std::int32_t>(description.size()));
-        out += description;
-        const std::int32_t counts[10] = {static_cast<std::int32_t>(names.size()),
-                                         static_cast<std::int32_t>(sequence_of.size()),
-                                         states,
-                                         static_cast<std::int32_t>(names.size() * 3),
-                                         senones,
-                                         matrices,
-                                         sequence_count,
-                                         3,
-                                         static_cast<std::int32_t>(tree.size()),
-                                         0};
-        for (const std::int32_t count : counts)
-            put(count);
-        for (const std::string& name : names)
-            out.append(name.c_str(), name.size() + 1);
-        out.append((4 - out.size() % 4) % 4, '\0');
-        for (const TreeNode& node : tree) {
-            put(node.context);
-            put(node.children);
-            put(node.down);
-        }
-        for (std::size_t p = 0; p < sequence_of.size(); ++p) {
-            put(sequence_of[p]);
-            put(matrix_of[p]);
-            out.append(4, '\0');
-        }
-        put(sequence_values);
-        for (const Senones& sequence : sequences)
-            for (const int senone : sequence)
-                put(static_cast<std::int16_t>(senone));
-        return out;
-    }
-};
-
-constexpr int kSil = 0, kAa = 1, kB = 2;
-
-// SIL, AA and B with senones 3i..3i+2; AA between B and SIL inside words (phone 3) and at word
-// beginnings (phone 5); B between AA and SIL only at word ends (phone 4). Every model phone has its
-// own sequence, phone p's being senones 3p..3p+2.
-Definition TinyDefinition() {
-    Definition d;
-    d.names = {"SIL", "AA", "B"};
-    d.tree = {
-        {0, 1, 4},    {1, 1, 5},    {2, 1, 6},    {3, 0, -1}, // inside, begin, end, single
-        {kAa, 1, 7},  {kAa, 1, 8},  {kB, 1, 9},               // base phones
-        {kB, 1, 10},  {kB, 1, 11},  {kAa, 1, 12},             // left contexts
-        {kSil, 0, 3}, {kSil, 0, 5}, {kSil, 0, 4},             // right contexts -> model phones
-    };
-    d.sequence_of = {0, 1, 2, 3, 4, 5};
-    d.matrix_of = {0, 1, 2, 1, 2, 1};
-    d.matrices = 3;
-    for (int p = 0; p < 6; ++p)
-        d.sequences.push_back({3 * p, 3 * p + 1, 3 * p + 2});
-    d.senones = 18;
-    d.sequence_count = 6;
-    d.sequence_values = 18;
-    return d;
-}
+using test::Definition;
+using test::kAa;
+using test::kB;
+using test::kSil;
+using test::TinyDefinition;
 
 TEST(AcousticModelTest, FindsPhonesAndTheirModelsInContext) {
     const AcousticModel model = AcousticModel::Parse(TinyDefinition().Bytes());
@@ -121,6 +43,9 @@ TEST(AcousticModelTest, FindsPhonesAndTheirModelsInContext) {
     EXPECT_EQ(model.InContext(kSil, kSil, kSil), model.CiSenones(kSil));
     EXPECT_THROW(model.InContext(kAa, 3, kSil), std::out_of_range);
     EXPECT_THROW(model.CiSenones(-1), std::out_of_range);
+    EXPECT_EQ(model.SenoneBasePhone(2), kSil);
+    EXPECT_EQ(model.SenoneBasePhone(10), kAa);
+    EXPECT_EQ(model.SenoneBasePhone(13), kB);
 }
 
 TEST(AcousticModelTest, RefusesEveryCutAndEveryInconsistency) {
@@ -137,6 +62,8 @@ TEST(AcousticModelTest, RefusesEveryCutAndEveryInconsistency) {
         {"version", [](Definition& d) { d.version = 2; }},
         {"senone id past the senones", [](Definition& d) { d.sequences[4][1] = 18; }},
         {"negative senone id", [](Definition& d) { d.sequences[0][0] = -1; }},
+        {"senone no phone uses", [](Definition& d) { d.senones = 19; }},
+        {"context phone of a missing base phone", [](Definition& d) { d.base_of[1] = 3; }},
         {"tree node pointing past the tree", [](Definition& d) { d.tree[7].down = 13; }},
         {"tree range whose end overflows",
          [](Definition& d) { d.tree[4].down = std::numeric_limits<std::int32_t>::max(); }},

@@ -6,9 +6,8 @@
 
 #include <filesystem>
 
-#include "engine/speech_synthesizer.h"
 #include "server/utterance_scorer.h"
-#include "voice/corvane_request.h"
+#include "synthesised_pcm.h"
 
 namespace tavimo::server {
 namespace {
@@ -28,15 +27,6 @@ std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-std::vector<std::int16_t> Pcm(const std::vector<float>& samples) {
-    const std::string bytes = MERAK::SRQ::VoiceRecognition::CorvaneRequest::ToPcm16(samples);
-    std::vector<std::int16_t> pcm(bytes.size() / 2);
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    return pcm;
-}
-
 // A server decodes one utterance per session for as long as it runs, so whatever one decode keeps
 // (the grammar it set on the decoder, among others) grows without limit. The heap after a few
 // hundred decodes must be where it was after the first few.
@@ -46,10 +36,10 @@ TEST(DecoderMemoryTest, HeapStaysFlatOverHundredsOfDecodes) {
     if (UnderAddressSanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap statistics";
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
     const UtteranceScorer scorer;
-    const std::vector<ExpectedWord> words = {{"HELLO", {{"HH", "AH", "L", "OW"}, {"HH", "EH", "L", "OW"}}, {}},
-                                             {"THERE", {{"DH", "EH", "R"}}, {}}};
-    const std::vector<std::int16_t> audio =
-        Pcm(engine::SpeechSynthesizer::Instance().Speak("hello there").samples);
+    const std::vector<ExpectedWord> words = {
+        {"HELLO", {{"HH", "AH", "L", "OW"}, {"HH", "EH", "L", "OW"}}, {}},
+        {"THERE", {{"DH", "EH", "R"}}, {}}};
+    const std::vector<std::int16_t> audio = test::SynthesisedPcm("hello there");
     for (int i = 0; i < 10; ++i)
         scorer.Score(decoder, audio, words);
     malloc_trim(0);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,8 +36,8 @@ private:
     std::string old_;
 };
 
-// A killed server leaves its score-log folder (and older versions a dictionary file); the next
-// start clears what no live decoder holds, and leaves alone what one does.
+// Servers of older versions left their score-log folders (and older ones a dictionary file) when
+// killed; the next start clears what no live decoder holds, and leaves alone what one does.
 TEST(DecoderScratchTest, WhatDeadDecodersLeftIsClearedAndLiveOnesKeepTheirs) {
     test::TempFolder temporary;
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -62,22 +63,15 @@ TEST(DecoderScratchTest, WhatDeadDecodersLeftIsClearedAndLiveOnesKeepTheirs) {
     EXPECT_TRUE(fs::exists(temporary / "other-folder"));
 }
 
-// A decoder writes nothing to the temporary folder but its locked score-log folder.
-TEST(DecoderScratchTest, ADecoderKeepsItsDictionaryInMemory) {
+// A decoder writes nothing to the temporary folder: its dictionary and its scores stay in memory.
+TEST(DecoderScratchTest, ADecoderWritesNothingToTheTemporaryFolder) {
     if (!fs::exists(fs::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
         GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
     test::TempFolder temporary;
     const TemporaryFolderIs here(temporary.path());
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
-    int entries = 0;
-    for (const auto& entry : fs::directory_iterator(temporary.path())) {
-        ++entries;
-        EXPECT_EQ(entry.path().filename().string().rfind("tavimo-scores-", 0), 0u) << entry.path();
-        const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY);
-        EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "the decoder holds its folder locked";
-        close(fd);
-    }
-    EXPECT_EQ(entries, 1);
+    decoder.Listen(std::vector<std::int16_t>(16000, 100));
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
 } // namespace

@@ -37,6 +37,18 @@ TEST(SenoneScoresTest, ReadsEveryScoreOfEveryFrame) {
     EXPECT_EQ(SenoneScores::Parse(Log(kHeader, kMark, {}), 3).Frames(), 0);
 }
 
+// Scores made here reach the decoder's search as a log; it must read back as the same scores.
+TEST(SenoneScoresTest, ALogReadsBackAsTheScoresItWasMadeOf) {
+    const SenoneScores made(3, {0, 120, 32767, 7, 0, -1});
+    const SenoneScores read = SenoneScores::Parse(made.Log(), 3);
+    ASSERT_EQ(read.Frames(), 2);
+    for (int frame = 0; frame < 2; ++frame)
+        for (int senone = 0; senone < 3; ++senone)
+            EXPECT_EQ(read.At(frame, senone), made.At(frame, senone));
+    EXPECT_EQ(SenoneScores::Parse(SenoneScores(3, {}).Log(), 3).Frames(), 0);
+    EXPECT_THROW(SenoneScores(3, {0, 1}), std::invalid_argument);
+}
+
 TEST(SenoneScoresTest, RefusesLogsThatAreNotWhole) {
     const std::string whole = Log(kHeader, kMark, kFrames);
     struct Fault {
