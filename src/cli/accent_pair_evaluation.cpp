@@ -87,6 +87,7 @@ PairFigures EvaluateAccentPairs(const std::string& base_url, const MERAK::LQ::Le
     for (const Group& group : groups) {
         PairCounts& kind = figures.by_kind[static_cast<std::size_t>(group.kind)];
         for (std::size_t s = 0; s < group.correct.size(); ++s) {
+            const std::size_t rates = synthesis.words_per_minute.size();
             const bool correct_flagged =
                 Outcome(replies[at++].reply, group.word, group.accent) == AccentResultType::ACCENTED;
             const bool accented_flagged =
@@ -96,6 +97,10 @@ PairFigures EvaluateAccentPairs(const std::string& base_url, const MERAK::LQ::Le
                 counts->correct_flagged += correct_flagged;
                 counts->accented_flagged += accented_flagged;
                 counts->apart += accented_flagged && !correct_flagged;
+            }
+            if (correct_flagged || !accented_flagged) {
+                figures.failures.push_back({group.accent, group.word, group.kind, synthesis.voices[s / rates],
+                                            synthesis.words_per_minute[s % rates], correct_flagged});
             }
         }
     }

@@ -36,11 +36,22 @@ struct PairCounts {
     }
 };
 
+// One pair not told apart, for looking at the failures by word, kind and speaker.
+struct PairFailure {
+    std::string accent;
+    std::string word;
+    ChangeKind kind = ChangeKind::Consonant;
+    std::string voice;
+    int words_per_minute = 0;
+    bool correct_flagged = false; // else the accented word was not ACCENTED
+};
+
 struct PairFigures {
     std::size_t groups = 0;  // word groups of the catalogue read
     std::size_t skipped = 0; // groups with a phone eSpeak NG cannot say, or no alternate in the lexicon
     PairCounts all;
     std::array<PairCounts, 4> by_kind; // indexed by ChangeKind
+    std::vector<PairFailure> failures; // in catalogue order
 };
 
 // Minimal pairs the way the app decides: for each word group of the loaded accent catalogue (at most

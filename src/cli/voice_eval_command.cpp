@@ -30,6 +30,7 @@ struct VoiceEvalArguments {
     std::size_t recordings = 0; // 0: all
     std::size_t pairs = 0;      // word groups of the catalogue; 0: all
     bool no_pairs = false;
+    bool pair_failures = false;
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
     std::string offsets;     // a competitor offsets file instead of the shipped one
@@ -112,6 +113,16 @@ void PrintPairs(const PairFigures& figures) {
     for (std::size_t k = 0; k < figures.by_kind.size(); ++k)
         line(kChangeKindNames[k], figures.by_kind[k]);
     line("all", figures.all);
+}
+
+void PrintPairFailures(const PairFigures& figures) {
+    std::printf("\npairs not told apart (accent, word, change, voice, rate, which word failed)\n");
+    for (const PairFailure& failure : figures.failures) {
+        std::printf("%s %s %s %s %d %s\n", failure.accent.c_str(), failure.word.c_str(),
+                    kChangeKindNames[static_cast<std::size_t>(failure.kind)], failure.voice.c_str(),
+                    failure.words_per_minute,
+                    failure.correct_flagged ? "correct-flagged" : "accented-missed");
+    }
 }
 
 nlohmann::ordered_json PairsJson(const PairFigures& figures) {
@@ -200,6 +211,7 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             std::printf("%-34s %10.1f %8s\n", "audio seconds per CPU second", figures.audio_per_cpu_second,
                         ">=20");
             if (!arguments.no_pairs) PrintPairs(pairs);
+            if (arguments.pair_failures) PrintPairFailures(pairs);
         }
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-eval: ") + error.what());
@@ -239,6 +251,8 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
             "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
+    command->add_flag("--pair-failures", arguments->pair_failures,
+                      "list every pair not told apart after the figures");
     command->add_option("--pair-voices", arguments->synthesis.voices, "eSpeak NG voices that read the pairs")
         ->delimiter(',')
         ->capture_default_str();
@@ -312,10 +326,6 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command
         ->add_option("--breath-below-next", scoring.breath_below_next,
                      "scoring: decibels under the next phone at which a weak h counts as said")
-        ->capture_default_str();
-    command
-        ->add_option("--word-margin", scoring.word_margin,
-                     "scoring: added instead to a lead trained for the pair inside the word")
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceEval(*arguments, common); });
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "cli/accent_pair_evaluation.h"
 #include "cli/catalogue_words.h"
 #include "cli/decoder_pool.h"
+#include "cli/reading_split.h"
 #include "cli/score_calibration_training.h"
 #include "engine/folders.h"
 #include "engine/log.h"
@@ -40,6 +42,20 @@ namespace {
 // Pairs seen fewer times than this keep the default lead: a high quantile of a handful says nothing.
 constexpr std::size_t kFewestSegments = 30;
 
+// Where the lead of the sound an accent puts in place of one of a word's phones is heard instead: over
+// readings of the word and of its alternate, both aligned along the word's own phones.
+struct WordLeadRule {
+    // The cut between the readings of the word and of its alternate; chosen on the tuning voices, each
+    // left out in turn.
+    SplitRule split;
+    // Added to the word's readings' largest lead where no cut does better than none.
+    double margin = 15.0;
+    // Vowels replaced get leads of their own too; by default they keep the lead of the pair over
+    // speakers, since voices differ most in their vowels (on the tuning voices, each left out in turn,
+    // per-word vowel leads flagged 0.11 of correct words against 0.01).
+    bool vowels_by_word = false;
+};
+
 struct VoiceTrainArguments {
     std::string folder;
     std::string output; // by default competitor_offsets.txt, or score_calibration.txt
@@ -50,6 +66,7 @@ struct VoiceTrainArguments {
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
     // the minimal pairs, never those that report them.
     PairSynthesis readers{{"en-us", "en", "en-gb-scotland", "en-gb-x-gbclan"}, {140, 180}};
+    WordLeadRule rule;
 };
 
 double Quantile(std::vector<double>& values, double q) {
@@ -58,15 +75,21 @@ double Quantile(std::vector<double>& values, double q) {
     return values[at];
 }
 
-// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as
-// its own phones by every reader and aligned along them; per phone replaced and the sound put in its
-// place, the largest lead that sound reaches over the readings. Returns the words trained.
+bool IsVowel(const std::string& phone) {
+    return !phone.empty() && std::string_view("AEIOU").find(phone.front()) != std::string_view::npos;
+}
+
+// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
+// own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
+// the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
+// words trained.
 std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
-                           const server::AccentVariants& variants, const PairSynthesis& readers, int jobs,
-                           server::CompetitorOffsets& table) {
+                           const server::AccentVariants& variants, const PairSynthesis& readers,
+                           const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
     using MERAK::LQ::PhonemeConverter;
     struct Reading {
         const CatalogueWord* word;
+        bool accented;
         std::vector<float> samples;
     };
     const auto catalogue = CatalogueWords(lexicon);
@@ -75,8 +98,10 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
-                auto samples = ReadAloud(word.own, voice, rate);
-                if (!samples.empty()) readings.push_back({&word, std::move(samples)});
+                for (const bool accented : {false, true}) {
+                    auto samples = ReadAloud(accented ? word.alternate : word.own, voice, rate);
+                    if (!samples.empty()) readings.push_back({&word, accented, std::move(samples)});
+                }
             }
         }
     }
@@ -85,14 +110,14 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
         return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
     };
-    std::map<std::tuple<std::string, int, int>, double> largest;
+    std::map<std::tuple<std::string, int, int>, Readings> ranges;
     std::mutex lock;
     OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const CatalogueWord& word = *readings[k].word;
         std::vector<server::SegmentLeads> found;
         scorer.Score(decoder, AsReceived(readings[k].samples),
                      server::ExpectedWords(word.word, lexicon, variants), &found);
-        // Only a reading aligned along the phones it said tells what those phones lead by.
+        // Only a reading aligned along the word's own phones tells what its replaced phones lead by.
         if (found.size() != word.own.size()) return;
         for (std::size_t i = 0; i < found.size(); ++i) {
             if (found[i].expected != index(word.own[i])) return;
@@ -101,15 +126,21 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int other = index(word.alternate[i]);
             if (other < 0 || other == found[i].expected) continue;
+            if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(found[i].expected)]))
+                continue;
             const double lead = found[i].leads[static_cast<std::size_t>(other)];
             if (lead < -1e8) continue;
-            const auto key = std::make_tuple(word.word, found[i].expected, other);
-            const auto seen = largest.find(key);
-            if (seen == largest.end() || seen->second < lead) largest[key] = lead;
+            auto& values = ranges[std::make_tuple(word.word, found[i].expected, other)];
+            (readings[k].accented ? values.accented : values.correct).push_back(lead);
         }
     });
     std::set<std::string> words;
-    for (const auto& [key, lead] : largest) {
+    for (const auto& [key, values] : ranges) {
+        // Without a reading of the word itself there is nothing to place the lead against.
+        if (values.correct.empty()) continue;
+        const auto split = Split(values, rule.split);
+        const double lead =
+            split ? *split : *std::max_element(values.correct.begin(), values.correct.end()) + rule.margin;
         table.SetForWord(std::get<0>(key), std::get<1>(key), std::get<2>(key), lead);
         words.insert(std::get<0>(key));
     }
@@ -198,8 +229,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
         }
         InstallAccentCatalogue();
-        const std::size_t words =
-            TrainWordLeads(scorer, lexicon, variants, arguments.readers, arguments.jobs, table);
+        const std::size_t words = TrainWordLeads(scorer, lexicon, variants, arguments.readers, arguments.rule,
+                                                 arguments.jobs, table);
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -214,12 +245,16 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                "competitor's\n"
                "# fit that speech saying the expected phone stays under, at quantile "
             << arguments.quantile << ", over " << recordings.size() << " recordings; then per word of the\n"
-            << "# accent catalogue, the largest lead of a sound an accent puts in place of one of its "
-               "phones,\n"
-            << "# over clear readings by eSpeak NG voices.\n"
+            << "# accent catalogue, the lead past which a sound an accent puts in place of one of its "
+               "phones\n"
+            << "# is heard: cut between clear readings of the word and of its alternate by eSpeak NG "
+               "voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
-            << " --word-rates " << joined(arguments.readers.words_per_minute) << "`.\n"
+            << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
+            << arguments.rule.split.gap_share << " --flag-weight " << arguments.rule.split.flag_weight
+            << " --word-margin " << arguments.rule.margin
+            << (arguments.rule.vowels_by_word ? " --vowels-by-word" : "") << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -267,6 +302,23 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->delimiter(',')
         ->check(CLI::Range(80, 450))
         ->capture_default_str();
+    command
+        ->add_option(
+            "--gap-share", arguments->rule.split.gap_share,
+            "where a word's lead sits between the two readings around the best cut (0: on the lower)")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    command
+        ->add_option("--word-margin", arguments->rule.margin,
+                     "added to a word's readings' largest lead where no cut does better than none")
+        ->capture_default_str();
+    command
+        ->add_option("--flag-weight", arguments->rule.split.flag_weight,
+                     "accented readings missed that one correct reading flagged is worth")
+        ->check(CLI::Range(0.1, 1000.0))
+        ->capture_default_str();
+    command->add_flag("--vowels-by-word", arguments->rule.vowels_by_word,
+                      "replaced vowels get leads of their own in each word, not the pair's over speakers");
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }
 

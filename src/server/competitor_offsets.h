@@ -13,8 +13,9 @@ namespace tavimo::server {
 // says the first: the point beyond which the second is heard instead. Trained by `tavimo voice-train`
 // and shipped as text, one pair a line: "EXPECTED OTHER LEAD" (phones of ModelPhones, the lead a
 // decimal number), learnt on speakers' recordings, or "WORD EXPECTED OTHER LEAD" for that pair inside
-// one word key, learnt on clear readings of the words the accent catalogue lists; empty lines and lines
-// starting with "#" are skipped.
+// one word key, learnt on clear readings of the words the accent catalogue lists and of their accented
+// alternates (there the lead is the point itself, with no margin to add); empty lines and lines starting
+// with "#" are skipped.
 class CompetitorOffsets {
 public:
     CompetitorOffsets();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace tavimo::server {
 namespace {
@@ -171,6 +172,30 @@ double QuietestLoudness(std::span<const std::int16_t> audio) {
     for (int t = 0; t + kQuietFrames <= frames; ++t)
         quietest = std::min(quietest, Loudness(audio, t, t + kQuietFrames - 1));
     return quietest;
+}
+
+// A free-loop phone lying mostly in the alignment's silence, with room there for a phone, and the
+// frames of it inside the silence.
+struct GapSpeech {
+    const DecodedSegment* heard;
+    int first;
+    int last;
+};
+
+std::vector<GapSpeech> SpeechIn(const std::vector<DecodedSegment>& gap,
+                                const std::vector<DecodedSegment>& free) {
+    std::vector<GapSpeech> speech;
+    for (const DecodedSegment& silence_segment : gap) {
+        for (const DecodedSegment& heard : free) {
+            if (heard.word == kSilence) continue;
+            const int first = std::max(silence_segment.first_frame, heard.first_frame);
+            const int last = std::min(silence_segment.last_frame, heard.last_frame);
+            // Mostly outside the gap, or too short to be a phone of its own: the edge of a word.
+            if (2 * (last - first + 1) < heard.Frames() || last - first + 1 < kFewestFrames) continue;
+            speech.push_back({&heard, first, last});
+        }
+    }
+    return speech;
 }
 
 ScoredToken Bracket(const char* token, int at_ms) {
@@ -444,7 +469,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             const auto in_word = offsets_->OfWord(word, expected_index, static_cast<int>(q));
             const double offset =
                 in_word
-                    ? *in_word + settings_.word_margin
+                    ? *in_word
                     : offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
                           settings_.accent_margin;
             const double share =
@@ -461,21 +486,15 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         out.insert(out.end(), others.begin(), others.end());
         return out;
     };
-    // Speech inside the alignment's silence: each free-loop phone lying mostly in a gap, with room there
-    // for a phone.
+    // Speech inside the alignment's silence comes out as noise tokens.
     auto noise = [&](const std::vector<DecodedSegment>& gap) {
-        for (const DecodedSegment& silence_segment : gap) {
-            for (const DecodedSegment& heard : hearing.free) {
-                if (heard.word == kSilence) continue;
-                const int first = std::max(silence_segment.first_frame, heard.first_frame);
-                const int last = std::min(silence_segment.last_frame, heard.last_frame);
-                // Mostly outside the gap, or too short to be a phone of its own: the edge of a word.
-                if (2 * (last - first + 1) < heard.Frames() || last - first + 1 < kFewestFrames) continue;
-                const double clear = std::min(1.0, static_cast<double>(last - first + 1) / heard.Frames());
-                ScoredToken token{heard.word, clear, first * kMsPerFrame, (last + 1) * kMsPerFrame, {}};
-                token.candidates.push_back({heard.word, static_cast<int>(std::lround(1000.0 * clear))});
-                tokens.push_back(std::move(token));
-            }
+        for (const GapSpeech& speech : SpeechIn(gap, hearing.free)) {
+            const double clear =
+                std::min(1.0, static_cast<double>(speech.last - speech.first + 1) / speech.heard->Frames());
+            ScoredToken token{
+                speech.heard->word, clear, speech.first * kMsPerFrame, (speech.last + 1) * kMsPerFrame, {}};
+            token.candidates.push_back({speech.heard->word, static_cast<int>(std::lround(1000.0 * clear))});
+            tokens.push_back(std::move(token));
         }
     };
 
@@ -490,8 +509,25 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         return loudness >= quietest + settings_.breath_above_quiet &&
                loudness <= Loudness(audio, next.first_frame, next.last_frame) - settings_.breath_below_next;
     };
+    // Speech the free loop hears in a gap, up against a word's first or last phone: the frame the phone's
+    // frames reach out to with it, if any. An edge sound that fits the expected phone badly (a v where
+    // the word has w) is often left out of the phone and given to the pause next to it, where the phone's
+    // own frames no longer hear it.
+    auto reach = [&](const std::vector<DecodedSegment>& gap, const DecodedSegment& edge,
+                     bool before) -> std::optional<int> {
+        std::optional<int> out;
+        for (const GapSpeech& speech : SpeechIn(gap, hearing.free)) {
+            if (before && speech.heard->last_frame >= edge.first_frame - 1 && speech.first < edge.first_frame)
+                out = std::min(out.value_or(speech.first), speech.first);
+            if (!before && speech.heard->first_frame <= edge.last_frame + 1 && speech.last > edge.last_frame)
+                out = std::max(out.value_or(speech.last), speech.last);
+        }
+        return out;
+    };
     for (std::size_t k = 0; k < words.size(); ++k) {
         const AlignedWord& aligned = parse.words[k];
+        const std::vector<DecodedSegment>& gap_after =
+            k + 1 < words.size() ? parse.words[k + 1].gap_before : parse.gap_after;
         noise(aligned.gap_before);
         std::vector<Slot> slots;
         if (aligned.variant) {
@@ -501,6 +537,10 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 slots.push_back({aligned.phones[i].word, static_cast<int>(i), false});
         }
         std::vector<Fit> fits(slots.size());
+        // The fits the candidates are read from: a phone an accent replaces, at the word's edge, also
+        // over the speech next to it in the pause.
+        std::vector<Fit> heard_fits(slots.size());
+        const auto& droppable = words[k].droppable;
         bool any_frames = false;
         for (std::size_t s = 0; s < slots.size(); ++s) {
             if (slots[s].segment < 0) continue;
@@ -510,14 +550,29 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 fit(segment, aligned.first + i, ViewOf(hearing.free, segment.first_frame, segment.last_frame),
                     id_of(slots[s].phone));
             any_frames = true;
-            const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
-            if (leads != nullptr && !aligned.variant && !fits[s].costs.empty() && expected != phones.end()) {
-                SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}};
-                const double own = fits[s].costs[static_cast<std::size_t>(lead.expected)];
-                for (const double cost : fits[s].costs)
-                    lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / fits[s].frames);
-                leads->push_back(std::move(lead));
+            heard_fits[s] = fits[s];
+            if (std::find(droppable.begin(), droppable.end(), slots[s].phone) == droppable.end()) continue;
+            DecodedSegment reached = segment;
+            if (i == 0) {
+                if (const auto first = reach(aligned.gap_before, segment, true)) reached.first_frame = *first;
             }
+            if (i + 1 == aligned.phones.size()) {
+                if (const auto last = reach(gap_after, segment, false)) reached.last_frame = *last;
+            }
+            if (reached.first_frame != segment.first_frame || reached.last_frame != segment.last_frame) {
+                heard_fits[s] =
+                    fit(reached, aligned.first + i,
+                        ViewOf(hearing.free, reached.first_frame, reached.last_frame), id_of(slots[s].phone));
+            }
+        }
+        for (std::size_t s = 0; s < slots.size() && leads != nullptr && !aligned.variant; ++s) {
+            const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
+            if (heard_fits[s].costs.empty() || expected == phones.end()) continue;
+            SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}};
+            const double own = heard_fits[s].costs[static_cast<std::size_t>(lead.expected)];
+            for (const double cost : heard_fits[s].costs)
+                lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
+            leads->push_back(std::move(lead));
         }
         // A short phone's own frames say little; the word's fit steadies the judgement.
         PhoneEvidence word_evidence;
@@ -553,6 +608,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         auto judged_phone = [&](std::size_t s, bool inside) {
             const DecodedSegment& segment = aligned.phones[static_cast<std::size_t>(slots[s].segment)];
             const auto evidence = evidence_of(s);
+            const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
+            const int expected_index = at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
             double support = 0.0;
             if (evidence && settings_.calibration) {
                 support = settings_.calibration->Support(*evidence);
@@ -562,7 +619,6 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 support = 1.0 / (1.0 + std::exp(-(margin / settings_.support_width - std::log(9.0))));
             }
             const double least = settings_.least_candidate / 1000.0;
-            const auto& droppable = words[k].droppable;
             const bool breath =
                 slots[s].phone == "HH" &&
                 std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
@@ -575,10 +631,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                               segment.first_frame * kMsPerFrame,
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
-            const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
-            token.candidates =
-                heard(fits[s], words[k].key, at == phones.end() ? -1 : static_cast<int>(at - phones.begin()),
-                      slots[s].phone, support);
+            token.candidates = heard(heard_fits[s], words[k].key, expected_index, slots[s].phone, support);
             if (!token.candidates.empty() && token.candidates.front().token == slots[s].phone)
                 token.score = support;
             SortCandidates(token.candidates);

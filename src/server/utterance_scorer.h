@@ -60,11 +60,10 @@ struct ScoringSettings {
     double accent_offset =
         10.0; // lead per frame of another phone's fit over the expected one's, at which it is heard
     double accent_width = 4.0; // slope of a competitor's score around that lead
-    // Added to every trained lead: chosen on the tuning voices to keep correct words near 5% flagged.
+    // Added to every lead trained for a pair over speakers: chosen on the tuning voices to keep correct
+    // words near 5% flagged. A lead trained for the pair inside a word is used as it is: its training
+    // already placed it between the word's readings and its alternate's.
     double accent_margin = 3.0;
-    // Added instead to a lead trained for the pair inside the word (on a few clear readings of it, so
-    // it needs more room than one trained over many speakers).
-    double word_margin = 15.0;
     // An h its fit calls not said, in a word an accent says without it, is said when its frames are
     // this much louder than the recording's quietest stretch and this much softer than the phone it
     // leads into (decibels).

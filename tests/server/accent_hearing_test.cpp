@@ -30,6 +30,8 @@ const MERAK::LQ::Lexicon& SmallLexicon() {
                                             "HOUSE  HH AW1 S\n"
                                             "HOUSE_NO_H  AW S\n"
                                             "HOUSE_S_Z  HH AW Z\n"
+                                            "WALK  W AO1 K\n"
+                                            "WALK_W_V  V AO1 K\n"
 
                                             "ORPHAN_X  AA R\n");
     return lexicon;
@@ -132,6 +134,30 @@ TEST(AccentHearingTest, AWeakHIsHeardByItsLoudnessAndADroppedOneIsNot) {
     }
     // The readings are ones where fit alone misses the h.
     EXPECT_GT(needed_loudness, 0);
+}
+
+// A v said where the word has w is often left out of the w by the alignment and given to the pause
+// before the word; the w's candidates must still hear it there, and must not hear a v in a clear w.
+TEST(AccentHearingTest, AReplacedSoundPushedIntoThePauseIsStillHeardAtTheWordsEdge) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("WALK", SmallLexicon(), AccentVariants(SmallLexicon()));
+    ScoringSettings settings;
+    settings.offsets = std::make_shared<CompetitorOffsets>();
+    const UtteranceScorer scorer(settings);
+    auto lead_of_v = [&](const std::vector<std::string>& phones, const char* voice, int rate) {
+        std::vector<SegmentLeads> leads;
+        scorer.Score(decoder, Read(phones, voice, rate), words, &leads);
+        if (leads.empty() || leads.front().expected != Phone("W")) throw std::runtime_error("W not aligned");
+        return leads.front().leads[static_cast<std::size_t>(Phone("V"))];
+    };
+    for (const int rate : {140, 180}) {
+        const double correct = lead_of_v({"W", "AO1", "K"}, "en-gb-scotland", rate);
+        const double accented = lead_of_v({"V", "AO1", "K"}, "en-gb-scotland", rate);
+        EXPECT_GT(accented, correct + 20.0) << rate;
+    }
 }
 
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
