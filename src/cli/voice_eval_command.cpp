@@ -33,7 +33,8 @@ struct VoiceEvalArguments {
     bool pair_failures = false;
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
-    std::string offsets; // a competitor offsets file instead of the shipped one
+    std::string offsets;     // a competitor offsets file instead of the shipped one
+    std::string calibration; // a score calibration file that judges phones instead of the settings
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -161,13 +162,18 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);
         options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
         options.scoring = arguments.scoring;
-        if (!arguments.offsets.empty()) {
+        auto read = [](const std::string& path) {
             std::string error;
-            const auto text = engine::ReadWholeFile(arguments.offsets, 1u << 20, &error);
-            if (!text) throw std::runtime_error(arguments.offsets + ": " + error);
-            options.scoring.offsets =
-                std::make_shared<server::CompetitorOffsets>(server::CompetitorOffsets::Parse(*text));
-        }
+            const auto text = engine::ReadWholeFile(path, 1u << 20, &error);
+            if (!text) throw std::runtime_error(path + ": " + error);
+            return *text;
+        };
+        if (!arguments.offsets.empty())
+            options.scoring.offsets = std::make_shared<server::CompetitorOffsets>(
+                server::CompetitorOffsets::Parse(read(arguments.offsets)));
+        if (!arguments.calibration.empty())
+            options.scoring.calibration = std::make_shared<server::ScoreCalibration>(
+                server::ScoreCalibration::Parse(read(arguments.calibration)));
         server::VoiceServer voice_server(options, lexicon);
         const std::string url = voice_server.Start();
         const auto figures =
@@ -238,6 +244,11 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
                      "accent word groups to read, spread over the catalogue (0: all)")
         ->capture_default_str();
     command->add_option("--offsets", arguments->offsets, "competitor offsets file (default: the shipped one)")
+        ->check(CLI::ExistingFile);
+    command
+        ->add_option(
+            "--calibration", arguments->calibration,
+            "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     command->add_flag("--pair-failures", arguments->pair_failures,

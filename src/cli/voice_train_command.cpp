@@ -20,7 +20,9 @@
 
 #include "cli/accent_pair_evaluation.h"
 #include "cli/catalogue_words.h"
+#include "cli/decoder_pool.h"
 #include "cli/reading_split.h"
+#include "cli/score_calibration_training.h"
 #include "engine/folders.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -62,8 +64,10 @@ struct WordLeadRule {
 
 struct VoiceTrainArguments {
     std::string folder;
-    std::string output = "competitor_offsets.txt";
+    std::string output; // by default competitor_offsets.txt, or score_calibration.txt
     int jobs = 4;
+    bool calibrate = false;
+    int folds = 5;
     double quantile = 0.95;
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
     // the minimal pairs, never those that report them.
@@ -71,47 +75,10 @@ struct VoiceTrainArguments {
     WordLeadRule rule;
 };
 
-// The samples as the server receives them from the app's client.
-std::vector<std::int16_t> AsReceived(const std::vector<float>& samples) {
-    const std::string bytes = MERAK::SRQ::VoiceRecognition::CorvaneRequest::ToPcm16(samples);
-    std::vector<std::int16_t> pcm(bytes.size() / 2);
-    for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                           (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
-    }
-    return pcm;
-}
-
 double Quantile(std::vector<double>& values, double q) {
     const auto at = static_cast<std::size_t>(std::floor(q * static_cast<double>(values.size() - 1)));
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
     return values[at];
-}
-
-// Runs `work(decoder, k)` for every k below `count` on `jobs` threads, each with a decoder of its own;
-// rethrows the first failure.
-void OnDecoders(std::size_t count, int jobs,
-                const std::function<void(server::PhoneDecoder&, std::size_t)>& work) {
-    std::atomic<std::size_t> next{0};
-    std::mutex lock;
-    std::string failure;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < jobs; ++t) {
-        workers.emplace_back([&] {
-            try {
-                server::PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
-                for (std::size_t k = next++; k < count; k = next++)
-                    work(decoder, k);
-            } catch (const std::exception& error) {
-                std::lock_guard<std::mutex> hold(lock);
-                failure = error.what();
-                next = count;
-            }
-        });
-    }
-    for (auto& worker : workers)
-        worker.join();
-    if (!failure.empty()) throw std::runtime_error(failure);
 }
 
 bool IsVowel(const std::string& phone) {
@@ -195,6 +162,42 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     return words.size();
 }
 
+// Fits the score calibration on the recordings (keys as the app sends them) and writes it with the
+// figures over the folds that chose it.
+int WriteCalibration(const VoiceTrainArguments& arguments,
+                     std::vector<server::EvaluationRecording> recordings, std::size_t skipped,
+                     const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants) {
+    std::string transcript;
+    for (auto& recording : recordings) {
+        transcript.clear();
+        for (const std::string& key : recording.keys)
+            transcript += (transcript.empty() ? "" : " ") + key;
+        recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(transcript, true);
+    }
+    const CalibrationTraining training =
+        TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds);
+    const std::string output = arguments.output.empty() ? "score_calibration.txt" : arguments.output;
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out << "# Score calibration: the evidence the scorer weighs, weighed into log-odds that a phone was "
+           "said,\n"
+           "# fitted on "
+        << recordings.size() << " recordings of "
+        << std::filesystem::path(arguments.folder).filename().string()
+        << "; a phone passes where the chance reaches pass_at.\n"
+        << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
+        << " --calibrate --folds " << arguments.folds << "`. Chosen over folds by speaker:\n"
+        << "# " << training.chosen << "\n";
+    for (const std::string& line : training.folds)
+        out << "#   " << line << "\n";
+    out << training.calibration.ToText();
+    if (!out) throw std::runtime_error("cannot write " + output);
+    std::printf("%zu recordings (%zu skipped), folds by speaker:\n", recordings.size(), skipped);
+    for (const std::string& line : training.folds)
+        std::printf("  %s\n", line.c_str());
+    std::printf("chosen: %s, written to %s\n", training.chosen.c_str(), output.c_str());
+    return 0;
+}
+
 int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& common) {
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
     try {
@@ -204,6 +207,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         if (recordings.empty())
             throw std::runtime_error("no recording there has audio and words the lexicon knows");
         const server::AccentVariants variants(lexicon);
+        if (arguments.calibrate) return WriteCalibration(arguments, recordings, skipped, lexicon, variants);
+        const std::string output = arguments.output.empty() ? "competitor_offsets.txt" : arguments.output;
         // Leads do not depend on the table being trained; an empty one keeps the shipped one out.
         server::ScoringSettings settings;
         settings.offsets = std::make_shared<server::CompetitorOffsets>();
@@ -250,7 +255,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
             return text;
         };
-        std::ofstream out(arguments.output, std::ios::binary | std::ios::trunc);
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
         out << "# Competitor offsets: per expected phone and competitor, the lead per frame of the "
                "competitor's\n"
                "# fit that speech saying the expected phone stays under, at quantile "
@@ -270,9 +275,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                     : " --vowel-margin " + joined(std::vector{arguments.rule.vowel_margin}))
             << "`.\n"
             << table.ToText();
-        if (!out) throw std::runtime_error("cannot write " + arguments.output);
+        if (!out) throw std::runtime_error("cannot write " + output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
-                    recordings.size(), skipped, trained, words, arguments.output.c_str());
+                    recordings.size(), skipped, trained, words, output.c_str());
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-train: ") + error.what());
         return 1;
@@ -289,7 +294,14 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
     command->add_option("DIR", arguments->folder, "folder with `text` and `wav/`")
         ->required()
         ->check(CLI::ExistingDirectory);
-    command->add_option("--output", arguments->output, "where to write the table")->capture_default_str();
+    command->add_option(
+        "--output", arguments->output,
+        "where to write the table (default competitor_offsets.txt, or score_calibration.txt)");
+    command->add_flag("--calibrate", arguments->calibrate,
+                      "train the phones' score calibration instead of the competitor offsets");
+    command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
+        ->check(CLI::Range(2, 20))
+        ->capture_default_str();
     command->add_option("--jobs", arguments->jobs, "recordings at a time")
         ->check(CLI::Range(1, 64))
         ->capture_default_str();

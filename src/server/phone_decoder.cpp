@@ -225,13 +225,18 @@ std::vector<float> UtteranceFeatures(ps_decoder_t* decoder, const std::vector<st
 }
 
 // The scorer of the model in `hmm`, one per process however many decoders use it: it is immutable,
-// and its Gaussians and weights would cost every worker a few megabytes more.
+// and its Gaussians and weights would cost every worker a few megabytes more. The registry is never
+// destroyed: a server still loading its decoders while the process exits would otherwise reach it
+// after the exit handlers had torn it down.
 std::shared_ptr<const TiedMixtureScorer> SharedScorer(const std::filesystem::path& hmm,
                                                       const AcousticModel& model, double log_base) {
-    static std::mutex guard;
-    static std::map<std::filesystem::path, std::weak_ptr<const TiedMixtureScorer>> scorers;
-    const std::lock_guard lock(guard);
-    std::weak_ptr<const TiedMixtureScorer>& known = scorers[std::filesystem::weakly_canonical(hmm)];
+    struct Registry {
+        std::mutex guard;
+        std::map<std::filesystem::path, std::weak_ptr<const TiedMixtureScorer>> scorers;
+    };
+    static Registry* const registry = new Registry;
+    const std::lock_guard lock(registry->guard);
+    std::weak_ptr<const TiedMixtureScorer>& known = registry->scorers[std::filesystem::weakly_canonical(hmm)];
     std::shared_ptr<const TiedMixtureScorer> scorer = known.lock();
     if (!scorer) {
         scorer = std::make_shared<const TiedMixtureScorer>(TiedMixtureModel::Load(hmm), model, log_base);

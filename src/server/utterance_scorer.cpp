@@ -209,6 +209,16 @@ void SortCandidates(std::vector<Candidate>& candidates) {
 
 } // namespace
 
+double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evidence) {
+    const double goodness =
+        evidence.fit + settings.free_weight * evidence.loop + settings.duration_weight * evidence.shortfall;
+    const double word = evidence.word_fit + settings.free_weight * evidence.word_loop +
+                        settings.duration_weight * evidence.word_shortfall +
+                        settings.loop_weight * evidence.word_gap;
+    const double value = (1.0 - settings.word_weight) * goodness + settings.word_weight * word;
+    return value - settings.fail_below - (evidence.frames <= kFewestFrames ? settings.squeezed_margin : 0.0);
+}
+
 UtteranceScorer::UtteranceScorer(ScoringSettings settings)
     : settings_(std::move(settings)),
       offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()) {}
@@ -248,7 +258,8 @@ PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& 
 
 std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
                                                 const std::vector<ExpectedWord>& words,
-                                                std::vector<SegmentLeads>* leads) const {
+                                                std::vector<SegmentLeads>* leads,
+                                                std::vector<JudgedPhone>* judged) const {
     const Hearing hearing = decoder.Listen(audio);
     const std::vector<DecodedSegment> path = decoder.Align(hearing, AlignmentGrammar(words));
     Parse parse;
@@ -256,11 +267,13 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     std::vector<ScoredToken> tokens;
     if (path.empty() || !Match(path, 0, 0, words, parse)) {
         // Nothing aligns (too short, or silence only): every expected phone is judged not said.
-        for (const ExpectedWord& word : words) {
+        for (std::size_t k = 0; k < words.size(); ++k) {
             tokens.push_back(Bracket("<s>", 0));
-            if (!word.pronunciations.empty()) {
-                for (const std::string& phone : word.pronunciations.front())
+            if (!words[k].pronunciations.empty()) {
+                for (const std::string& phone : words[k].pronunciations.front()) {
                     tokens.push_back({phone, 0.0, 0, 0, {}});
+                    if (judged != nullptr) judged->push_back({k, std::nullopt, false});
+                }
             }
             tokens.push_back(Bracket("</s>", 0));
         }
@@ -298,14 +311,14 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         std::nth_element(stretches.begin(), stretches.begin() + stretches.size() / 2, stretches.end());
         pace = stretches[stretches.size() / 2];
     }
-    // How each phone's models fit a segment's frames, and the goodness per frame of the phone judged
-    // there: how far its model in its context falls behind the best model of any phone over the frames,
-    // and how far the alignment falls behind the free loop there. A phone far shorter than its model
-    // lasts, at the speaker's pace, was squeezed into audio with no room for it, and loses in proportion.
+    // How each phone's models fit a segment's frames, and the evidence about the phone judged there: how
+    // far its models fall behind the best model of any phone over the frames, how far the alignment falls
+    // behind the free loop there, and how much shorter than its model lasts at the speaker's pace it is
+    // (one squeezed into audio with no room for it).
     struct Fit {
-        double goodness = -1e9;
         std::vector<double> costs; // per model phone, the better of its two models (very large: none)
         double frames = 1.0;
+        std::optional<PhoneEvidence> evidence; // the phone's own part of it
     };
     auto fit = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view, int self) {
         Fit out;
@@ -325,9 +338,26 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             best = std::min(best, cost);
         }
         out.frames = last - first + 1;
-        out.goodness = (best - own) / out.frames +
-                       settings_.free_weight * (segment.acoustic_score - view.acoustic) / out.frames +
-                       settings_.duration_weight * std::min(0.0, stretch(segment) - pace);
+        PhoneEvidence evidence;
+        evidence.fit = (best - own) / out.frames;
+        evidence.loop = (segment.acoustic_score - view.acoustic) / out.frames;
+        evidence.shortfall = std::min(0.0, stretch(segment) - pace);
+        evidence.frames = last - first + 1;
+        const auto self_at = std::find(ids.begin(), ids.end(), self);
+        if (self_at != ids.end()) {
+            const auto expected = static_cast<std::size_t>(self_at - ids.begin());
+            evidence.fit_alone = (best - out.costs[expected]) / out.frames;
+            evidence.rival = -1e9;
+            for (std::size_t q = 0; q < out.costs.size(); ++q) {
+                if (q == expected || out.costs[q] >= 1e29) continue;
+                const double lead = (out.costs[expected] - out.costs[q]) / out.frames;
+                const double offset = offsets_->Of(static_cast<int>(expected), static_cast<int>(q))
+                                          .value_or(settings_.accent_offset);
+                evidence.rival = std::max(evidence.rival, lead - offset);
+            }
+            if (evidence.rival < -1e8) evidence.rival = 0.0;
+        }
+        out.evidence = std::move(evidence);
         return out;
     };
     // How much better a free loop of phones explains a word's frames than the word does, per frame of the
@@ -335,7 +365,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // The phones' own frames cannot see a word that borrowed its neighbours' audio; this can.
     auto loop_gap = [&](std::size_t k) -> double {
         const AlignedWord& word = parse.words[k];
-        if (word.phones.empty() || settings_.loop_weight == 0.0) return 0.0;
+        if (word.phones.empty() || (!settings_.calibration && settings_.loop_weight == 0.0)) return 0.0;
         std::vector<std::size_t> window;
         if (k > 0 && !parse.words[k - 1].phones.empty()) window.push_back(k - 1);
         window.push_back(k);
@@ -511,8 +541,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         // over the speech next to it in the pause.
         std::vector<Fit> heard_fits(slots.size());
         const auto& droppable = words[k].droppable;
-        double word_goodness = 0.0;
-        int word_frames = 0;
+        bool any_frames = false;
         for (std::size_t s = 0; s < slots.size(); ++s) {
             if (slots[s].segment < 0) continue;
             const auto i = static_cast<std::size_t>(slots[s].segment);
@@ -520,8 +549,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             fits[s] =
                 fit(segment, aligned.first + i, ViewOf(hearing.free, segment.first_frame, segment.last_frame),
                     id_of(slots[s].phone));
-            word_goodness += fits[s].goodness * segment.Frames();
-            word_frames += segment.Frames();
+            any_frames = true;
             heard_fits[s] = fits[s];
             if (std::find(droppable.begin(), droppable.end(), slots[s].phone) == droppable.end()) continue;
             DecodedSegment reached = segment;
@@ -537,9 +565,6 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                         ViewOf(hearing.free, reached.first_frame, reached.last_frame), id_of(slots[s].phone));
             }
         }
-        // A short phone's own frames say little; the word's fit steadies the judgement.
-        if (word_frames > 0)
-            word_goodness = word_goodness / word_frames + settings_.loop_weight * loop_gap(k);
         for (std::size_t s = 0; s < slots.size() && leads != nullptr && !aligned.variant; ++s) {
             const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
             if (heard_fits[s].costs.empty() || expected == phones.end()) continue;
@@ -549,23 +574,58 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
             leads->push_back(std::move(lead));
         }
-        auto judged = [&](std::size_t s) {
+        // A short phone's own frames say little; the word's fit steadies the judgement.
+        PhoneEvidence word_evidence;
+        word_evidence.word_gap = any_frames ? loop_gap(k) : 0.0;
+        int word_frames = 0;
+        for (const Fit& f : fits)
+            word_frames += f.evidence ? f.evidence->frames : 0;
+        bool weakest_seen = false;
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            if (!fits[s].evidence) continue;
+            const PhoneEvidence& own = *fits[s].evidence;
+            const double share = static_cast<double>(own.frames) / word_frames;
+            word_evidence.word_fit += share * own.fit;
+            word_evidence.word_loop += share * own.loop;
+            word_evidence.word_shortfall += share * own.shortfall;
+            word_evidence.word_weakest =
+                weakest_seen ? std::min(word_evidence.word_weakest, own.fit) : own.fit;
+            weakest_seen = true;
+        }
+        auto evidence_of = [&](std::size_t s) -> std::optional<PhoneEvidence> {
+            if (!fits[s].evidence) return std::nullopt;
+            PhoneEvidence evidence = word_evidence;
+            const PhoneEvidence& own = *fits[s].evidence;
+            evidence.phone = slots[s].phone;
+            evidence.fit = own.fit;
+            evidence.fit_alone = own.fit_alone;
+            evidence.loop = own.loop;
+            evidence.shortfall = own.shortfall;
+            evidence.rival = own.rival;
+            evidence.frames = own.frames;
+            return evidence;
+        };
+        auto judged_phone = [&](std::size_t s, bool inside) {
             const DecodedSegment& segment = aligned.phones[static_cast<std::size_t>(slots[s].segment)];
-            const double value =
-                (1.0 - settings_.word_weight) * fits[s].goodness + settings_.word_weight * word_goodness;
+            const auto evidence = evidence_of(s);
             const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
             const int expected_index = at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
-            const double bar =
-                settings_.fail_below + (segment.Frames() <= kFewestFrames ? settings_.squeezed_margin : 0.0);
-            // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
-            const double centre = bar + settings_.support_width * std::log(9.0);
-            double support = 1.0 / (1.0 + std::exp(-(value - centre) / settings_.support_width));
+            double support = 0.0;
+            if (evidence && settings_.calibration) {
+                support = settings_.calibration->Support(*evidence);
+            } else if (evidence) {
+                // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
+                const double margin = SettingsMargin(settings_, *evidence);
+                support = 1.0 / (1.0 + std::exp(-(margin / settings_.support_width - std::log(9.0))));
+            }
             const double least = settings_.least_candidate / 1000.0;
-            if (support < least && slots[s].phone == "HH" &&
+            const bool breath =
+                slots[s].phone == "HH" &&
                 std::find(droppable.begin(), droppable.end(), "HH") != droppable.end() &&
                 s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
-                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]))
-                support = least;
+                breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
+            if (support < least && breath) support = least;
+            if (judged != nullptr && inside) judged->push_back({k, evidence, breath});
             ScoredToken token{slots[s].phone,
                               0.0,
                               segment.first_frame * kMsPerFrame,
@@ -584,7 +644,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         while (end > begin && slots[end - 1].added)
             --end;
         for (std::size_t s = 0; s < begin; ++s)
-            tokens.push_back(judged(s));
+            tokens.push_back(judged_phone(s, false));
         const bool opens = begin < slots.size() && slots[begin].segment >= 0;
         const int word_start =
             opens ? aligned.phones[static_cast<std::size_t>(slots[begin].segment)].first_frame * kMsPerFrame
@@ -592,15 +652,16 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         tokens.push_back(Bracket("<s>", word_start));
         for (std::size_t s = begin; s < end; ++s) {
             if (slots[s].segment >= 0) {
-                tokens.push_back(judged(s));
+                tokens.push_back(judged_phone(s, true));
             } else {
                 const int at_ms = tokens.back().time_end;
                 tokens.push_back({slots[s].phone, 0.0, at_ms, at_ms, {}});
+                if (judged != nullptr) judged->push_back({k, std::nullopt, false});
             }
         }
         tokens.push_back(Bracket("</s>", tokens.back().time_end));
         for (std::size_t s = end; s < slots.size(); ++s)
-            tokens.push_back(judged(s));
+            tokens.push_back(judged_phone(s, false));
     }
     noise(parse.gap_after);
     return tokens;

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "server/competitor_offsets.h"
 #include "server/phone_decoder.h"
+#include "server/score_calibration.h"
 
 namespace tavimo::server {
 
@@ -42,6 +44,8 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
+    // Without a score calibration, these weigh a phone's evidence into its judgement (and they are where
+    // the training of a calibration starts).
     double fail_below = -61.0;     // judged goodness under which a phone counts as not said
     double squeezed_margin = 10.0; // how much more a phone aligned to the fewest frames must reach
     double support_width = 8.0;    // slope of the support around that bar
@@ -68,6 +72,8 @@ struct ScoringSettings {
     // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
     // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
+    // How a phone's evidence becomes its support instead of the settings above; none: they judge.
+    std::shared_ptr<const ScoreCalibration> calibration;
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
@@ -75,6 +81,17 @@ struct ScoringSettings {
 struct SegmentLeads {
     int expected = 0; // index into ModelPhones
     std::vector<double> leads;
+};
+
+// The judgement the settings alone make of a phone: how far its goodness, steadied by its word's, lies
+// above the bar under which it counts as not said.
+double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evidence);
+
+// For training the judgement: one phone of an expected word as the scorer judged it.
+struct JudgedPhone {
+    std::size_t word = 0;                  // index into the expected words
+    std::optional<PhoneEvidence> evidence; // none: a variant dropped it, or it has no model
+    bool breathed = false;                 // an h that counts as said by its loudness whatever its fit
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own
@@ -91,10 +108,12 @@ public:
     // The token stream for `words`: for each word "<s>", its phones, "</s>", with noise tokens for
     // speech no word claims. When the audio holds no path through the words at all, each word
     // still gets its brackets and phones, all scored 0.
-    // With `leads`, also appends the leads of every phone judged along a word's own pronunciation.
+    // With `leads`, also appends the leads of every phone judged along a word's own pronunciation; with
+    // `judged`, what every phone of the words was judged on.
     std::vector<ScoredToken> Score(PhoneDecoder& decoder, std::span<const std::int16_t> audio,
                                    const std::vector<ExpectedWord>& words,
-                                   std::vector<SegmentLeads>* leads = nullptr) const;
+                                   std::vector<SegmentLeads>* leads = nullptr,
+                                   std::vector<JudgedPhone>* judged = nullptr) const;
 
     // The grammar Score aligns with (exposed for tests of its shape).
     PhoneGrammar AlignmentGrammar(const std::vector<ExpectedWord>& words) const;

@@ -185,6 +185,59 @@ double AreaUnderCurve(const std::vector<double>& positives, const std::vector<do
     return wins / (static_cast<double>(positives.size()) * static_cast<double>(negatives.size()));
 }
 
+std::vector<RecordingSessions> EvaluationSessions(const std::vector<EvaluationRecording>& recordings,
+                                                  const MERAK::LQ::Lexicon& lexicon) {
+    std::vector<RecordingSessions> sessions(recordings.size());
+    // Replacements come from the recordings' own words, so the figure does not move with the lessons.
+    std::set<std::string> vocabulary;
+    for (const auto& r : recordings)
+        vocabulary.insert(r.keys.begin(), r.keys.end());
+    auto phones_of = [&](const std::vector<std::string>& keys) {
+        std::size_t n = 0;
+        for (const auto& key : keys)
+            n += PhoneCount(lexicon, key);
+        return n;
+    };
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const auto& own = recordings[i];
+        auto& transcripts = sessions[i].transcripts;
+        transcripts.push_back(own.keys);
+        const std::size_t own_phones = phones_of(own.keys);
+        std::size_t best = i;
+        std::size_t best_gap = SIZE_MAX;
+        for (std::size_t step = 1; step < recordings.size(); ++step) {
+            const std::size_t j = (i + step) % recordings.size();
+            if (recordings[j].keys == own.keys) continue;
+            const std::size_t other = phones_of(recordings[j].keys);
+            const std::size_t gap = other > own_phones ? other - own_phones : own_phones - other;
+            if (gap < best_gap) {
+                best_gap = gap;
+                best = j;
+            }
+        }
+        transcripts.push_back(recordings[best].keys);
+        const std::size_t w = own.keys.size() / 2;
+        sessions[i].word = w;
+        const auto own_word = lexicon.GetArpPhones(own.keys[w]);
+        std::vector<std::string> same_length;
+        for (const auto& key : vocabulary) {
+            const auto phones = lexicon.GetArpPhones(key);
+            if (key != own.keys[w] && phones.size() == own_word.size() && phones != own_word)
+                same_length.push_back(key);
+        }
+        // Several replacements each, spread over the candidates: one draw alone moves the figure by a
+        // few hundredths.
+        for (std::size_t r = 0; r < kReplacements; ++r) {
+            std::vector<std::string> replaced = own.keys;
+            if (!same_length.empty())
+                replaced[w] = same_length[(i * 7919 + r * (same_length.size() / kReplacements + 1)) %
+                                          same_length.size()];
+            transcripts.push_back(std::move(replaced));
+        }
+    }
+    return sessions;
+}
+
 std::vector<SessionReply> RunSessions(const std::string& base_url,
                                       const std::vector<SessionRequest>& requests, int jobs) {
     std::vector<SessionReply> replies(requests.size());
@@ -228,52 +281,10 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
         Judgement judgement;
     };
     std::vector<Task> tasks;
-    std::vector<std::size_t> word_position(recordings.size());
-    // Replacements come from the recordings' own words, so the figure does not move with the lessons.
-    std::set<std::string> vocabulary;
-    for (const auto& r : recordings)
-        vocabulary.insert(r.keys.begin(), r.keys.end());
-    auto phones_of = [&](const std::vector<std::string>& keys) {
-        std::size_t n = 0;
-        for (const auto& key : keys)
-            n += PhoneCount(lexicon, key);
-        return n;
-    };
+    const std::vector<RecordingSessions> sessions = EvaluationSessions(recordings, lexicon);
     for (std::size_t i = 0; i < recordings.size(); ++i) {
-        const auto& own = recordings[i];
-        tasks.push_back({&own.samples, own.keys, {}, {}});
-        const std::size_t own_phones = phones_of(own.keys);
-        std::size_t best = i;
-        std::size_t best_gap = SIZE_MAX;
-        for (std::size_t step = 1; step < recordings.size(); ++step) {
-            const std::size_t j = (i + step) % recordings.size();
-            if (recordings[j].keys == own.keys) continue;
-            const std::size_t other = phones_of(recordings[j].keys);
-            const std::size_t gap = other > own_phones ? other - own_phones : own_phones - other;
-            if (gap < best_gap) {
-                best_gap = gap;
-                best = j;
-            }
-        }
-        tasks.push_back({&own.samples, recordings[best].keys, {}, {}});
-        const std::size_t w = own.keys.size() / 2;
-        word_position[i] = w;
-        const auto own_word = lexicon.GetArpPhones(own.keys[w]);
-        std::vector<std::string> same_length;
-        for (const auto& key : vocabulary) {
-            const auto phones = lexicon.GetArpPhones(key);
-            if (key != own.keys[w] && phones.size() == own_word.size() && phones != own_word)
-                same_length.push_back(key);
-        }
-        // Several replacements each, spread over the candidates: one draw alone moves the figure by a
-        // few hundredths.
-        for (std::size_t r = 0; r < kReplacements; ++r) {
-            std::vector<std::string> replaced = own.keys;
-            if (!same_length.empty())
-                replaced[w] = same_length[(i * 7919 + r * (same_length.size() / kReplacements + 1)) %
-                                          same_length.size()];
-            tasks.push_back({&own.samples, replaced, {}, {}});
-        }
+        for (const auto& keys : sessions[i].transcripts)
+            tasks.push_back({&recordings[i].samples, keys, {}, {}});
     }
     for (const auto& s : synthetic)
         tasks.push_back({&s.samples, s.keys, {}, {}});
@@ -299,7 +310,7 @@ EvaluationFigures Evaluate(const std::string& base_url, const std::vector<Evalua
         const Judgement& own = tasks[kSessions * i].judgement;
         own_percent.push_back(own.percent);
         impostor_percent.push_back(tasks[kSessions * i + 1].judgement.percent);
-        const std::size_t w = word_position[i];
+        const std::size_t w = sessions[i].word;
         if (w < own.word_ratings.size()) own_rating.push_back(own.word_ratings[w]);
         for (std::size_t r = 0; r < kReplacements; ++r) {
             const Judgement& replaced = tasks[kSessions * i + 2 + r].judgement;

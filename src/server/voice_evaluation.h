@@ -32,6 +32,15 @@ std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::pat
 // word the lexicon lacks give nothing.
 std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon);
 
+// The sessions that judge one recording: its own transcript, an impostor's of similar length, and the
+// transcript with one word replaced by others with as many phonemes (several times).
+struct RecordingSessions {
+    std::vector<std::vector<std::string>> transcripts; // own, impostor, then the replacements
+    std::size_t word = 0;                              // index of the replaced word
+};
+std::vector<RecordingSessions> EvaluationSessions(const std::vector<EvaluationRecording>& recordings,
+                                                  const MERAK::LQ::Lexicon& lexicon);
+
 struct EvaluationFigures {
     std::size_t recordings = 0;
     double utterance_auc = 0.0; // own transcript against another of similar length

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/score_calibration.h"
+#include "server/voice_evaluation.h"
+
+namespace MERAK::LQ {
+class Lexicon;
+}
+
+namespace tavimo::server {
+class AccentVariants;
+}
+
+namespace tavimo::cli {
+
+struct CalibrationTraining {
+    server::ScoreCalibration calibration;
+    // Per setting tried, and for the settings' own judgement, the figures over folds by speaker.
+    std::vector<std::string> folds;
+    std::string chosen;
+};
+
+// Fits the phones' score calibration on recordings with transcripts (keys as the app sends them): each
+// recording is judged as the evaluation judges it (own transcript, an impostor's, its middle word
+// replaced by others with as many phonemes); phones of the own transcript are said, those of an
+// impostor's words and the replaced word's sounds are not. The candidates (the settings' weighing
+// searched anew, logistic models, those searched further) are compared by the word discrimination over
+// `folds` folds by speaker (the first four digits of an id after its first character name the speaker),
+// with the utterance discrimination and the share of own phones passing kept at least at the settings';
+// the best is then fitted on all recordings.
+CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
+                                          const MERAK::LQ::Lexicon& lexicon,
+                                          const server::AccentVariants& variants, int jobs, int folds);
+
+} // namespace tavimo::cli

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavimo::server {
+
+// What the judgement of one phone of a word rests on, per frame of the phone in the decoder's log
+// units (about a tenth of a nat each).
+struct PhoneEvidence {
+    std::string phone;      // raw ARPAbet, one of ModelPhones
+    double fit = 0.0;       // its model in context behind the best model of any phone there (<= 0)
+    double fit_alone = 0.0; // its better model, in context or alone, behind that best (<= 0)
+    double loop = 0.0;      // the alignment's score behind the free phone loop's over its frames
+    double shortfall = 0.0; // log by which it falls short of its model's length at the speaker's pace (<= 0)
+    // How far the strongest other phone leads its fit beyond the lead that speech saying this phone gives
+    // that other one (the competitor offsets): positive when another sound was more likely said.
+    double rival = 0.0;
+    int frames = 0;
+    // The word's: the same over its phones, weighted by their frames; the lowest fit among them; and how
+    // much better a free loop of phones explains the word's frames than the word does (negative when it
+    // does better).
+    double word_fit = 0.0;
+    double word_loop = 0.0;
+    double word_shortfall = 0.0;
+    double word_weakest = 0.0;
+    double word_gap = 0.0;
+};
+
+// The numbers a calibration weighs, in the order of kFeatureNames.
+inline constexpr std::array<std::string_view, 12> kFeatureNames = {
+    "fit",      "fit_alone", "loop",           "shortfall",    "squeezed", "log_frames",
+    "word_fit", "word_loop", "word_shortfall", "word_weakest", "word_gap", "rival"};
+using Features = std::array<double, kFeatureNames.size()>;
+Features FeaturesOf(const PhoneEvidence& evidence);
+
+// A phone's judgement as a weighing of its evidence into log-odds that the phone was said, fitted on
+// speakers' recordings by `tavimo voice-train --calibrate`, and the chance at which it passes. Kept as
+// text, one entry a line: "bias W", "FEATURE W" (a name of kFeatureNames), "phone PHONE W" (an offset
+// for one of ModelPhones) and "pass_at P"; names left out weigh 0; empty lines and lines starting with
+// "#" are skipped.
+class ScoreCalibration {
+public:
+    ScoreCalibration();
+
+    // Throws std::runtime_error naming the line when a line does not read, names an unknown feature or
+    // phone, repeats an entry, gives a weight outside ±1000, or a pass_at outside (0, 1); or when
+    // pass_at is missing.
+    static ScoreCalibration Parse(std::string_view text);
+
+    // The model's log-odds that the phone was said.
+    double LogOdds(const PhoneEvidence& evidence) const;
+    // The support the scorer reports: a tenth exactly where the chance reaches pass_at, rising with it.
+    double Support(const PhoneEvidence& evidence) const;
+
+    double bias = 0.0;
+    Features weights{};
+    std::vector<double> phone_offsets; // indexed as ModelPhones
+    double pass_at = 0.5;
+
+    // The calibration as Parse reads it.
+    std::string ToText() const;
+};
+
+} // namespace tavimo::server

@@ -1,0 +1,171 @@
+// The trained judgement of a phone: its text file, the fit that makes it, and the scorer that uses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/resources.h"
+#include "engine/speech_synthesizer.h"
+#include "server/accent_variants.h"
+#include "server/expected_words.h"
+#include "server/logistic_regression.h"
+#include "server/phone_decoder.h"
+#include "server/score_calibration.h"
+#include "server/utterance_scorer.h"
+#include "support/test_folders.h"
+#include "voice/lexicon.h"
+
+namespace tavimo::server {
+namespace {
+
+PhoneEvidence Evidence(const char* phone, double fit, int frames) {
+    PhoneEvidence evidence;
+    evidence.phone = phone;
+    evidence.fit = fit;
+    evidence.frames = frames;
+    return evidence;
+}
+
+TEST(ScoreCalibrationTest, ReadsBackWhatItWritesAndPutsATenthAtPassAt) {
+    const auto calibration = ScoreCalibration::Parse("# fitted\n\npass_at 0.25\r\nbias 2\n  fit\t0.05\n"
+                                                     "squeezed -1.5\nphone HH 0.75\nword_gap 0.01\n");
+    EXPECT_EQ(calibration.pass_at, 0.25);
+    // log-odds 2 + 0.05 * -20 = 1; squeezed (3 frames or fewer) takes 1.5 more, HH gets 0.75 back.
+    EXPECT_DOUBLE_EQ(calibration.LogOdds(Evidence("AA", -20.0, 8)), 1.0);
+    EXPECT_DOUBLE_EQ(calibration.LogOdds(Evidence("AA", -20.0, 3)), -0.5);
+    EXPECT_DOUBLE_EQ(calibration.LogOdds(Evidence("HH", -20.0, 3)), 0.25);
+    // Where the chance reaches pass_at (log-odds log(1/3)) the support is a tenth, and it rises with it.
+    const double at_bar = (std::log(0.25 / 0.75) - 2.0) / 0.05;
+    EXPECT_NEAR(calibration.Support(Evidence("AA", at_bar, 8)), 0.1, 1e-12);
+    EXPECT_LT(calibration.Support(Evidence("AA", at_bar - 1.0, 8)), 0.1);
+    EXPECT_GT(calibration.Support(Evidence("AA", at_bar + 1.0, 8)), 0.1);
+    EXPECT_EQ(ScoreCalibration::Parse(calibration.ToText()).ToText(), calibration.ToText());
+    EXPECT_EQ(calibration.ToText(),
+              "pass_at 0.25\nbias 2\nfit 0.05\nsqueezed -1.5\nword_gap 0.01\nphone HH 0.75\n");
+}
+
+TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"bias 1\n", "no pass_at line"},
+        {"pass_at 0.5\nfit\n", "line 2: expected"},
+        {"pass_at 0.5\nfit 1 2\n", "line 2: expected"},
+        {"pass_at 0.5\nphone AA\n", "line 2: expected"},
+        {"pass_at 0.5\nloudness 1\n", "line 2: unknown feature"},
+        {"pass_at 0.5\nphone QQ 1\n", "line 2: unknown phone"},
+        {"pass_at 0.5\nfit 1x\n", "line 2: not a number"},
+        {"pass_at 0.5\nfit nan\n", "line 2: not a number"},
+        {"pass_at 0.5\nfit 1e400\n", "line 2: not a number"},
+        {"pass_at 0.5\nfit 2000\n", "line 2: the weight"},
+        {"pass_at 1\n", "line 1: pass_at must lie"},
+        {"pass_at 0\n", "line 1: pass_at must lie"},
+        {"pass_at 0.5\nfit 1\nfit 2\n", "line 3: \"fit\" is given twice"},
+        {"pass_at 0.5\nphone AA 1\nphone AA 2\n", "line 3: \"phone AA\" is given twice"},
+        {"pass_at 0.5\npass_at 0.6\n", "line 2: \"pass_at\" is given twice"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ScoreCalibration::Parse(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.fault), std::string::npos) << c.text << error.what();
+        }
+    }
+}
+
+TEST(ScoreCalibrationTest, TheLogisticFitFindsTheModelBehindItsLabelsAndThePenaltyShrinksIt) {
+    // Labels drawn from log-odds 2x - y + 0.5 with a fixed sequence of thresholds.
+    std::vector<std::vector<double>> rows;
+    std::vector<int> labels;
+    unsigned state = 12345;
+    auto uniform = [&] {
+        state = state * 1103515245u + 12345u;
+        return ((state >> 8) & 0xFFFFFF) / static_cast<double>(0x1000000);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double x = 4.0 * uniform() - 2.0, y = 4.0 * uniform() - 2.0;
+        const double p = 1.0 / (1.0 + std::exp(-(2.0 * x - y + 0.5)));
+        rows.push_back({x, y});
+        labels.push_back(uniform() < p ? 1 : 0);
+    }
+    const auto weights = FitLogistic(rows, labels, 0.0);
+    ASSERT_EQ(weights.size(), 3u);
+    EXPECT_NEAR(weights[0], 2.0, 0.15);
+    EXPECT_NEAR(weights[1], -1.0, 0.1);
+    EXPECT_NEAR(weights[2], 0.5, 0.1);
+    EXPECT_NEAR(LogisticLogOdds(weights, {1.0, 1.0}), weights[0] + weights[1] + weights[2], 1e-12);
+    const auto shrunk = FitLogistic(rows, labels, 1e5);
+    EXPECT_LT(std::abs(shrunk[0]), 0.5);
+    EXPECT_LT(std::abs(shrunk[1]), 0.5);
+    // Labels that one column separates completely still give a finite model under a penalty.
+    const auto separated = FitLogistic({{-1.0}, {-0.5}, {0.5}, {1.0}}, {0, 0, 1, 1}, 1.0);
+    EXPECT_TRUE(std::isfinite(separated[0]) && separated[0] > 0.0);
+    EXPECT_THROW(FitLogistic({{1.0}, {1.0, 2.0}}, {0, 1}, 1.0), std::invalid_argument);
+    EXPECT_THROW(FitLogistic({}, {}, 1.0), std::invalid_argument);
+}
+
+const MERAK::LQ::Lexicon& HouseLexicon() {
+    static const MERAK::LQ::Lexicon lexicon("HOUSE  HH AW1 S\n");
+    return lexicon;
+}
+
+TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibrationDecides) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto speech = engine::SpeechSynthesizer::Instance().Speak("house");
+    std::vector<std::int16_t> pcm;
+    for (const float sample : speech.samples)
+        pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)));
+    const auto words = ExpectedWords("HOUSE", HouseLexicon(), AccentVariants(HouseLexicon()));
+
+    auto scored_with = [&](const std::string& text, std::vector<JudgedPhone>* judged) {
+        ScoringSettings settings;
+        settings.calibration = std::make_shared<ScoreCalibration>(ScoreCalibration::Parse(text));
+        return UtteranceScorer(settings).Score(decoder, pcm, words, nullptr, judged);
+    };
+    auto phones_of = [](const std::vector<ScoredToken>& tokens) {
+        std::vector<ScoredToken> phones;
+        bool inside = false;
+        for (const ScoredToken& token : tokens) {
+            if (token.token == "<s>" || token.token == "</s>")
+                inside = token.token == "<s>";
+            else if (inside)
+                phones.push_back(token);
+        }
+        return phones;
+    };
+    const std::string lenient = "pass_at 0.5\nbias 3\nfit 0.01\n";
+    std::vector<JudgedPhone> judged;
+    const auto said = phones_of(scored_with(lenient, &judged));
+    ASSERT_EQ(said.size(), 3u);
+    ASSERT_EQ(judged.size(), 3u);
+    const auto calibration = ScoreCalibration::Parse(lenient);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(judged[i].evidence.has_value());
+        const PhoneEvidence& evidence = *judged[i].evidence;
+        EXPECT_EQ(evidence.phone, said[i].token);
+        EXPECT_GT(evidence.frames, 0);
+        EXPECT_LE(evidence.fit, 0.0);
+        EXPECT_LE(evidence.fit_alone, 0.0);
+        EXPECT_LE(evidence.word_weakest, evidence.fit);
+        EXPECT_DOUBLE_EQ(said[i].score, calibration.Support(evidence)) << said[i].token;
+    }
+    // A calibration that believes nothing was said fails every phone, and offers none of them.
+    for (const ScoredToken& phone : phones_of(scored_with("pass_at 0.5\nbias -50\n", nullptr))) {
+        EXPECT_EQ(phone.score, 0.0) << phone.token;
+        EXPECT_TRUE(std::none_of(phone.candidates.begin(), phone.candidates.end(),
+                                 [&](const Candidate& c) { return c.token == phone.token; }));
+    }
+}
+
+} // namespace
+} // namespace tavimo::server
