@@ -54,6 +54,12 @@ struct WordLeadRule {
     // speakers, since voices differ most in their vowels (on the tuning voices, each left out in turn,
     // per-word vowel leads flagged 0.11 of correct words against 0.01).
     bool vowels_by_word = false;
+    // Otherwise a replaced vowel is heard below the pair's lead inside a word whose correct readings all
+    // stay this far under it, past the largest of them plus this: clear speech of some words (the a of
+    // "black" against e) never comes near the lead of the pair over speakers. On the tuning voices, each
+    // left out in turn, 30 told more vowel pairs apart (0.656 against 0.628) and flagged no more correct
+    // ones; 25, 20 and 15 flagged 0.018, 0.034 and 0.065 of them against 0.015.
+    double vowel_margin = 30.0;
 };
 
 struct VoiceTrainArguments {
@@ -126,8 +132,6 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int other = index(word.alternate[i]);
             if (other < 0 || other == found[i].expected) continue;
-            if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(found[i].expected)]))
-                continue;
             const double lead = found[i].leads[static_cast<std::size_t>(other)];
             if (lead < -1e8) continue;
             auto& values = ranges[std::make_tuple(word.word, found[i].expected, other)];
@@ -138,10 +142,21 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     for (const auto& [key, values] : ranges) {
         // Without a reading of the word itself there is nothing to place the lead against.
         if (values.correct.empty()) continue;
+        const auto [expected, other] = std::make_pair(std::get<1>(key), std::get<2>(key));
+        const double largest = *std::max_element(values.correct.begin(), values.correct.end());
+        if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(expected)])) {
+            const server::ScoringSettings scoring;
+            const double pair =
+                table.Of(expected, other).value_or(scoring.accent_offset) + scoring.accent_margin;
+            if (largest + rule.vowel_margin < pair) {
+                table.SetForWord(std::get<0>(key), expected, other, largest + rule.vowel_margin);
+                words.insert(std::get<0>(key));
+            }
+            continue;
+        }
         const auto split = Split(values, rule.split);
-        const double lead =
-            split ? *split : *std::max_element(values.correct.begin(), values.correct.end()) + rule.margin;
-        table.SetForWord(std::get<0>(key), std::get<1>(key), std::get<2>(key), lead);
+        const double lead = split ? *split : largest + rule.margin;
+        table.SetForWord(std::get<0>(key), expected, other, lead);
         words.insert(std::get<0>(key));
     }
     return words.size();
@@ -254,7 +269,11 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
             << arguments.rule.split.gap_share << " --flag-weight " << arguments.rule.split.flag_weight
             << " --word-margin " << arguments.rule.margin
-            << (arguments.rule.vowels_by_word ? " --vowels-by-word" : "") << "`.\n"
+            << (arguments.rule.vowels_by_word ? " --vowels-by-word" : "")
+            << (arguments.rule.vowels_by_word
+                    ? ""
+                    : " --vowel-margin " + joined(std::vector{arguments.rule.vowel_margin}))
+            << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -319,6 +338,11 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->capture_default_str();
     command->add_flag("--vowels-by-word", arguments->rule.vowels_by_word,
                       "replaced vowels get leads of their own in each word, not the pair's over speakers");
+    command
+        ->add_option("--vowel-margin", arguments->rule.vowel_margin,
+                     "a replaced vowel is heard past its word's largest correct lead plus this where that is "
+                     "under the pair's lead (unless --vowels-by-word)")
+        ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }
 
