@@ -29,14 +29,18 @@ struct FuzzedApp {
 
 FuzzedApp* fuzzed = nullptr;
 
-// The app's threads stop and its data folder goes before the process ends.
+// The app's threads stop and its data folder goes before the process ends. The replay calls it before
+// main returns: from the exit handlers alone, the app's threads would still run while statics they
+// made after the app started were already destroyed. Under the fuzzer, the exit handler is all there is.
 void Finish() {
+    if (fuzzed == nullptr) return;
     fuzzed->console.reset();
     fuzzed->app->Quit();
     fuzzed->app.reset();
     std::error_code ignored;
     std::filesystem::remove_all(fuzzed->data, ignored);
     delete fuzzed;
+    fuzzed = nullptr;
 }
 
 FuzzedApp& App() {
@@ -65,6 +69,10 @@ bool LeftOut(std::string_view line) {
 }
 
 } // namespace
+
+extern "C" void FuzzReplayFinished() {
+    Finish();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedApp& app = App();

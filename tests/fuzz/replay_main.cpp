@@ -12,6 +12,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A target that keeps state across inputs (threads, an app) may define this to tear it down once the
+// replay is over, while main still runs and every static is alive.
+extern "C" __attribute__((weak)) void FuzzReplayFinished();
 
 namespace {
 
@@ -31,7 +34,7 @@ bool RunFile(const std::filesystem::path& path) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     RunOne("");
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
             ++files;
         }
     }
+    if (FuzzReplayFinished != nullptr) FuzzReplayFinished();
     std::printf("fuzz replay: %d inputs and the empty one went through\n", files);
     return 0;
 }
