@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "server/phone_decoder.h"
+#include "server/table_lines.h"
 
 namespace tavimo::server {
 namespace {
@@ -25,20 +26,6 @@ int IndexOf(std::string_view phone) {
     const auto& phones = ModelPhones();
     const auto at = std::find(phones.begin(), phones.end(), phone);
     return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t", at);
-        if (start == std::string_view::npos) break;
-        std::size_t end = line.find_first_of(" \t", start);
-        if (end == std::string_view::npos) end = line.size();
-        fields.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return fields;
 }
 
 bool IsWordKey(std::string_view word) {
@@ -60,20 +47,9 @@ CompetitorOffsets::CompetitorOffsets() : leads_(PhoneCount() * PhoneCount()) {}
 
 CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
     CompetitorOffsets table;
-    std::size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const auto fields = Fields(line);
-        if (fields.empty() || fields.front().front() == '#') continue;
-        auto fault = [&](const std::string& what) {
-            return std::runtime_error("competitor offsets, line " + std::to_string(number) + ": " + what);
-        };
+    for (const TableLine& line : TableLines(text, "competitor offsets")) {
+        const auto& fields = line.fields;
+        auto fault = [&line](const std::string& what) { return line.Fault(what); };
         if (fields.size() != 3 && fields.size() != 4)
             throw fault("expected \"EXPECTED OTHER LEAD\" or \"WORD EXPECTED OTHER LEAD\"");
         const std::size_t first = fields.size() - 3;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "server/phone_decoder.h"
+#include "server/table_lines.h"
 
 namespace tavimo::server {
 namespace {
@@ -17,20 +18,6 @@ constexpr double kLargestWeight = 1000.0;
 constexpr int kFewestFrames = 3;
 // Support is a tenth at the bar: log(0.1 / 0.9).
 constexpr double kLogitOfBar = -2.1972245773362196;
-
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t", at);
-        if (start == std::string_view::npos) break;
-        std::size_t end = line.find_first_of(" \t", start);
-        if (end == std::string_view::npos) end = line.size();
-        fields.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return fields;
-}
 
 bool ReadNumber(std::string_view field, double& value) {
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -68,20 +55,9 @@ ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
     std::set<std::string, std::less<>> seen;
     bool has_pass_at = false;
     const auto& phones = ModelPhones();
-    std::size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const auto fields = Fields(line);
-        if (fields.empty() || fields.front().front() == '#') continue;
-        auto fault = [&](const std::string& what) {
-            return std::runtime_error("score calibration, line " + std::to_string(number) + ": " + what);
-        };
+    for (const TableLine& line : TableLines(text, "score calibration")) {
+        const auto& fields = line.fields;
+        auto fault = [&line](const std::string& what) { return line.Fault(what); };
         const bool per_phone = fields.front() == "phone";
         if (fields.size() != (per_phone ? 3u : 2u))
             throw fault("expected \"NAME WEIGHT\", \"phone PHONE WEIGHT\" or \"pass_at P\"");
