@@ -9,6 +9,7 @@
 
 #include "server/acoustic_model.h"
 #include "server/senone_scores.h"
+#include "server/speaker_adaptation.h"
 #include "server/tied_mixture_scorer.h"
 
 namespace tavimo::server {
@@ -48,6 +49,7 @@ struct DecodedSegment {
 struct Hearing {
     std::vector<DecodedSegment> free;
     SenoneScores scores;
+    double warp = 1.0; // the frequency warp of the features that were scored (1: the model's own)
 };
 
 // The audio as the decoder hears it: the speech with room noise under it. Digital silence (exact
@@ -81,8 +83,9 @@ public:
     PhoneDecoder& operator=(const PhoneDecoder&) = delete;
 
     // The free loop over every phone and silence through 16 kHz 16-bit audio: what was most likely said,
-    // whatever the transcript, with every senone's scores. Empty audio hears nothing.
-    Hearing Listen(std::span<const std::int16_t> audio);
+    // whatever the transcript, with every senone's scores. Empty audio hears nothing. With an
+    // `adaptation` enabled, the features are those of the warp that fits the speaker best.
+    Hearing Listen(std::span<const std::int16_t> audio, const SpeakerAdaptation& adaptation = {});
 
     // The best path of `grammar` through what was heard; empty when no path reaches the final state
     // (the audio is too short for the grammar, for one).
@@ -94,8 +97,16 @@ public:
 
 private:
     struct Native;
-    std::unique_ptr<Native> aligner_;  // grammar searches
-    std::unique_ptr<Native> listener_; // the free phone loop, whose front end makes the features
+    struct WarpedFrontEnds;
+    // The features of `audio` (as heard) at `warp`, and their number of frames.
+    std::vector<float> Features(const std::vector<std::int16_t>& audio, double warp, int& frames);
+    // Fits `features` (of `heard`, `frames` of them) to the speaker as `adaptation` asks, and says at
+    // which `warp` they are now.
+    void Adapt(const std::vector<std::int16_t>& heard, const SpeakerAdaptation& adaptation,
+               std::vector<float>& features, int frames, double& warp);
+    std::unique_ptr<Native> aligner_;         // grammar searches
+    std::unique_ptr<Native> listener_;        // the free phone loop, whose front end makes the features
+    std::unique_ptr<WarpedFrontEnds> warped_; // front ends of other warps, made as they are asked for
     AcousticModel model_;
     std::shared_ptr<const TiedMixtureScorer> scorer_; // shared by the decoders of one model
     std::vector<double> expected_frames_;             // per context-independent phone

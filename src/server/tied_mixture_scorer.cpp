@@ -34,7 +34,7 @@ LogMath MakeLogMath(double base, int shift, bool table) {
 TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const AcousticModel& phones,
                                      double log_base)
     : codebooks_(model.means.codebooks), densities_(model.means.densities), senones_(model.weights.senones),
-      stream_lengths_(model.means.stream_lengths) {
+      stream_lengths_(model.means.stream_lengths), log_base_(log_base) {
     const GaussianFile& means = model.means;
     if (model.variances.codebooks != means.codebooks || model.variances.densities != means.densities ||
         model.variances.stream_lengths != means.stream_lengths ||
@@ -95,6 +95,15 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
     std::vector<std::vector<int>> members(static_cast<std::size_t>(codebooks_));
     for (int senone = 0; senone < senones_; ++senone)
         members[static_cast<std::size_t>(phones.SenoneBasePhone(senone))].push_back(senone);
+    codebook_of_.assign(senones, 0);
+    place_in_run_.assign(senones, 0);
+    for (std::size_t codebook = 0; codebook < members.size(); ++codebook) {
+        for (std::size_t k = 0; k < members[codebook].size(); ++k) {
+            const auto senone = static_cast<std::size_t>(members[codebook][k]);
+            codebook_of_[senone] = static_cast<int>(codebook);
+            place_in_run_[senone] = static_cast<int>(k);
+        }
+    }
     std::size_t place = 0;
     for (const std::vector<int>& run : members) {
         const std::size_t padded = (run.size() + kLanes - 1) / kLanes * kLanes;
@@ -290,6 +299,105 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
             out[senone] = static_cast<std::int16_t>(out[senone] - best_senone);
     }
     return SenoneScores(senones_, std::move(scores));
+}
+
+TiedMixtureScorer::MixtureTerms TiedMixtureScorer::StreamMixture(int senone, int stream, const float* feature,
+                                                                 float* gaussians) const {
+    if (senone < 0 || senone >= senones_) throw std::invalid_argument("a senone the model does not have");
+    const int codebook = codebook_of_[static_cast<std::size_t>(senone)];
+    const Group& group = groups_[static_cast<std::size_t>(codebook)];
+    const auto k = static_cast<std::size_t>(place_in_run_[static_cast<std::size_t>(senone)]);
+    const std::size_t densities = static_cast<std::size_t>(densities_);
+    ScoreGaussians(codebook, stream, feature + stream_offsets_[static_cast<std::size_t>(stream)], gaussians);
+    MixtureTerms mixture;
+    for (std::size_t density = 0; density < densities; ++density) {
+        const float value = gaussians[density];
+        int at = std::min(mixture.kept, kBestGaussians - 1);
+        if (mixture.kept == kBestGaussians &&
+            value <= gaussians[static_cast<std::size_t>(mixture.density[static_cast<std::size_t>(at)])])
+            continue;
+        for (; at > 0 &&
+               value > gaussians[static_cast<std::size_t>(mixture.density[static_cast<std::size_t>(at - 1)])];
+             --at)
+            mixture.density[static_cast<std::size_t>(at)] = mixture.density[static_cast<std::size_t>(at - 1)];
+        mixture.density[static_cast<std::size_t>(at)] = static_cast<int>(density);
+        mixture.kept = std::min(mixture.kept + 1, kBestGaussians);
+    }
+    const double ln_base = std::log(log_base_);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(mixture.kept); ++j) {
+        const auto density = static_cast<std::size_t>(mixture.density[j]);
+        const std::uint8_t weight =
+            weights_[group.weights + (static_cast<std::size_t>(stream) * densities + density) * group.padded +
+                     k];
+        mixture.term[j] = (gaussians[density] - static_cast<double>(weight << kScoreShift)) * ln_base;
+    }
+    return mixture;
+}
+
+double TiedMixtureScorer::PathFit(std::span<const float> features, int frames,
+                                  std::span<const int> senones) const {
+    if (frames < 0 ||
+        features.size() != static_cast<std::size_t>(frames) * static_cast<std::size_t>(frame_length_) ||
+        senones.size() != static_cast<std::size_t>(frames))
+        throw std::invalid_argument("feature vectors or senones of another length");
+    std::vector<float> gaussians(static_cast<std::size_t>(densities_));
+    const double ln_base = std::log(log_base_);
+    double total = 0.0;
+    for (int frame = 0; frame < frames; ++frame) {
+        const int senone = senones[static_cast<std::size_t>(frame)];
+        if (senone < 0) continue;
+        const float* feature =
+            features.data() + static_cast<std::size_t>(frame) * static_cast<std::size_t>(frame_length_);
+        for (int stream = 0; stream < Streams(); ++stream) {
+            // Log-added in natural logs: exact enough to compare, where the 8-bit sums would round the
+            // differences between warps away.
+            const MixtureTerms mixture = StreamMixture(senone, stream, feature, gaussians.data());
+            const double peak = *std::max_element(mixture.term.begin(), mixture.term.begin() + mixture.kept);
+            double sum = 0.0;
+            for (int j = 0; j < mixture.kept; ++j)
+                sum += std::exp(mixture.term[static_cast<std::size_t>(j)] - peak);
+            total += (peak + std::log(sum)) / ln_base;
+        }
+    }
+    return total;
+}
+
+std::vector<TiedMixtureScorer::GaussianShare> TiedMixtureScorer::Shares(std::span<const float> feature,
+                                                                        int senone) const {
+    if (feature.size() != static_cast<std::size_t>(frame_length_))
+        throw std::invalid_argument("a feature vector of another length");
+    std::vector<float> gaussians(static_cast<std::size_t>(densities_));
+    std::vector<GaussianShare> shares;
+    for (int stream = 0; stream < Streams(); ++stream) {
+        const MixtureTerms mixture = StreamMixture(senone, stream, feature.data(), gaussians.data());
+        const double peak = *std::max_element(mixture.term.begin(), mixture.term.begin() + mixture.kept);
+        double sum = 0.0;
+        for (int j = 0; j < mixture.kept; ++j)
+            sum += std::exp(mixture.term[static_cast<std::size_t>(j)] - peak);
+        for (int j = 0; j < mixture.kept; ++j)
+            shares.push_back({stream, mixture.density[static_cast<std::size_t>(j)],
+                              std::exp(mixture.term[static_cast<std::size_t>(j)] - peak) / sum});
+    }
+    return shares;
+}
+
+std::size_t TiedMixtureScorer::GaussianAt(int codebook, int stream, int density, int dimension) const {
+    if (codebook < 0 || codebook >= codebooks_ || stream < 0 || stream >= Streams() || density < 0 ||
+        density >= densities_ || dimension < 0 || dimension >= StreamLength(stream))
+        throw std::invalid_argument("no such Gaussian");
+    const std::size_t densities = static_cast<std::size_t>(densities_);
+    return static_cast<std::size_t>(codebook) * static_cast<std::size_t>(frame_length_) * densities +
+           static_cast<std::size_t>(stream_offsets_[static_cast<std::size_t>(stream)]) * densities +
+           static_cast<std::size_t>(dimension) * densities + static_cast<std::size_t>(density);
+}
+
+double TiedMixtureScorer::Mean(int codebook, int stream, int density, int dimension) const {
+    return means_[GaussianAt(codebook, stream, density, dimension)];
+}
+
+double TiedMixtureScorer::Variance(int codebook, int stream, int density, int dimension) const {
+    // The precision term is 1 / (2 variance) in the decoder's log units.
+    return 1.0 / (2.0 * precisions_[GaussianAt(codebook, stream, density, dimension)] * std::log(log_base_));
 }
 
 } // namespace tavimo::server

@@ -74,6 +74,8 @@ struct ScoringSettings {
     std::shared_ptr<const CompetitorOffsets> offsets;
     // How a phone's evidence becomes its support instead of the settings above; none: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
+    // How the acoustics are fitted to the speaker before anything is judged.
+    SpeakerAdaptation adaptation;
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with
