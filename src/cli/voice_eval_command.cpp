@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/accent_pair_evaluation.h"
+#include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "engine/folders.h"
 #include "engine/log.h"
@@ -251,22 +252,7 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
             "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
-    command
-        ->add_option(
-            "--warps", arguments->scoring.adaptation.warps,
-            "scoring: frequency warps tried on each recording, the best fitting kept (none: no warp)")
-        ->delimiter(',');
-    command->add_option(
-        "--feature-transform", arguments->scoring.adaptation.transform,
-        "scoring: per-recording transform of the features (0 none, 1 bias, 2 scale and bias)");
-    command->add_option("--transform-relevance", arguments->scoring.adaptation.relevance,
-                        "scoring: frames at which the transform's estimate weighs as much as none");
-    command->add_option("--adaptation-stride", arguments->scoring.adaptation.stride,
-                        "scoring: the first hearing of the adaptation scores every this many frames");
-    command->add_flag("--adaptation-path", arguments->scoring.adaptation.along_path,
-                      "scoring: the adaptation fits the free loop's path of its first hearing");
-    command->add_option("--transform-iterations", arguments->scoring.adaptation.iterations,
-                        "scoring: estimation passes of the transform");
+    AddAdaptationOptions(*command, arguments->scoring.adaptation);
     command->add_flag("--pair-failures", arguments->pair_failures,
                       "list every pair not told apart after the figures");
     command->add_option("--pair-voices", arguments->synthesis.voices, "eSpeak NG voices that read the pairs")

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/accent_pair_evaluation.h"
+#include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "cli/decoder_pool.h"
 #include "cli/reading_split.h"
@@ -338,10 +339,7 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "accented readings missed that one correct reading flagged is worth")
         ->check(CLI::Range(0.1, 1000.0))
         ->capture_default_str();
-    command
-        ->add_option("--warps", arguments->adaptation.warps,
-                     "frequency warps tried on each recording, the best fitting kept (none: no warp)")
-        ->delimiter(',');
+    AddAdaptationOptions(*command, arguments->adaptation);
     command->add_flag("--vowels-by-word", arguments->rule.vowels_by_word,
                       "replaced vowels get leads of their own in each word, not the pair's over speakers");
     command

@@ -181,8 +181,10 @@ static_assert(std::is_same_v<mfcc_t, float>, "the front end must make float feat
 // The feature vectors of a whole utterance, `frames` of them one after another, as the decoder's
 // front end makes them when handed the utterance at once: its cepstral mean is that of the whole
 // utterance, and the first and last frames are repeated for the deltas at the edges.
-std::vector<float> UtteranceFeatures(fe_t* front_end, feat_t* dynamics,
-                                     const std::vector<std::int16_t>& audio, int frame_length, int& frames) {
+std::vector<float> UtteranceFeatures(ps_decoder_t* decoder, const std::vector<std::int16_t>& audio,
+                                     int frame_length, int& frames) {
+    fe_t* front_end = ps_get_fe(decoder);
+    feat_t* dynamics = ps_get_feat(decoder);
     // A new stream for each utterance: the front end would otherwise carry its noise estimate from
     // one learner's recording into the next, and the same audio would score differently over time.
     fe_start_stream(front_end);
@@ -243,37 +245,7 @@ std::shared_ptr<const TiedMixtureScorer> SharedScorer(const std::filesystem::pat
     return scorer;
 }
 
-// The decoder's front end with the filter bank's frequencies scaled by `warp`: linear up to a knee,
-// then bent so that the top of the band stays where it is (no filter falls off the spectrum).
-fe_t* WarpedFrontEnd(cmd_ln_t* config, double warp) {
-    char params[32];
-    std::snprintf(params, sizeof params, "%.4f", warp);
-    const std::string type = cmd_ln_str_r(config, "-warp_type");
-    const char* before = cmd_ln_str_r(config, "-warp_params");
-    const std::string previous = before == nullptr ? "" : before;
-    cmd_ln_set_str_r(config, "-warp_type", "piecewise_linear");
-    cmd_ln_set_str_r(config, "-warp_params", params);
-    fe_t* front_end = fe_init_auto_r(config);
-    // The decoder's own front end was made already; its settings stay as they were all the same.
-    cmd_ln_set_str_r(config, "-warp_type", type.c_str());
-    cmd_ln_set_str_r(config, "-warp_params", before == nullptr ? nullptr : previous.c_str());
-    if (front_end == nullptr)
-        throw std::runtime_error("the front end refuses the warp " + std::string(params));
-    return front_end;
-}
-
 } // namespace
-
-struct PhoneDecoder::WarpedFrontEnds {
-    std::map<double, fe_t*> by_warp;
-    WarpedFrontEnds() = default;
-    WarpedFrontEnds(const WarpedFrontEnds&) = delete;
-    WarpedFrontEnds& operator=(const WarpedFrontEnds&) = delete;
-    ~WarpedFrontEnds() {
-        for (const auto& [warp, front_end] : by_warp)
-            fe_free(front_end);
-    }
-};
 
 void RemoveStaleDecoderScratch() {
     const auto now = std::filesystem::file_time_type::clock::now();
@@ -298,8 +270,7 @@ void RemoveStaleDecoderScratch() {
 }
 
 PhoneDecoder::PhoneDecoder(const std::filesystem::path& model_folder)
-    : aligner_(std::make_unique<Native>()), listener_(std::make_unique<Native>()),
-      warped_(std::make_unique<WarpedFrontEnds>()) {
+    : aligner_(std::make_unique<Native>()), listener_(std::make_unique<Native>()) {
     SilenceSphinxOnce();
     static std::once_flag swept;
     std::call_once(swept, RemoveStaleDecoderScratch);
@@ -340,32 +311,21 @@ PhoneDecoder::Native::~Native() {
     if (decoder != nullptr) ps_free(decoder);
 }
 
-std::vector<float> PhoneDecoder::Features(const std::vector<std::int16_t>& audio, double warp, int& frames) {
-    fe_t* front_end = ps_get_fe(listener_->decoder);
-    if (warp != 1.0) {
-        fe_t*& made = warped_->by_warp[warp];
-        if (made == nullptr) made = WarpedFrontEnd(ps_get_config(listener_->decoder), warp);
-        front_end = made;
-    }
-    return UtteranceFeatures(front_end, ps_get_feat(listener_->decoder), audio, scorer_->FrameLength(),
-                             frames);
-}
-
 Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio, const SpeakerAdaptation& adaptation) {
     Hearing hearing;
     if (audio.empty()) return hearing;
-    const std::vector<std::int16_t> heard = AsHeard(audio);
     int frames = 0;
-    std::vector<float> features = Features(heard, 1.0, frames);
-    if (adaptation.Enabled() && frames > 0) Adapt(heard, adaptation, features, frames, hearing.warp);
+    std::vector<float> features =
+        UtteranceFeatures(listener_->decoder, AsHeard(audio), scorer_->FrameLength(), frames);
+    if (adaptation.Enabled() && frames > 0) Adapt(adaptation, features, frames);
     hearing.scores = scorer_->Score(features, frames);
     hearing.free = listener_->Search(hearing.scores);
     return hearing;
 }
 
-void PhoneDecoder::Adapt(const std::vector<std::int16_t>& heard, const SpeakerAdaptation& adaptation,
-                         std::vector<float>& features, int frames, double& warp) {
-    // A first hearing of every few frames is enough to say which sounds the speaker made where.
+void PhoneDecoder::Adapt(const SpeakerAdaptation& adaptation, std::vector<float>& features, int frames) {
+    // A first hearing of every few frames is enough to say which sounds the speaker made where, and
+    // costs a fraction of the full one.
     const int stride = std::max(adaptation.stride, 1);
     const auto length = static_cast<std::size_t>(scorer_->FrameLength());
     std::vector<float> sampled;
@@ -375,27 +335,11 @@ void PhoneDecoder::Adapt(const std::vector<std::int16_t>& heard, const SpeakerAd
         sampled.insert(sampled.end(), at, at + static_cast<std::ptrdiff_t>(length));
     }
     const SenoneScores first = scorer_->Score(sampled, static_cast<int>(sampled.size() / length));
-    const std::vector<int> senones =
-        adaptation.along_path ? PathSenones(listener_->Search(first), first, stride, frames, model_)
-                              : SpeechSenones(first, stride, frames, model_);
-    const auto speech = std::count_if(senones.begin(), senones.end(), [](int senone) { return senone >= 0; });
-    if (speech < adaptation.least_frames) return;
-    double best_fit = adaptation.warps.empty() ? 0.0 : scorer_->PathFit(features, frames, senones);
-    for (const double candidate : adaptation.warps) {
-        if (candidate == 1.0) continue;
-        int warped_frames = 0;
-        std::vector<float> warped = Features(heard, candidate, warped_frames);
-        // The frame count depends on the samples alone; a front end that disagrees is not compared.
-        if (warped_frames != frames) continue;
-        const double fit = scorer_->PathFit(warped, frames, senones);
-        if (fit > best_fit) {
-            best_fit = fit;
-            warp = candidate;
-            features = std::move(warped);
-        }
-    }
-    if (adaptation.transform != SpeakerAdaptation::Transform::kNone)
-        EstimateTransform(*scorer_, features, frames, senones, adaptation).Apply(features);
+    const std::vector<int> senones = PathSenones(listener_->Search(first), first, stride, frames, model_);
+    if (std::count_if(senones.begin(), senones.end(), [](int senone) { return senone >= 0; }) <
+        adaptation.least_frames)
+        return;
+    EstimateTransform(*scorer_, features, frames, senones, adaptation).Apply(features);
 }
 
 std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const PhoneGrammar& grammar) {

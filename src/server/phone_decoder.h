@@ -49,7 +49,6 @@ struct DecodedSegment {
 struct Hearing {
     std::vector<DecodedSegment> free;
     SenoneScores scores;
-    double warp = 1.0; // the frequency warp of the features that were scored (1: the model's own)
 };
 
 // The audio as the decoder hears it: the speech with room noise under it. Digital silence (exact
@@ -84,7 +83,7 @@ public:
 
     // The free loop over every phone and silence through 16 kHz 16-bit audio: what was most likely said,
     // whatever the transcript, with every senone's scores. Empty audio hears nothing. With an
-    // `adaptation` enabled, the features are those of the warp that fits the speaker best.
+    // `adaptation`, the scores are those of the features fitted to the speaker.
     Hearing Listen(std::span<const std::int16_t> audio, const SpeakerAdaptation& adaptation = {});
 
     // The best path of `grammar` through what was heard; empty when no path reaches the final state
@@ -97,16 +96,10 @@ public:
 
 private:
     struct Native;
-    struct WarpedFrontEnds;
-    // The features of `audio` (as heard) at `warp`, and their number of frames.
-    std::vector<float> Features(const std::vector<std::int16_t>& audio, double warp, int& frames);
-    // Fits `features` (of `heard`, `frames` of them) to the speaker as `adaptation` asks, and says at
-    // which `warp` they are now.
-    void Adapt(const std::vector<std::int16_t>& heard, const SpeakerAdaptation& adaptation,
-               std::vector<float>& features, int frames, double& warp);
-    std::unique_ptr<Native> aligner_;         // grammar searches
-    std::unique_ptr<Native> listener_;        // the free phone loop, whose front end makes the features
-    std::unique_ptr<WarpedFrontEnds> warped_; // front ends of other warps, made as they are asked for
+    // Fits `features` (`frames` of them) to the speaker as `adaptation` asks.
+    void Adapt(const SpeakerAdaptation& adaptation, std::vector<float>& features, int frames);
+    std::unique_ptr<Native> aligner_;  // grammar searches
+    std::unique_ptr<Native> listener_; // the free phone loop, whose front end makes the features
     AcousticModel model_;
     std::shared_ptr<const TiedMixtureScorer> scorer_; // shared by the decoders of one model
     std::vector<double> expected_frames_;             // per context-independent phone

@@ -8,23 +8,26 @@
 
 namespace tavimo::server {
 
-std::vector<int> SpeechSenones(const SenoneScores& scores, int stride, int frames,
-                               const AcousticModel& model) {
+std::vector<int> PathSenones(const std::vector<DecodedSegment>& path, const SenoneScores& scores, int stride,
+                             int frames, const AcousticModel& model) {
     if (stride < 1 || frames < 0 || scores.Frames() != (frames + stride - 1) / stride)
         throw std::invalid_argument("senone scores of other frames");
-    std::vector<bool> speech(static_cast<std::size_t>(model.PhoneCount()), false);
-    for (const std::string& phone : ModelPhones()) {
-        const int id = model.PhoneId(phone);
-        if (id >= 0) speech[static_cast<std::size_t>(id)] = true;
-    }
+    std::vector<std::vector<int>> of_phone(static_cast<std::size_t>(model.PhoneCount()));
+    for (int senone = 0; senone < model.SenoneCount(); ++senone)
+        of_phone[static_cast<std::size_t>(model.SenoneBasePhone(senone))].push_back(senone);
     std::vector<int> senones(static_cast<std::size_t>(frames), -1);
-    for (int k = 0; k < scores.Frames(); ++k) {
-        // Scores are distances below the frame's best: the least is the best fit.
-        int best = 0;
-        for (int senone = 1; senone < scores.Senones(); ++senone)
-            if (scores.At(k, senone) < scores.At(k, best)) best = senone;
-        if (speech[static_cast<std::size_t>(model.SenoneBasePhone(best))])
+    for (const DecodedSegment& segment : path) {
+        if (segment.word == kSilence) continue;
+        const int phone = model.PhoneId(segment.word);
+        if (phone < 0 || of_phone[static_cast<std::size_t>(phone)].empty()) continue;
+        const std::vector<int>& candidates = of_phone[static_cast<std::size_t>(phone)];
+        for (int k = std::max(segment.first_frame, 0); k <= std::min(segment.last_frame, scores.Frames() - 1);
+             ++k) {
+            int best = candidates.front();
+            for (const int senone : candidates)
+                if (scores.At(k, senone) < scores.At(k, best)) best = senone;
             senones[static_cast<std::size_t>(k * stride)] = best;
+        }
     }
     return senones;
 }
@@ -95,30 +98,6 @@ FeatureTransform EstimateTransform(const TiedMixtureScorer& scorer, std::span<co
         transform.Apply(moved);
     }
     return transform;
-}
-
-std::vector<int> PathSenones(const std::vector<DecodedSegment>& path, const SenoneScores& scores, int stride,
-                             int frames, const AcousticModel& model) {
-    if (stride < 1 || frames < 0 || scores.Frames() != (frames + stride - 1) / stride)
-        throw std::invalid_argument("senone scores of other frames");
-    std::vector<std::vector<int>> of_phone(static_cast<std::size_t>(model.PhoneCount()));
-    for (int senone = 0; senone < model.SenoneCount(); ++senone)
-        of_phone[static_cast<std::size_t>(model.SenoneBasePhone(senone))].push_back(senone);
-    std::vector<int> senones(static_cast<std::size_t>(frames), -1);
-    for (const DecodedSegment& segment : path) {
-        if (segment.word == kSilence) continue;
-        const int phone = model.PhoneId(segment.word);
-        if (phone < 0 || of_phone[static_cast<std::size_t>(phone)].empty()) continue;
-        const std::vector<int>& candidates = of_phone[static_cast<std::size_t>(phone)];
-        for (int k = std::max(segment.first_frame, 0); k <= std::min(segment.last_frame, scores.Frames() - 1);
-             ++k) {
-            int best = candidates.front();
-            for (const int senone : candidates)
-                if (scores.At(k, senone) < scores.At(k, best)) best = senone;
-            senones[static_cast<std::size_t>(k * stride)] = best;
-        }
-    }
-    return senones;
 }
 
 } // namespace tavimo::server

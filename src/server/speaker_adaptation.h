@@ -9,54 +9,48 @@
 
 namespace tavimo::server {
 
-// Fitting the front end to the speaker of each recording: the acoustic model was trained on adult
-// speakers, and a child's shorter vocal tract puts every formant higher than any of them. The
-// features are made again with the filter bank's frequencies scaled by each of `warps` (1 is the
-// model's own scale), the speech of the free loop's path is scored at each along the senones the
-// first hearing put there, and every senone is scored again at the warp that fits best.
-// Then (or instead) each dimension of the features may be shifted, or scaled and shifted, to fit
-// the Gaussians of those senones best (estimated by expectation-maximisation from the first path).
+struct DecodedSegment;
+
+// Fitting the features to the speaker of each recording: the acoustic model was trained on adult US
+// speakers, and how loosely it fits a child or a learner depended more on the speaker than on what
+// was said. A first hearing of every `stride`-th frame gives the free loop's path; each dimension of
+// the features is then scaled and shifted (or only shifted) so that the frames fit the Gaussians of
+// the senones along that path best, and everything is scored as usual on the result. The path does
+// not depend on the transcript, so a recording of another text is not fitted to the words expected.
 struct SpeakerAdaptation {
     enum class Transform { kNone, kBias, kScaleAndBias };
-    std::vector<double> warps; // none: the features are the model's own
     Transform transform = Transform::kNone;
-    int iterations = 2;
-    // Frames of evidence at which the transform's estimate and the identity weigh the same.
-    double relevance = 100.0;
-    // The first hearing, whose best senones the adaptation fits, scores every this many frames.
+    int iterations = 2; // passes of expectation-maximisation
+    // Frames of evidence at which the estimate and the identity weigh the same.
+    double relevance = 10.0;
     int stride = 2;
-    bool along_path = false;
-    // Fewer speech frames than this in the first hearing say too little about the speaker: no change.
+    // Fewer frames of speech than this in the first hearing say too little about the speaker: no change.
     int least_frames = 25;
 
-    bool Enabled() const { return !warps.empty() || transform != Transform::kNone; }
+    bool Enabled() const { return transform != Transform::kNone; }
 };
+
+// The senone of each of `frames` frames along `path` through `scores` of every `stride`-th of them
+// (frame k * stride is their frame k): in each scored frame, the best senone of the phone the path holds
+// there; -1 where it holds silence or a word the model lacks, and in the frames not scored.
+// Throws std::invalid_argument when `scores` holds another number of frames.
+std::vector<int> PathSenones(const std::vector<DecodedSegment>& path, const SenoneScores& scores, int stride,
+                             int frames, const AcousticModel& model);
 
 // A per-recording transform of the feature vectors, each dimension on its own: scale * x + bias.
 struct FeatureTransform {
     std::vector<double> scale;
     std::vector<double> bias;
 
-    // `features` holds whole frames of scale.size() values each.
+    // `features` holds whole frames of scale.size() values each; throws std::invalid_argument otherwise.
     void Apply(std::span<float> features) const;
 };
 
-// The transform `adaptation` asks for that makes `features` (`frames` of them) fit `senones` (one per
-// frame, -1 left out) best under `scorer`'s Gaussians, shrunk towards the identity by the relevance.
+// The transform `adaptation` asks for under which `features` (`frames` of them) fit `senones` (one per
+// frame, -1 left out) best, by `scorer`'s Gaussians, shrunk towards the identity by the relevance.
+// Throws std::invalid_argument when the lengths do not fit.
 FeatureTransform EstimateTransform(const TiedMixtureScorer& scorer, std::span<const float> features,
                                    int frames, std::span<const int> senones,
                                    const SpeakerAdaptation& adaptation);
-
-// The senone that fits each of `frames` frames best, from `scores` of every `stride`-th of them (frame
-// k * stride is their frame k): -1 where it is not a speech sound's (silence, noise) or the frame was
-// not scored.
-std::vector<int> SpeechSenones(const SenoneScores& scores, int stride, int frames,
-                               const AcousticModel& model);
-
-struct DecodedSegment;
-// The same along `path` through `scores`: in each scored frame the best senone of the phone the path
-// holds there.
-std::vector<int> PathSenones(const std::vector<DecodedSegment>& path, const SenoneScores& scores, int stride,
-                             int frames, const AcousticModel& model);
 
 } // namespace tavimo::server

@@ -34,7 +34,7 @@ LogMath MakeLogMath(double base, int shift, bool table) {
 TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const AcousticModel& phones,
                                      double log_base)
     : codebooks_(model.means.codebooks), densities_(model.means.densities), senones_(model.weights.senones),
-      stream_lengths_(model.means.stream_lengths), log_base_(log_base) {
+      stream_lengths_(model.means.stream_lengths), ln_base_(std::log(log_base)) {
     const GaussianFile& means = model.means;
     if (model.variances.codebooks != means.codebooks || model.variances.densities != means.densities ||
         model.variances.stream_lengths != means.stream_lengths ||
@@ -301,82 +301,45 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
     return SenoneScores(senones_, std::move(scores));
 }
 
-TiedMixtureScorer::MixtureTerms TiedMixtureScorer::StreamMixture(int senone, int stream, const float* feature,
-                                                                 float* gaussians) const {
+std::vector<TiedMixtureScorer::GaussianShare> TiedMixtureScorer::Shares(std::span<const float> feature,
+                                                                        int senone) const {
+    if (feature.size() != static_cast<std::size_t>(frame_length_))
+        throw std::invalid_argument("a feature vector of another length");
     if (senone < 0 || senone >= senones_) throw std::invalid_argument("a senone the model does not have");
     const int codebook = codebook_of_[static_cast<std::size_t>(senone)];
     const Group& group = groups_[static_cast<std::size_t>(codebook)];
     const auto k = static_cast<std::size_t>(place_in_run_[static_cast<std::size_t>(senone)]);
     const std::size_t densities = static_cast<std::size_t>(densities_);
-    ScoreGaussians(codebook, stream, feature + stream_offsets_[static_cast<std::size_t>(stream)], gaussians);
-    MixtureTerms mixture;
-    for (std::size_t density = 0; density < densities; ++density) {
-        const float value = gaussians[density];
-        int at = std::min(mixture.kept, kBestGaussians - 1);
-        if (mixture.kept == kBestGaussians &&
-            value <= gaussians[static_cast<std::size_t>(mixture.density[static_cast<std::size_t>(at)])])
-            continue;
-        for (; at > 0 &&
-               value > gaussians[static_cast<std::size_t>(mixture.density[static_cast<std::size_t>(at - 1)])];
-             --at)
-            mixture.density[static_cast<std::size_t>(at)] = mixture.density[static_cast<std::size_t>(at - 1)];
-        mixture.density[static_cast<std::size_t>(at)] = static_cast<int>(density);
-        mixture.kept = std::min(mixture.kept + 1, kBestGaussians);
-    }
-    const double ln_base = std::log(log_base_);
-    for (std::size_t j = 0; j < static_cast<std::size_t>(mixture.kept); ++j) {
-        const auto density = static_cast<std::size_t>(mixture.density[j]);
-        const std::uint8_t weight =
-            weights_[group.weights + (static_cast<std::size_t>(stream) * densities + density) * group.padded +
-                     k];
-        mixture.term[j] = (gaussians[density] - static_cast<double>(weight << kScoreShift)) * ln_base;
-    }
-    return mixture;
-}
-
-double TiedMixtureScorer::PathFit(std::span<const float> features, int frames,
-                                  std::span<const int> senones) const {
-    if (frames < 0 ||
-        features.size() != static_cast<std::size_t>(frames) * static_cast<std::size_t>(frame_length_) ||
-        senones.size() != static_cast<std::size_t>(frames))
-        throw std::invalid_argument("feature vectors or senones of another length");
-    std::vector<float> gaussians(static_cast<std::size_t>(densities_));
-    const double ln_base = std::log(log_base_);
-    double total = 0.0;
-    for (int frame = 0; frame < frames; ++frame) {
-        const int senone = senones[static_cast<std::size_t>(frame)];
-        if (senone < 0) continue;
-        const float* feature =
-            features.data() + static_cast<std::size_t>(frame) * static_cast<std::size_t>(frame_length_);
-        for (int stream = 0; stream < Streams(); ++stream) {
-            // Log-added in natural logs: exact enough to compare, where the 8-bit sums would round the
-            // differences between warps away.
-            const MixtureTerms mixture = StreamMixture(senone, stream, feature, gaussians.data());
-            const double peak = *std::max_element(mixture.term.begin(), mixture.term.begin() + mixture.kept);
-            double sum = 0.0;
-            for (int j = 0; j < mixture.kept; ++j)
-                sum += std::exp(mixture.term[static_cast<std::size_t>(j)] - peak);
-            total += (peak + std::log(sum)) / ln_base;
-        }
-    }
-    return total;
-}
-
-std::vector<TiedMixtureScorer::GaussianShare> TiedMixtureScorer::Shares(std::span<const float> feature,
-                                                                        int senone) const {
-    if (feature.size() != static_cast<std::size_t>(frame_length_))
-        throw std::invalid_argument("a feature vector of another length");
-    std::vector<float> gaussians(static_cast<std::size_t>(densities_));
+    std::vector<float> gaussians(densities);
     std::vector<GaussianShare> shares;
     for (int stream = 0; stream < Streams(); ++stream) {
-        const MixtureTerms mixture = StreamMixture(senone, stream, feature.data(), gaussians.data());
-        const double peak = *std::max_element(mixture.term.begin(), mixture.term.begin() + mixture.kept);
+        ScoreGaussians(codebook, stream, feature.data() + stream_offsets_[static_cast<std::size_t>(stream)],
+                       gaussians.data());
+        // The best Gaussians, as the mixture's score takes them, best first.
+        std::array<std::size_t, kBestGaussians> top{};
+        std::size_t kept = 0;
+        for (std::size_t density = 0; density < densities; ++density) {
+            std::size_t at = std::min<std::size_t>(kept, kBestGaussians - 1);
+            if (kept == kBestGaussians && gaussians[density] <= gaussians[top[at]]) continue;
+            for (; at > 0 && gaussians[density] > gaussians[top[at - 1]]; --at)
+                top[at] = top[at - 1];
+            top[at] = density;
+            kept = std::min<std::size_t>(kept + 1, kBestGaussians);
+        }
+        // Weighted, in natural logs, each as a share of their sum.
+        std::array<double, kBestGaussians> term{};
+        for (std::size_t j = 0; j < kept; ++j) {
+            const std::uint8_t weight =
+                weights_[group.weights +
+                         (static_cast<std::size_t>(stream) * densities + top[j]) * group.padded + k];
+            term[j] = (gaussians[top[j]] - static_cast<double>(weight << kScoreShift)) * ln_base_;
+        }
+        const double peak = *std::max_element(term.begin(), term.begin() + static_cast<std::ptrdiff_t>(kept));
         double sum = 0.0;
-        for (int j = 0; j < mixture.kept; ++j)
-            sum += std::exp(mixture.term[static_cast<std::size_t>(j)] - peak);
-        for (int j = 0; j < mixture.kept; ++j)
-            shares.push_back({stream, mixture.density[static_cast<std::size_t>(j)],
-                              std::exp(mixture.term[static_cast<std::size_t>(j)] - peak) / sum});
+        for (std::size_t j = 0; j < kept; ++j)
+            sum += std::exp(term[j] - peak);
+        for (std::size_t j = 0; j < kept; ++j)
+            shares.push_back({stream, static_cast<int>(top[j]), std::exp(term[j] - peak) / sum});
     }
     return shares;
 }
@@ -397,7 +360,7 @@ double TiedMixtureScorer::Mean(int codebook, int stream, int density, int dimens
 
 double TiedMixtureScorer::Variance(int codebook, int stream, int density, int dimension) const {
     // The precision term is 1 / (2 variance) in the decoder's log units.
-    return 1.0 / (2.0 * precisions_[GaussianAt(codebook, stream, density, dimension)] * std::log(log_base_));
+    return 1.0 / (2.0 * precisions_[GaussianAt(codebook, stream, density, dimension)] * ln_base_);
 }
 
 } // namespace tavimo::server

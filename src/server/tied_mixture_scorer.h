@@ -38,16 +38,10 @@ public:
     // start. Throws std::invalid_argument when `features` holds another number of values.
     SenoneScores Score(std::span<const float> features, int frames) const;
 
-    // How well the frames fit one senone each (`senones`, one per frame; -1 leaves a frame out): the
-    // sum of their log-likelihoods in the decoder's log units, unnormalised, so that the same frames
-    // made in different ways (at another frequency warp, say) compare by it. Each senone's mixture
-    // takes the best Gaussians of its codebook in the frame. Throws std::invalid_argument when
-    // `features` or `senones` hold another number of values, or a senone the model does not have.
-    double PathFit(std::span<const float> features, int frames, std::span<const int> senones) const;
-
     // The Gaussians of `senone`'s mixture that explain one frame's feature vector (FrameLength()
-    // values), each with its share of the mixture's likelihood in its stream (a stream's shares sum
-    // to 1). Throws std::invalid_argument for a senone the model does not have.
+    // values): in each stream its kBestGaussians best, each with its share of their weighted
+    // likelihood (a stream's shares sum to 1). Throws std::invalid_argument for a senone the model
+    // does not have or a vector of another length.
     struct GaussianShare {
         int stream;
         int density;
@@ -66,14 +60,6 @@ private:
         int density;
         int score;
     };
-    // The best Gaussians of a senone's mixture in one stream of a frame, and their weighted
-    // log-likelihoods in natural logs.
-    struct MixtureTerms {
-        int kept = 0;
-        std::array<int, kBestGaussians> density{};
-        std::array<double, kBestGaussians> term{};
-    };
-    MixtureTerms StreamMixture(int senone, int stream, const float* feature, float* gaussians) const;
     std::size_t GaussianAt(int codebook, int stream, int density, int dimension) const;
     static constexpr std::size_t kLanes = 16;
     static constexpr std::size_t kLogAddSteps = 8;
@@ -104,7 +90,7 @@ private:
     std::vector<int> grouped_senones_; // the senone at each place, -1 in the padding
     std::vector<int> codebook_of_;     // per senone
     std::vector<int> place_in_run_;    // per senone, its place in its codebook's run
-    double log_base_ = 1.0;
+    double ln_base_ = 0.0;             // the natural log of the decoder's log base
     std::vector<std::uint8_t> weights_;
     // The 8-bit log-add table as steps: its entry at a distance is the number of steps beyond it.
     std::array<std::int16_t, kLogAddSteps> log_add_steps_{};

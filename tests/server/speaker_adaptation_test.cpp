@@ -58,7 +58,12 @@ TEST(SpeakerAdaptationTest, TheTransformUndoesTheSpeakersStretchAndShift) {
     EXPECT_NEAR(undo.bias.at(0), -0.7 / 1.5, 0.1);
     std::vector<float> adapted = speaker;
     undo.Apply(adapted);
-    EXPECT_GT(scorer.PathFit(adapted, frames, senones), scorer.PathFit(speaker, frames, senones));
+    double before = 0.0, after = 0.0;
+    for (std::size_t frame = 0; frame < clean.size(); ++frame) {
+        before += std::abs(speaker[frame] - clean[frame]);
+        after += std::abs(adapted[frame] - clean[frame]);
+    }
+    EXPECT_LT(after, 0.1 * before);
 
     adaptation.transform = SpeakerAdaptation::Transform::kBias;
     std::vector<float> shifted = clean;
@@ -82,19 +87,22 @@ TEST(SpeakerAdaptationTest, TheTransformUndoesTheSpeakersStretchAndShift) {
     EXPECT_THROW((FeatureTransform{{1.0, 1.0}, {0.0}}.Apply(two)), std::invalid_argument);
 }
 
-// Only speech sounds are fitted: a frame whose best senone is silence's is left out, and so is every
-// frame the first hearing skipped.
-TEST(SpeakerAdaptationTest, FitsTheBestSpeechSenoneOfEveryScoredFrame) {
+// Only speech sounds are fitted, each frame to the best senone of the phone the path holds there:
+// frames of silence are left out, and so is every frame the first hearing skipped.
+TEST(SpeakerAdaptationTest, FitsTheBestSenoneOfThePathsPhoneInEveryScoredFrame) {
     const AcousticModel phones = AcousticModel::Parse(test::TinyDefinition().Bytes());
     std::vector<std::int16_t> scores(3 * 18, 50);
-    scores[0 * 18 + 1] = 0;  // silence
-    scores[1 * 18 + 4] = 0;  // AA
-    scores[2 * 18 + 10] = 0; // B
+    scores[1 * 18 + 4] = 5; // AA's best, though one of B's fits better still
+    scores[1 * 18 + 3] = 20;
+    scores[1 * 18 + 6] = 0;
+    scores[2 * 18 + 7] = 10; // B's best
     const SenoneScores first(18, scores);
-    EXPECT_EQ(SpeechSenones(first, 2, 5, phones), (std::vector<int>{-1, -1, 4, -1, 10}));
-    EXPECT_EQ(SpeechSenones(first, 2, 6, phones), (std::vector<int>{-1, -1, 4, -1, 10, -1}));
-    EXPECT_THROW(SpeechSenones(first, 2, 7, phones), std::invalid_argument);
-    EXPECT_THROW(SpeechSenones(first, 0, 3, phones), std::invalid_argument);
+    const std::vector<DecodedSegment> path = {{kSilence, 0, 0, 0}, {"AA", 1, 1, 0}, {"B", 2, 2, 0}};
+    EXPECT_EQ(PathSenones(path, first, 2, 5, phones), (std::vector<int>{-1, -1, 4, -1, 7}));
+    EXPECT_EQ(PathSenones(path, first, 2, 6, phones), (std::vector<int>{-1, -1, 4, -1, 7, -1}));
+    EXPECT_EQ(PathSenones(path, first, 1, 3, phones), (std::vector<int>{-1, 4, 7}));
+    EXPECT_THROW(PathSenones(path, first, 2, 7, phones), std::invalid_argument);
+    EXPECT_THROW(PathSenones(path, first, 0, 3, phones), std::invalid_argument);
 }
 
 // The same speech with every frequency `factor` times as high (above 1, a shorter vocal tract, as a
