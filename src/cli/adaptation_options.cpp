@@ -15,6 +15,8 @@ void AddAdaptationOptions(CLI::App& command, server::SpeakerAdaptation& adaptati
         ->transform(CLI::CheckedTransformer(transforms, CLI::ignore_case));
     command.add_option("--adaptation-relevance", adaptation.relevance,
                        "frames of speech at which the transform's estimate weighs as much as none");
+    command.add_option("--adaptation-least-frames", adaptation.least_frames,
+                       "fewer frames of speech than this in the first hearing: no adaptation");
     command.add_option("--adaptation-stride", adaptation.stride,
                        "the adaptation's first hearing scores every this many frames");
 }

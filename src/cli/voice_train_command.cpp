@@ -74,7 +74,7 @@ struct VoiceTrainArguments {
     // the minimal pairs, never those that report them.
     PairSynthesis readers{{"en-us", "en", "en-gb-scotland", "en-gb-x-gbclan"}, {140, 180}};
     WordLeadRule rule;
-    server::SpeakerAdaptation adaptation;
+    server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
 };
 
 double Quantile(std::vector<double>& values, double q) {

@@ -19,10 +19,12 @@ struct DecodedSegment;
 // not depend on the transcript, so a recording of another text is not fitted to the words expected.
 struct SpeakerAdaptation {
     enum class Transform { kNone, kBias, kScaleAndBias };
-    Transform transform = Transform::kNone;
-    int iterations = 2; // passes of expectation-maximisation
-    // Frames of evidence at which the estimate and the identity weigh the same.
+    Transform transform = Transform::kNone; // the server's judgement sets its own (ScoringSettings)
+    int iterations = 2;                     // passes of expectation-maximisation
+    // Frames of evidence at which the estimate and the identity weigh the same (on the train speakers
+    // 10 did better than 3, 30, 100 and 300).
     double relevance = 10.0;
+    // Every frame, or every third, judged no better than every other.
     int stride = 2;
     // Fewer frames of speech than this in the first hearing say too little about the speaker: no change.
     int least_frames = 25;

@@ -74,7 +74,10 @@ struct ScoringSettings {
     std::shared_ptr<const CompetitorOffsets> offsets;
     // How a phone's evidence becomes its support instead of the settings above; none: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
-    // How the acoustics are fitted to the speaker before anything is judged.
+    // How the acoustics are fitted to the speaker before anything is judged; none by default. Scaled and
+    // shifted, the train speakers' word discrimination rose from 0.872 to 0.885 (utterance 0.978 to
+    // 0.983), but with the competitor offsets trained to match, fewer of the tuning voices' minimal pairs
+    // were told apart (0.739 against 0.743, vowels 0.58 against 0.66; each voice left out in turn).
     SpeakerAdaptation adaptation;
 };
 

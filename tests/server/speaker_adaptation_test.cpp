@@ -140,9 +140,10 @@ TEST(SpeakerAdaptationTest, ARaisedVoiceIsJudgedBetterAfterAdaptation) {
                                             "SAT  S AE1 T\n"
                                             "THE  DH AH0\n");
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
-    ScoringSettings adapted_settings;
+    ScoringSettings plain_settings, adapted_settings;
+    plain_settings.adaptation.transform = SpeakerAdaptation::Transform::kNone;
     adapted_settings.adaptation.transform = SpeakerAdaptation::Transform::kScaleAndBias;
-    const UtteranceScorer plain, adapted(adapted_settings);
+    const UtteranceScorer plain(plain_settings), adapted(adapted_settings);
     // Pitch and formants raised as a child's are, and lowered: the readings vary a little from one
     // synthesis to the next, so the judgement is summed over several.
     const auto words = ExpectedWords("THE CAT SAT ON THE MAT", lexicon, AccentVariants(lexicon));
