@@ -90,7 +90,7 @@ VirtualDisplay::~VirtualDisplay() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    if (server_ > 0) {
+    if (server_ > 0 && server_status_ < 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
@@ -199,7 +199,26 @@ std::string VirtualDisplay::FindWindow(const std::string& title, double boundSec
     return "";
 }
 
+std::string VirtualDisplay::Health() {
+    if (server_ <= 0) return "Xvfb never started";
+    if (server_status_ < 0) {
+        int status = 0;
+        if (waitpid(server_, &status, WNOHANG) == server_) server_status_ = status;
+    }
+    if (server_status_ >= 0) {
+        return "Xvfb " + name_ + " has ended (" +
+               (WIFSIGNALED(server_status_) ? "signal " + std::to_string(WTERMSIG(server_status_))
+                                            : "status " + std::to_string(WEXITSTATUS(server_status_))) +
+               ")";
+    }
+    Display* x = XOpenDisplay(name_.c_str());
+    if (x == nullptr) return "Xvfb " + name_ + " runs but takes no client";
+    XCloseDisplay(x);
+    return "Xvfb " + name_ + " runs and takes clients";
+}
+
 bool VirtualDisplay::CloseWindow(const std::string& window) {
+    if (window.empty() || window.find_first_not_of("0123456789") != std::string::npos) return false;
     Display* x = XOpenDisplay(name_.c_str());
     if (x == nullptr) return false;
     XEvent event{};
