@@ -60,9 +60,11 @@ VirtualDisplay::VirtualDisplay() {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
-    // The server picks a free display number itself and writes it to descriptor 3.
-    std::vector<std::string> argv{"Xvfb", "-displayfd",   "3",         "-screen",
-                                  "0",    "1280x1400x24", "-nolisten", "tcp"};
+    // The server picks a free display number itself and writes it to descriptor 3. -noreset keeps one
+    // server generation for the whole test: the tools polling for the window would otherwise reset
+    // the server each time they leave it, while the app is connecting.
+    std::vector<std::string> argv{"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                                  "1280x1400x24", "-nolisten",  "tcp", "-noreset"};
     auto pointers = Pointers(argv);
     const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
