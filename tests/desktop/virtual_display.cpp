@@ -60,9 +60,11 @@ VirtualDisplay::VirtualDisplay() {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
-    // The server picks a free display number itself and writes it to descriptor 3.
-    std::vector<std::string> argv{"Xvfb", "-displayfd",   "3",         "-screen",
-                                  "0",    "1280x1400x24", "-nolisten", "tcp"};
+    // The server picks a free display number itself and writes it to descriptor 3. -noreset keeps one
+    // server generation for the whole test: the tools polling for the window would otherwise reset
+    // the server each time they leave it, while the app is connecting.
+    std::vector<std::string> argv{"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                                  "1280x1400x24", "-nolisten",  "tcp", "-noreset"};
     auto pointers = Pointers(argv);
     const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -90,7 +92,7 @@ VirtualDisplay::~VirtualDisplay() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    if (server_ > 0) {
+    if (server_ > 0 && server_status_ < 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
@@ -199,7 +201,26 @@ std::string VirtualDisplay::FindWindow(const std::string& title, double boundSec
     return "";
 }
 
+std::string VirtualDisplay::Health() {
+    if (server_ <= 0) return "Xvfb never started";
+    if (server_status_ < 0) {
+        int status = 0;
+        if (waitpid(server_, &status, WNOHANG) == server_) server_status_ = status;
+    }
+    if (server_status_ >= 0) {
+        return "Xvfb " + name_ + " has ended (" +
+               (WIFSIGNALED(server_status_) ? "signal " + std::to_string(WTERMSIG(server_status_))
+                                            : "status " + std::to_string(WEXITSTATUS(server_status_))) +
+               ")";
+    }
+    Display* x = XOpenDisplay(name_.c_str());
+    if (x == nullptr) return "Xvfb " + name_ + " runs but takes no client";
+    XCloseDisplay(x);
+    return "Xvfb " + name_ + " runs and takes clients";
+}
+
 bool VirtualDisplay::CloseWindow(const std::string& window) {
+    if (window.empty() || window.find_first_not_of("0123456789") != std::string::npos) return false;
     Display* x = XOpenDisplay(name_.c_str());
     if (x == nullptr) return false;
     XEvent event{};

@@ -48,10 +48,14 @@ public:
     // The id of the first shown window named `title`, or empty after `boundSeconds`.
     std::string FindWindow(const std::string& title, double boundSeconds);
 
+    // Whether the server still runs and takes a client, in words, for a failure to report.
+    std::string Health();
+
 private:
     std::vector<std::string> Environment(bool onDisplay = true) const;
 
     pid_t server_ = 0;
+    int server_status_ = -1; // its wait status once it has ended
     std::string name_;
     std::vector<pid_t> launched_;
     std::map<std::string, std::string> variables_{{"SDL_AUDIODRIVER", "dummy"}};

@@ -115,8 +115,9 @@ protected:
         app_ = display_->Launch(TAVIMO_BINARY, args, folder_ / "app.log");
         ASSERT_GT(app_, 0);
         window_ = display_->FindWindow("Tavimo", kWindowBoundSeconds);
-        ASSERT_FALSE(window_.empty()) << "no window; the app said:\n" << ReadFile(folder_ / "app.log");
-        AwaitFirstFrame();
+        ASSERT_FALSE(window_.empty()) << "no window (" << display_->Health() << "); the app said:\n"
+                                      << ReadFile(folder_ / "app.log");
+        ASSERT_NO_FATAL_FAILURE(AwaitFirstFrame());
         Settle();
     }
 
@@ -132,7 +133,7 @@ protected:
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
-        ADD_FAILURE() << "the window drew nothing; the app said:\n" << ReadFile(folder_ / "app.log");
+        FAIL() << "the window drew nothing; the app said:\n" << ReadFile(folder_ / "app.log");
     }
 
     // The rest of the first line of the app's output that starts with `start`, waiting up to
@@ -157,6 +158,7 @@ protected:
         display_->SetVariable("SDL_DISKAUDIOFILEIN", microphone.Path().string());
         display_->SetVariable("SDL_DISKAUDIOFILE", "/dev/null");
         OpenApp("", "disable_autoplay true\nadaptive\n? prompt: #[#[runtime.lesson.prompt]#.text]#\n");
+        if (HasFatalFailure()) return {};
         text = AwaitOutput("prompt: ", kWindowBoundSeconds);
         EXPECT_FALSE(text.empty()) << ReadFile(folder_ / "app.log");
         Settle();
@@ -307,7 +309,7 @@ protected:
 };
 
 TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
-    OpenApp();
+    ASSERT_NO_FATAL_FAILURE(OpenApp());
     const auto firstHeadless = HeadlessPicture("first-headless.png", "");
     const auto first = WindowPictureLike("first.png", firstHeadless);
     EXPECT_LT(MeanDifference(first, firstHeadless), kSameScreen);
@@ -325,7 +327,7 @@ TEST_F(WindowTest, DrawsWhatTheScreenshotDrawsBeforeAndAfterAClick) {
 // The language menu is a list a row longer than the window: the wheel takes it to its end and a drag
 // of the mouse back to its top, as the console's verbs do, and the drag picks no language.
 TEST_F(WindowTest, TheWheelAndADragScrollTheLanguageListAsTheConsoleDoes) {
-    OpenApp();
+    ASSERT_NO_FATAL_FAILURE(OpenApp());
     Click(kLanguageButtonX, kLanguageButtonY);
     const auto menu = WindowPicture("menu.png");
     int status = 0;
@@ -354,7 +356,7 @@ TEST_F(WindowTest, TheWheelAndADragScrollTheLanguageListAsTheConsoleDoes) {
 }
 
 TEST_F(WindowTest, TheRecordButtonStaysPressedWhileTheMouseHoldsIt) {
-    OpenApp("ADAPTIVE");
+    ASSERT_NO_FATAL_FAILURE(OpenApp("ADAPTIVE"));
     const auto before = WindowPicture("before.png");
     Mouse("down", kRecordX, kRecordY);
     const auto held = AwaitChangeFrom(before, "held.png");
@@ -424,7 +426,7 @@ TEST_F(WindowTest, DrawsATeachLessonsSentenceAsTheScreenshotDrawsIt) {
     std::string teach = "disable_autoplay true\nshow_tip es_silent_h\n";
     for (int part = 0; part < 7; ++part)
         teach += "adaptive_accept_teach\n";
-    OpenApp("", teach + "? sentence: #[runtime.teach.prompt.text]#\n");
+    ASSERT_NO_FATAL_FAILURE(OpenApp("", teach + "? sentence: #[runtime.teach.prompt.text]#\n"));
     const std::string sentence = AwaitOutput("sentence: ", kWindowBoundSeconds);
     ASSERT_FALSE(sentence.empty()) << ReadFile(folder_ / "app.log");
     Settle();
@@ -439,11 +441,11 @@ TEST_F(WindowTest, DrawsATeachLessonsSentenceAsTheScreenshotDrawsIt) {
 
 TEST_F(WindowTest, TheMicrophoneChosenInTheSettingsIsKeptAndOpensInTheNextRun) {
     // The settings' row moves from the system's default to the first device SDL lists.
-    OpenApp("", "next_microphone\n? microphone: #[persist.settings.microphone]#\n");
+    ASSERT_NO_FATAL_FAILURE(OpenApp("", "next_microphone\n? microphone: #[persist.settings.microphone]#\n"));
     const std::string chosen = AwaitOutput("microphone: ", kWindowBoundSeconds);
     ASSERT_FALSE(chosen.empty()) << ReadFile(folder_ / "app.log");
     CloseApp();
-    OpenApp("", "? microphone: #[persist.settings.microphone]#\n");
+    ASSERT_NO_FATAL_FAILURE(OpenApp("", "? microphone: #[persist.settings.microphone]#\n"));
     EXPECT_EQ(AwaitOutput("microphone: ", kWindowBoundSeconds), chosen);
     CloseApp();
     const std::string log = ReadFile(folder_ / "app.log");
@@ -452,7 +454,7 @@ TEST_F(WindowTest, TheMicrophoneChosenInTheSettingsIsKeptAndOpensInTheNextRun) {
 
 TEST_F(WindowTest, WithoutSoundDevicesSaysSoAtTheTopForAWhileAndKeepsWorking) {
     display_->SetAudioDriver("no-such-driver");
-    OpenApp();
+    ASSERT_NO_FATAL_FAILURE(OpenApp());
     const auto first = WindowPicture("first.png");
     const auto headless = HeadlessPicture("first-headless.png", "");
     // The note lies over the top of the window; the lower half, with the intro's buttons, is the
@@ -483,7 +485,7 @@ TEST_F(WindowTest, OpensOnlyWithADisplayAndAFittingSize) {
 }
 
 TEST_F(WindowTest, RemembersTheSizeTheLearnerLeftItAt) {
-    OpenApp();
+    ASSERT_NO_FATAL_FAILURE(OpenApp());
     int status = 0;
     display_->RunTool({"xdotool", "windowsize", window_, "400", "700"}, status);
     ASSERT_EQ(status, 0);

@@ -39,6 +39,20 @@ TEST(CommandLineTest, EveryFailedStartUpEndsTheProcessWithStatusOne) {
     }
 }
 
+// A display named but not answering must end the window mode with a reason: SDL's fallback would
+// otherwise draw into memory, and the app would run on with a window nobody can see.
+TEST(CommandLineTest, AWindowWithoutADisplayThatAnswersEndsWithTheReason) {
+    test::TempFolder data;
+    test::ChildProcess app({TAVIMO_BINARY, "--assets", Assets(), "--data-dir", data.path().string()},
+                           {"DISPLAY=:64999", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(app.Started());
+    ProgramRun run = app.Finish(std::chrono::seconds(60));
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot open a window: no display answers at DISPLAY=:64999"), std::string::npos)
+        << run.err;
+}
+
 // Progress that cannot be saved must not be reported as a success: the run stops before recording.
 TEST(CommandLineTest, ADataFolderThatCannotHoldFilesIsAnErrorBeforeRecording) {
     test::TempFolder scratch;

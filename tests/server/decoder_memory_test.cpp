@@ -37,8 +37,8 @@ TEST(DecoderMemoryTest, HeapStaysFlatOverHundredsOfDecodes) {
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
     const UtteranceScorer scorer;
     const std::vector<ExpectedWord> words = {
-        {"HELLO", {{"HH", "AH", "L", "OW"}, {"HH", "EH", "L", "OW"}}, {}},
-        {"THERE", {{"DH", "EH", "R"}}, {}}};
+        {"HELLO", {{"HH", "AH", "L", "OW"}, {"HH", "EH", "L", "OW"}}, {}, {}},
+        {"THERE", {{"DH", "EH", "R"}}, {}, {}}};
     const std::vector<std::int16_t> audio = test::SynthesisedPcm("hello there");
     for (int i = 0; i < 10; ++i)
         scorer.Score(decoder, audio, words);

@@ -48,6 +48,17 @@ SdlWindowBackend::SdlWindowBackend() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // When no display answers, SDL falls back to a driver that draws into memory: the app would run
+    // with a window nobody can see, and look hung. Such a driver serves only when it was asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        const char* display = SDL_getenv("DISPLAY");
+        throw std::runtime_error(
+            std::string("cannot open a window: no display answers") +
+            (display != nullptr && *display != '\0' ? std::string(" at DISPLAY=") + display : std::string()));
+    }
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
