@@ -15,7 +15,7 @@ struct Readings {
 // Where the cut between the two readings goes.
 struct SplitRule {
     // Where the cut sits between the two readings around it (0: on the lower one).
-    double gap_share = 0.7;
+    double gap_share = 0.5;
     // How many accented readings missed a correct one flagged is worth.
     double flag_weight = 1000.0;
 };

@@ -44,10 +44,15 @@ namespace {
 constexpr std::size_t kFewestSegments = 30;
 
 // Where the lead of the sound an accent puts in place of one of a word's phones is heard instead: over
-// readings of the word and of its alternate, both aligned along the word's own phones.
+// readings of the word and of its alternate, both aligned along the word's own phones. Each reading gives
+// its decisive lead (the lead shifted by how weakly the expected phone was said), so the line falls
+// where the app's rule decides: training on the bare leads left correct readings with a weak expected
+// phone above the line (on the tuning voices, each left out in turn, 0.050 of correct words flagged
+// against 0.045, with 0.743 of pairs told apart either way).
 struct WordLeadRule {
     // The cut between the readings of the word and of its alternate; chosen on the tuning voices, each
-    // left out in turn.
+    // left out in turn (on decisive leads halfway told as many pairs apart as 0.4 of the way up and
+    // flagged fewer correct words; 0.6 and 0.7 flagged fewer still but told fewer apart).
     SplitRule split;
     // Added to the word's readings' largest lead where no cut does better than none.
     double margin = 15.0;
@@ -95,6 +100,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
                            const server::AccentVariants& variants, const PairSynthesis& readers,
                            const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
     using MERAK::LQ::PhonemeConverter;
+    const server::ScoringSettings scoring;
     struct Reading {
         const CatalogueWord* word;
         bool accented;
@@ -134,8 +140,8 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int other = index(word.alternate[i]);
             if (other < 0 || other == found[i].expected) continue;
-            const double lead = found[i].leads[static_cast<std::size_t>(other)];
-            if (lead < -1e8) continue;
+            if (found[i].leads[static_cast<std::size_t>(other)] < -1e8) continue;
+            const double lead = server::DecisiveLead(scoring, table, word.word, found[i], other);
             auto& values = ranges[std::make_tuple(word.word, found[i].expected, other)];
             (readings[k].accented ? values.accented : values.correct).push_back(lead);
         }
@@ -147,7 +153,6 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const auto [expected, other] = std::make_pair(std::get<1>(key), std::get<2>(key));
         const double largest = *std::max_element(values.correct.begin(), values.correct.end());
         if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(expected)])) {
-            const server::ScoringSettings scoring;
             const double pair =
                 table.Of(expected, other).value_or(scoring.accent_offset) + scoring.accent_margin;
             if (largest + rule.vowel_margin < pair) {

@@ -19,6 +19,9 @@ constexpr std::size_t kSamplesPerFrame = 16000 / PhoneDecoder::kFramesPerSecond;
 constexpr int kQuietFrames = 5;
 // A competitor at the offset of its lead scores 300: log(0.3 / 0.7).
 constexpr double kLogitOfOffered = -0.8472978603872037;
+// The app hears a competitor instead of the expected phone when the expected phone's score leads the
+// competitor's by at most this (of 1000, as a share).
+constexpr double kHeardWithin = 0.398;
 
 // The alignment read back as words: the gap before each word, the pronunciation taken and its
 // phone segments.
@@ -207,7 +210,42 @@ void SortCandidates(std::vector<Candidate>& candidates) {
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
 }
 
+// The lead per frame past which `other` is offered at 300 in place of `expected` inside `word`: the
+// word's own lead, else the pair's over speakers plus the margin, else the default.
+double OffsetOf(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
+                int expected, int other) {
+    if (const auto in_word = offsets.OfWord(word, expected, other)) return *in_word;
+    return offsets.Of(expected, other).value_or(settings.accent_offset) + settings.accent_margin;
+}
+
+// The share (0 to 1) a competitor scores at `lead` when it is offered at 300 from `offset`.
+double CompetitorShare(const ScoringSettings& settings, double lead, double offset) {
+    return 1.0 / (1.0 + std::exp(-((lead - offset) / settings.accent_width + kLogitOfOffered)));
+}
+
 } // namespace
+
+double DecisiveLead(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
+                    const SegmentLeads& segment, int other) {
+    const auto at = [&segment](int q) { return segment.leads.at(static_cast<std::size_t>(q)); };
+    const double least = settings.least_candidate / 1000.0;
+    double needed = least;
+    if (std::lround(1000.0 * segment.support) >= settings.least_candidate) {
+        // Said, the expected phone keeps min(support, 1 - strongest competitor): either the support is
+        // within reach, or the competitor (or a stronger third sound) takes enough from it.
+        double strongest = 0.0;
+        for (int q = 0; q < static_cast<int>(segment.leads.size()); ++q) {
+            if (q == segment.expected || q == other || at(q) < -1e8) continue;
+            strongest =
+                std::max(strongest, CompetitorShare(settings, at(q),
+                                                    OffsetOf(settings, offsets, word, segment.expected, q)));
+        }
+        const double taken = strongest >= (1.0 - kHeardWithin) / 2.0 ? 1.0 - strongest - kHeardWithin
+                                                                     : (1.0 - kHeardWithin) / 2.0;
+        needed = std::max(least, std::min(segment.support - kHeardWithin, taken));
+    }
+    return at(other) - settings.accent_width * (std::log(needed / (1.0 - needed)) - kLogitOfOffered);
+}
 
 double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evidence) {
     const double goodness =
@@ -466,14 +504,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         for (std::size_t q = 0; q < f.costs.size(); ++q) {
             if (static_cast<int>(q) == expected_index || f.costs[q] >= 1e29) continue;
             const double lead = (own - f.costs[q]) / f.frames;
-            const auto in_word = offsets_->OfWord(word, expected_index, static_cast<int>(q));
-            const double offset =
-                in_word
-                    ? *in_word
-                    : offsets_->Of(expected_index, static_cast<int>(q)).value_or(settings_.accent_offset) +
-                          settings_.accent_margin;
-            const double share =
-                1.0 / (1.0 + std::exp(-((lead - offset) / settings_.accent_width + kLogitOfOffered)));
+            const double share = CompetitorShare(
+                settings_, lead, OffsetOf(settings_, *offsets_, word, expected_index, static_cast<int>(q)));
             const int score = static_cast<int>(std::lround(1000.0 * share));
             strongest = std::max(strongest, share);
             if (score >= settings_.least_candidate) others.push_back({phones[q], score});
@@ -565,15 +597,6 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                         ViewOf(hearing.free, reached.first_frame, reached.last_frame), id_of(slots[s].phone));
             }
         }
-        for (std::size_t s = 0; s < slots.size() && leads != nullptr && !aligned.variant; ++s) {
-            const auto expected = std::find(phones.begin(), phones.end(), slots[s].phone);
-            if (heard_fits[s].costs.empty() || expected == phones.end()) continue;
-            SegmentLeads lead{static_cast<int>(expected - phones.begin()), {}};
-            const double own = heard_fits[s].costs[static_cast<std::size_t>(lead.expected)];
-            for (const double cost : heard_fits[s].costs)
-                lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
-            leads->push_back(std::move(lead));
-        }
         // A short phone's own frames say little; the word's fit steadies the judgement.
         PhoneEvidence word_evidence;
         word_evidence.word_gap = any_frames ? loop_gap(k) : 0.0;
@@ -626,6 +649,13 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
             if (support < least && breath) support = least;
             if (judged != nullptr && inside) judged->push_back({k, evidence, breath});
+            if (leads != nullptr && !aligned.variant && expected_index >= 0 && !heard_fits[s].costs.empty()) {
+                SegmentLeads lead{expected_index, {}, support};
+                const double own = heard_fits[s].costs[static_cast<std::size_t>(expected_index)];
+                for (const double cost : heard_fits[s].costs)
+                    lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
+                leads->push_back(std::move(lead));
+            }
             ScoredToken token{slots[s].phone,
                               0.0,
                               segment.first_frame * kMsPerFrame,

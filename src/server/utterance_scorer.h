@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/competitor_offsets.h"
@@ -87,7 +88,17 @@ struct ScoringSettings {
 struct SegmentLeads {
     int expected = 0; // index into ModelPhones
     std::vector<double> leads;
+    // The expected phone's support (0 to 1): a weakly said phone lets a weaker competitor be heard in its
+    // place.
+    double support = 0.0;
 };
+
+// The lead of `other` over the expected phone of `segment` (inside the word key `word`) shifted to where
+// the app's rule hears it: a weakly said expected phone, or a strong third sound, lets `other` be heard
+// below its offset, and this value reaches the offset exactly where `other` is heard. Trained on, it puts
+// a word's lead where the app decides rather than where a clearly said phone would.
+double DecisiveLead(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
+                    const SegmentLeads& segment, int other);
 
 // The judgement the settings alone make of a phone: how far its goodness, steadied by its word's, lies
 // above the bar under which it counts as not said.

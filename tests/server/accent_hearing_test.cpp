@@ -23,7 +23,9 @@ namespace tavimo::server {
 namespace {
 
 const MERAK::LQ::Lexicon& SmallLexicon() {
-    static const MERAK::LQ::Lexicon lexicon("BOOK  B UH1 K\n"
+    static const MERAK::LQ::Lexicon lexicon("BAG  B AE1 G\n"
+                                            "BAG_G_K  B AE1 K\n"
+                                            "BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
                                             "HOTEL  HH OW0 T EH1 L\n"
                                             "HOTEL_NO_H  OW0 T EH1 L\n"
@@ -158,6 +160,70 @@ TEST(AccentHearingTest, AReplacedSoundPushedIntoThePauseIsStillHeardAtTheWordsEd
         const double accented = lead_of_v({"V", "AO1", "K"}, "en-gb-scotland", rate);
         EXPECT_GT(accented, correct + 20.0) << rate;
     }
+}
+
+// The app hears a sound in place of the expected phone when its candidate is offered and the expected
+// phone's score (0 when it is not offered) leads it by at most 398.
+bool HeardInstead(const ScoredToken& token, const std::string& other) {
+    int expected = 0, instead = 0;
+    for (const Candidate& candidate : token.candidates) {
+        if (candidate.token == token.token) expected = candidate.score;
+        if (candidate.token == other) instead = candidate.score;
+    }
+    return instead > 1 && expected - instead <= 398;
+}
+
+// A word's lead trained on the decisive lead must sit where the app's rule turns: just under it the sound
+// is heard, just over it not, whether the expected phone is clearly said (the lead itself decides) or
+// weakly (a weaker competitor is heard, so the decisive lead lies above the lead).
+TEST(AccentHearingTest, TheDecisiveLeadIsWhereTheAppStartsToHearTheSound) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    struct Case {
+        const char* word;
+        std::vector<std::string> said;
+        std::size_t at; // the phone replaced
+        const char* other;
+        const char* voice;
+    };
+    const Case cases[] = {
+        {"WALK", {"V", "AO1", "K"}, 0, "V", "en-gb-scotland"},
+        {"WALK", {"W", "AO1", "K"}, 0, "V", "en-us"},
+        {"BAG", {"B", "AE1", "G"}, 2, "K", "en-gb-scotland"},
+        {"BAG", {"B", "AE1", "K"}, 2, "K", "en"},
+    };
+    ScoringSettings settings;
+    settings.offsets = std::make_shared<CompetitorOffsets>();
+    double largest_shift = 0.0;
+    for (const Case& c : cases) {
+        const auto words = ExpectedWords(c.word, SmallLexicon(), AccentVariants(SmallLexicon()));
+        const auto audio = Read(c.said, c.voice, 140);
+        std::vector<SegmentLeads> leads;
+        UtteranceScorer(settings).Score(decoder, audio, words, &leads);
+        ASSERT_GT(leads.size(), c.at) << c.word;
+        const int expected = leads[c.at].expected;
+        const double decisive =
+            DecisiveLead(settings, *settings.offsets, c.word, leads[c.at], Phone(c.other));
+        largest_shift =
+            std::max(largest_shift, decisive - leads[c.at].leads[static_cast<std::size_t>(Phone(c.other))]);
+        for (const double step : {-0.3, 0.3}) {
+            ScoringSettings trained = settings;
+            auto table = std::make_shared<CompetitorOffsets>();
+            table->SetForWord(c.word, expected, Phone(c.other), decisive - step);
+            trained.offsets = table;
+            const auto tokens = UtteranceScorer(trained).Score(decoder, audio, words);
+            const auto opening =
+                std::find_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "<s>"; });
+            ASSERT_LT(static_cast<std::size_t>(opening - tokens.begin()) + 1 + c.at, tokens.size());
+            const ScoredToken& phone = *(opening + 1 + static_cast<std::ptrdiff_t>(c.at));
+            EXPECT_EQ(HeardInstead(phone, c.other), step > 0)
+                << c.word << " " << c.voice << " line " << decisive - step;
+        }
+    }
+    // Some of the readings say the expected phone weakly enough to move the point.
+    EXPECT_GT(largest_shift, 1.0);
 }
 
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
