@@ -1,7 +1,9 @@
 // Scoring every senone of one utterance: the voice server's own evaluation of the tied mixtures (the
 // decoder's features, our scores, the free loop's search over them) next to PocketSphinx's decode of
 // the same audio with every senone computed, its scores logged to a file and read back, as the server
-// did before. Both give the same scores and the same best path.
+// did before. Both give the same scores and the same best path. Next to ours, the same with the
+// features fitted to the speaker first (a first hearing of every other frame, the transform's
+// estimate, then the scoring as before).
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,16 @@ void OurScoring(benchmark::State& state) {
     CountAudio(state);
 }
 
+void AdaptedScoring(benchmark::State& state) {
+    RequireModel();
+    static PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    tavimo::server::SpeakerAdaptation adaptation;
+    adaptation.transform = tavimo::server::SpeakerAdaptation::Transform::kScaleAndBias;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decoder.Listen(Utterance(), adaptation));
+    CountAudio(state);
+}
+
 void PocketSphinxScoring(benchmark::State& state) {
     RequireModel();
     static PocketSphinxListener listener(TAVIMO_SPHINX_MODEL_DIR);
@@ -59,10 +71,12 @@ void PocketSphinxScoring(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(OurScoring)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(AdaptedScoring)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(PocketSphinxScoring)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     return tavimo::bench::RunWithRatios(
         argc, argv,
-        {{"OurScoring/iterations:20", "PocketSphinxScoring/iterations:20", "goal: at most 0.5x"}});
+        {{"OurScoring/iterations:20", "PocketSphinxScoring/iterations:20", "goal: at most 0.5x"},
+         {"AdaptedScoring/iterations:20", "OurScoring/iterations:20", "goal: at most 1.5x"}});
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/accent_pair_evaluation.h"
+#include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "engine/folders.h"
 #include "engine/log.h"
@@ -251,6 +252,7 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
             "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
+    AddAdaptationOptions(*command, arguments->scoring.adaptation);
     command->add_flag("--pair-failures", arguments->pair_failures,
                       "list every pair not told apart after the figures");
     command->add_option("--pair-voices", arguments->synthesis.voices, "eSpeak NG voices that read the pairs")

@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/accent_pair_evaluation.h"
+#include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "cli/decoder_pool.h"
 #include "cli/reading_split.h"
@@ -78,6 +79,7 @@ struct VoiceTrainArguments {
     // the minimal pairs, never those that report them.
     PairSynthesis readers{{"en-us", "en", "en-gb-scotland", "en-gb-x-gbclan"}, {140, 180}};
     WordLeadRule rule;
+    server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
 };
 
 double Quantile(std::vector<double>& values, double q) {
@@ -217,6 +219,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         // Leads do not depend on the table being trained; an empty one keeps the shipped one out.
         server::ScoringSettings settings;
         settings.offsets = std::make_shared<server::CompetitorOffsets>();
+        settings.adaptation = arguments.adaptation;
         const server::UtteranceScorer scorer(settings);
         const std::size_t phones = server::ModelPhones().size();
         std::vector<std::vector<double>> leads(phones * phones);
@@ -341,6 +344,7 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "accented readings missed that one correct reading flagged is worth")
         ->check(CLI::Range(0.1, 1000.0))
         ->capture_default_str();
+    AddAdaptationOptions(*command, arguments->adaptation);
     command->add_flag("--vowels-by-word", arguments->rule.vowels_by_word,
                       "replaced vowels get leads of their own in each word, not the pair's over speakers");
     command

@@ -311,15 +311,35 @@ PhoneDecoder::Native::~Native() {
     if (decoder != nullptr) ps_free(decoder);
 }
 
-Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio) {
+Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio, const SpeakerAdaptation& adaptation) {
     Hearing hearing;
     if (audio.empty()) return hearing;
     int frames = 0;
-    const std::vector<float> features =
+    std::vector<float> features =
         UtteranceFeatures(listener_->decoder, AsHeard(audio), scorer_->FrameLength(), frames);
+    if (adaptation.Enabled() && frames > 0) Adapt(adaptation, features, frames);
     hearing.scores = scorer_->Score(features, frames);
     hearing.free = listener_->Search(hearing.scores);
     return hearing;
+}
+
+void PhoneDecoder::Adapt(const SpeakerAdaptation& adaptation, std::vector<float>& features, int frames) {
+    // A first hearing of every few frames is enough to say which sounds the speaker made where, and
+    // costs a fraction of the full one.
+    const int stride = std::max(adaptation.stride, 1);
+    const auto length = static_cast<std::size_t>(scorer_->FrameLength());
+    std::vector<float> sampled;
+    for (int frame = 0; frame < frames; frame += stride) {
+        const auto at =
+            features.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(frame) * length);
+        sampled.insert(sampled.end(), at, at + static_cast<std::ptrdiff_t>(length));
+    }
+    const SenoneScores first = scorer_->Score(sampled, static_cast<int>(sampled.size() / length));
+    const std::vector<int> senones = PathSenones(listener_->Search(first), first, stride, frames, model_);
+    if (std::count_if(senones.begin(), senones.end(), [](int senone) { return senone >= 0; }) <
+        adaptation.least_frames)
+        return;
+    EstimateTransform(*scorer_, features, frames, senones, adaptation).Apply(features);
 }
 
 std::vector<DecodedSegment> PhoneDecoder::Align(const Hearing& hearing, const PhoneGrammar& grammar) {

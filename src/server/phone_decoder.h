@@ -9,6 +9,7 @@
 
 #include "server/acoustic_model.h"
 #include "server/senone_scores.h"
+#include "server/speaker_adaptation.h"
 #include "server/tied_mixture_scorer.h"
 
 namespace tavimo::server {
@@ -81,8 +82,9 @@ public:
     PhoneDecoder& operator=(const PhoneDecoder&) = delete;
 
     // The free loop over every phone and silence through 16 kHz 16-bit audio: what was most likely said,
-    // whatever the transcript, with every senone's scores. Empty audio hears nothing.
-    Hearing Listen(std::span<const std::int16_t> audio);
+    // whatever the transcript, with every senone's scores. Empty audio hears nothing. With an
+    // `adaptation`, the scores are those of the features fitted to the speaker.
+    Hearing Listen(std::span<const std::int16_t> audio, const SpeakerAdaptation& adaptation = {});
 
     // The best path of `grammar` through what was heard; empty when no path reaches the final state
     // (the audio is too short for the grammar, for one).
@@ -94,6 +96,8 @@ public:
 
 private:
     struct Native;
+    // Fits `features` (`frames` of them) to the speaker as `adaptation` asks.
+    void Adapt(const SpeakerAdaptation& adaptation, std::vector<float>& features, int frames);
     std::unique_ptr<Native> aligner_;  // grammar searches
     std::unique_ptr<Native> listener_; // the free phone loop, whose front end makes the features
     AcousticModel model_;

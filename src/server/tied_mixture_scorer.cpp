@@ -34,7 +34,7 @@ LogMath MakeLogMath(double base, int shift, bool table) {
 TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const AcousticModel& phones,
                                      double log_base)
     : codebooks_(model.means.codebooks), densities_(model.means.densities), senones_(model.weights.senones),
-      stream_lengths_(model.means.stream_lengths) {
+      stream_lengths_(model.means.stream_lengths), ln_base_(std::log(log_base)) {
     const GaussianFile& means = model.means;
     if (model.variances.codebooks != means.codebooks || model.variances.densities != means.densities ||
         model.variances.stream_lengths != means.stream_lengths ||
@@ -95,6 +95,15 @@ TiedMixtureScorer::TiedMixtureScorer(const TiedMixtureModel& model, const Acoust
     std::vector<std::vector<int>> members(static_cast<std::size_t>(codebooks_));
     for (int senone = 0; senone < senones_; ++senone)
         members[static_cast<std::size_t>(phones.SenoneBasePhone(senone))].push_back(senone);
+    codebook_of_.assign(senones, 0);
+    place_in_run_.assign(senones, 0);
+    for (std::size_t codebook = 0; codebook < members.size(); ++codebook) {
+        for (std::size_t k = 0; k < members[codebook].size(); ++k) {
+            const auto senone = static_cast<std::size_t>(members[codebook][k]);
+            codebook_of_[senone] = static_cast<int>(codebook);
+            place_in_run_[senone] = static_cast<int>(k);
+        }
+    }
     std::size_t place = 0;
     for (const std::vector<int>& run : members) {
         const std::size_t padded = (run.size() + kLanes - 1) / kLanes * kLanes;
@@ -290,6 +299,68 @@ SenoneScores TiedMixtureScorer::Score(std::span<const float> features, int frame
             out[senone] = static_cast<std::int16_t>(out[senone] - best_senone);
     }
     return SenoneScores(senones_, std::move(scores));
+}
+
+std::vector<TiedMixtureScorer::GaussianShare> TiedMixtureScorer::Shares(std::span<const float> feature,
+                                                                        int senone) const {
+    if (feature.size() != static_cast<std::size_t>(frame_length_))
+        throw std::invalid_argument("a feature vector of another length");
+    if (senone < 0 || senone >= senones_) throw std::invalid_argument("a senone the model does not have");
+    const int codebook = codebook_of_[static_cast<std::size_t>(senone)];
+    const Group& group = groups_[static_cast<std::size_t>(codebook)];
+    const auto k = static_cast<std::size_t>(place_in_run_[static_cast<std::size_t>(senone)]);
+    const std::size_t densities = static_cast<std::size_t>(densities_);
+    std::vector<float> gaussians(densities);
+    std::vector<GaussianShare> shares;
+    for (int stream = 0; stream < Streams(); ++stream) {
+        ScoreGaussians(codebook, stream, feature.data() + stream_offsets_[static_cast<std::size_t>(stream)],
+                       gaussians.data());
+        // The best Gaussians, as the mixture's score takes them, best first.
+        std::array<std::size_t, kBestGaussians> top{};
+        std::size_t kept = 0;
+        for (std::size_t density = 0; density < densities; ++density) {
+            std::size_t at = std::min<std::size_t>(kept, kBestGaussians - 1);
+            if (kept == kBestGaussians && gaussians[density] <= gaussians[top[at]]) continue;
+            for (; at > 0 && gaussians[density] > gaussians[top[at - 1]]; --at)
+                top[at] = top[at - 1];
+            top[at] = density;
+            kept = std::min<std::size_t>(kept + 1, kBestGaussians);
+        }
+        // Weighted, in natural logs, each as a share of their sum.
+        std::array<double, kBestGaussians> term{};
+        for (std::size_t j = 0; j < kept; ++j) {
+            const std::uint8_t weight =
+                weights_[group.weights +
+                         (static_cast<std::size_t>(stream) * densities + top[j]) * group.padded + k];
+            term[j] = (gaussians[top[j]] - static_cast<double>(weight << kScoreShift)) * ln_base_;
+        }
+        const double peak = *std::max_element(term.begin(), term.begin() + static_cast<std::ptrdiff_t>(kept));
+        double sum = 0.0;
+        for (std::size_t j = 0; j < kept; ++j)
+            sum += std::exp(term[j] - peak);
+        for (std::size_t j = 0; j < kept; ++j)
+            shares.push_back({stream, static_cast<int>(top[j]), std::exp(term[j] - peak) / sum});
+    }
+    return shares;
+}
+
+std::size_t TiedMixtureScorer::GaussianAt(int codebook, int stream, int density, int dimension) const {
+    if (codebook < 0 || codebook >= codebooks_ || stream < 0 || stream >= Streams() || density < 0 ||
+        density >= densities_ || dimension < 0 || dimension >= StreamLength(stream))
+        throw std::invalid_argument("no such Gaussian");
+    const std::size_t densities = static_cast<std::size_t>(densities_);
+    return static_cast<std::size_t>(codebook) * static_cast<std::size_t>(frame_length_) * densities +
+           static_cast<std::size_t>(stream_offsets_[static_cast<std::size_t>(stream)]) * densities +
+           static_cast<std::size_t>(dimension) * densities + static_cast<std::size_t>(density);
+}
+
+double TiedMixtureScorer::Mean(int codebook, int stream, int density, int dimension) const {
+    return means_[GaussianAt(codebook, stream, density, dimension)];
+}
+
+double TiedMixtureScorer::Variance(int codebook, int stream, int density, int dimension) const {
+    // The precision term is 1 / (2 variance) in the decoder's log units.
+    return 1.0 / (2.0 * precisions_[GaussianAt(codebook, stream, density, dimension)] * ln_base_);
 }
 
 } // namespace tavimo::server

@@ -38,11 +38,29 @@ public:
     // start. Throws std::invalid_argument when `features` holds another number of values.
     SenoneScores Score(std::span<const float> features, int frames) const;
 
+    // The Gaussians of `senone`'s mixture that explain one frame's feature vector (FrameLength()
+    // values): in each stream its kBestGaussians best, each with its share of their weighted
+    // likelihood (a stream's shares sum to 1). Throws std::invalid_argument for a senone the model
+    // does not have or a vector of another length.
+    struct GaussianShare {
+        int stream;
+        int density;
+        double share;
+    };
+    std::vector<GaussianShare> Shares(std::span<const float> feature, int senone) const;
+
+    int CodebookOf(int senone) const { return codebook_of_.at(static_cast<std::size_t>(senone)); }
+    int StreamOffset(int stream) const { return stream_offsets_.at(static_cast<std::size_t>(stream)); }
+    // A Gaussian's mean and (floored) variance in one dimension of its stream.
+    double Mean(int codebook, int stream, int density, int dimension) const;
+    double Variance(int codebook, int stream, int density, int dimension) const;
+
 private:
     struct Best {
         int density;
         int score;
     };
+    std::size_t GaussianAt(int codebook, int stream, int density, int dimension) const;
     static constexpr std::size_t kLanes = 16;
     static constexpr std::size_t kLogAddSteps = 8;
     void ScoreGaussians(int codebook, int stream, const float* feature, float* scores) const;
@@ -70,6 +88,9 @@ private:
     };
     std::vector<Group> groups_;        // per codebook
     std::vector<int> grouped_senones_; // the senone at each place, -1 in the padding
+    std::vector<int> codebook_of_;     // per senone
+    std::vector<int> place_in_run_;    // per senone, its place in its codebook's run
+    double ln_base_ = 0.0;             // the natural log of the decoder's log base
     std::vector<std::uint8_t> weights_;
     // The 8-bit log-add table as steps: its entry at a distance is the number of steps beyond it.
     std::array<std::int16_t, kLogAddSteps> log_add_steps_{};

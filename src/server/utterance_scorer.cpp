@@ -298,7 +298,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                                                 const std::vector<ExpectedWord>& words,
                                                 std::vector<SegmentLeads>* leads,
                                                 std::vector<JudgedPhone>* judged) const {
-    const Hearing hearing = decoder.Listen(audio);
+    const Hearing hearing = decoder.Listen(audio, settings_.adaptation);
     const std::vector<DecodedSegment> path = decoder.Align(hearing, AlignmentGrammar(words));
     Parse parse;
     parse.words.resize(words.size());

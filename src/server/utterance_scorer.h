@@ -75,6 +75,12 @@ struct ScoringSettings {
     std::shared_ptr<const CompetitorOffsets> offsets;
     // How a phone's evidence becomes its support instead of the settings above; none: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
+    // How the acoustics are fitted to the speaker before anything is judged; none by default. Scaled and
+    // shifted, the train speakers' word discrimination rose from 0.861 to 0.866 (utterance 0.979 to
+    // 0.980), but with the competitor offsets trained to match, fewer of the tuning voices' minimal pairs
+    // were told apart (0.739 against 0.743, vowels 0.58 against 0.66; each voice left out in turn), and
+    // the dev speakers' word discrimination fell (0.895 against 0.903).
+    SpeakerAdaptation adaptation;
 };
 
 // For training the competitor offsets: one phone of a word aligned along its own pronunciation, with

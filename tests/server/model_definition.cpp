@@ -66,4 +66,24 @@ Definition TinyDefinition() {
     return d;
 }
 
+TiedMixtureModel TinyMixtures() {
+    TiedMixtureModel model;
+    for (GaussianFile* file : {&model.means, &model.variances}) {
+        file->codebooks = 3;
+        file->streams = 1;
+        file->densities = 4;
+        file->stream_lengths = {1};
+        file->values.assign(12, 1.0f);
+    }
+    for (std::size_t i = 0; i < 12; ++i)
+        model.means.values[i] = static_cast<float>(i % 4 + i / 4);
+    model.weights.streams = 1;
+    model.weights.densities = 4;
+    model.weights.senones = 18;
+    model.weights.values.assign(4 * 18, 150);
+    for (std::size_t senone = 0; senone < 18; ++senone)
+        model.weights.values[(senone % 4) * 18 + senone] = 10;
+    return model;
+}
+
 } // namespace tavimo::server::test

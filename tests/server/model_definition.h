@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/acoustic_model.h"
+#include "server/tied_mixture_model.h"
 
 namespace tavimo::server::test {
 
@@ -40,5 +41,9 @@ constexpr int kSil = 0, kAa = 1, kB = 2;
 // beginnings (phone 5); B between AA and SIL only at word ends (phone 4). Every model phone has its
 // own sequence, phone p's being senones 3p..3p+2.
 Definition TinyDefinition();
+
+// A model of the tiny definition's three phones: one stream of one value, four Gaussians per codebook
+// at 0, 1, 2 and 3 (codebook c's shifted by c), weights that favour the senone's own Gaussian.
+TiedMixtureModel TinyMixtures();
 
 } // namespace tavimo::server::test

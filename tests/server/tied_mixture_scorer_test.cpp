@@ -18,31 +18,9 @@
 namespace tavimo::server {
 namespace {
 
-// A model of the tiny definition's three phones: one stream of one value, four Gaussians per codebook
-// at 0, 1, 2 and 3 (codebook c's shifted by c), weights that favour the senone's own Gaussian.
-TiedMixtureModel TinyMixtures() {
-    TiedMixtureModel model;
-    for (GaussianFile* file : {&model.means, &model.variances}) {
-        file->codebooks = 3;
-        file->streams = 1;
-        file->densities = 4;
-        file->stream_lengths = {1};
-        file->values.assign(12, 1.0f);
-    }
-    for (std::size_t i = 0; i < 12; ++i)
-        model.means.values[i] = static_cast<float>(i % 4 + i / 4);
-    model.weights.streams = 1;
-    model.weights.densities = 4;
-    model.weights.senones = 18;
-    model.weights.values.assign(4 * 18, 150);
-    for (std::size_t senone = 0; senone < 18; ++senone)
-        model.weights.values[(senone % 4) * 18 + senone] = 10;
-    return model;
-}
-
 TEST(TiedMixtureScorerTest, ScoresEachFrameFromItsBestSenone) {
     const AcousticModel phones = AcousticModel::Parse(test::TinyDefinition().Bytes());
-    const TiedMixtureScorer scorer(TinyMixtures(), phones, 1.0001);
+    const TiedMixtureScorer scorer(test::TinyMixtures(), phones, 1.0001);
     ASSERT_EQ(scorer.FrameLength(), 1);
     const std::vector<float> features = {0.0f, 1.5f, 3.0f, 4.0f, -2.0f, 7.0f};
     const SenoneScores scores = scorer.Score(features, 6);
@@ -67,7 +45,7 @@ TEST(TiedMixtureScorerTest, ScoresEachFrameFromItsBestSenone) {
 // Values no trained model holds still give scores the decoder can search.
 TEST(TiedMixtureScorerTest, OutlandishModelValuesStillGiveScores) {
     const AcousticModel phones = AcousticModel::Parse(test::TinyDefinition().Bytes());
-    TiedMixtureModel model = TinyMixtures();
+    TiedMixtureModel model = test::TinyMixtures();
     model.means.values[5] = 3e38f;
     model.variances.values[6] = 1e-30f;
     model.variances.values[7] = 3e38f;
@@ -113,7 +91,7 @@ TEST(TiedMixtureScorerTest, RefusesMixturesOfAnotherModel) {
          }},
     };
     for (const Fault& fault : faults) {
-        TiedMixtureModel model = TinyMixtures();
+        TiedMixtureModel model = test::TinyMixtures();
         fault.change(model);
         EXPECT_THROW(TiedMixtureScorer(model, phones, 1.0001), std::runtime_error) << fault.name;
     }
