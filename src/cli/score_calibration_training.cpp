@@ -303,7 +303,8 @@ std::string Line(const std::string& name, const Figures& f) {
 
 CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
-                                          const server::AccentVariants& variants, int jobs, int folds) {
+                                          const server::AccentVariants& variants, int jobs, int folds,
+                                          const server::SpeakerAdaptation& adaptation) {
     const std::vector<server::RecordingSessions> sessions = server::EvaluationSessions(recordings, lexicon);
     std::vector<std::pair<std::size_t, std::size_t>> runs; // recording, session
     for (std::size_t r = 0; r < sessions.size(); ++r) {
@@ -311,7 +312,9 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
             runs.emplace_back(r, s);
     }
     std::vector<std::vector<Sample>> judged(runs.size());
-    const server::UtteranceScorer scorer;
+    server::ScoringSettings heard;
+    heard.adaptation = adaptation;
+    const server::UtteranceScorer scorer(heard);
     OnDecoders(runs.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const auto [r, s] = runs[k];
         const auto& keys = sessions[r].transcripts[s];

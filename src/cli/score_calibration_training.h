@@ -30,9 +30,11 @@ struct CalibrationTraining {
 // searched anew, logistic models, those searched further) are compared by the word discrimination over
 // `folds` folds by speaker (the first four digits of an id after its first character name the speaker),
 // with the utterance discrimination and the share of own phones passing kept at least at the settings';
-// the best is then fitted on all recordings.
+// the best is then fitted on all recordings. The recordings are heard with `adaptation`, as the
+// calibration would then be used.
 CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
-                                          const server::AccentVariants& variants, int jobs, int folds);
+                                          const server::AccentVariants& variants, int jobs, int folds,
+                                          const server::SpeakerAdaptation& adaptation);
 
 } // namespace tavimo::cli

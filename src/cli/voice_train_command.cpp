@@ -181,8 +181,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
             transcript += (transcript.empty() ? "" : " ") + key;
         recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(transcript, true);
     }
-    const CalibrationTraining training =
-        TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds);
+    const CalibrationTraining training = TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs,
+                                                               arguments.folds, arguments.adaptation);
     const std::string output = arguments.output.empty() ? "score_calibration.txt" : arguments.output;
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << "# Score calibration: the evidence the scorer weighs, weighed into log-odds that a phone was "
