@@ -153,8 +153,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const auto [expected, other] = std::make_pair(std::get<1>(key), std::get<2>(key));
         const double largest = *std::max_element(values.correct.begin(), values.correct.end());
         if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(expected)])) {
-            const double pair =
-                table.Of(expected, other).value_or(scoring.accent_offset) + scoring.accent_margin;
+            const double pair = server::PairOffset(scoring, table, expected, other);
             if (largest + rule.vowel_margin < pair) {
                 table.SetForWord(std::get<0>(key), expected, other, largest + rule.vowel_margin);
                 words.insert(std::get<0>(key));

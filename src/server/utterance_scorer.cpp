@@ -211,11 +211,11 @@ void SortCandidates(std::vector<Candidate>& candidates) {
 }
 
 // The lead per frame past which `other` is offered at 300 in place of `expected` inside `word`: the
-// word's own lead, else the pair's over speakers plus the margin, else the default.
+// word's own lead, else the pair's.
 double OffsetOf(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
                 int expected, int other) {
     if (const auto in_word = offsets.OfWord(word, expected, other)) return *in_word;
-    return offsets.Of(expected, other).value_or(settings.accent_offset) + settings.accent_margin;
+    return PairOffset(settings, offsets, expected, other);
 }
 
 // The share (0 to 1) a competitor scores at `lead` when it is offered at 300 from `offset`.
@@ -224,6 +224,11 @@ double CompetitorShare(const ScoringSettings& settings, double lead, double offs
 }
 
 } // namespace
+
+double PairOffset(const ScoringSettings& settings, const CompetitorOffsets& offsets, int expected,
+                  int other) {
+    return offsets.Of(expected, other).value_or(settings.accent_offset) + settings.accent_margin;
+}
 
 double DecisiveLead(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
                     const SegmentLeads& segment, int other) {

@@ -93,6 +93,10 @@ struct SegmentLeads {
     double support = 0.0;
 };
 
+// The lead per frame past which `other` is offered at 300 in place of `expected` in a word without a
+// lead of its own for them: the pair's over speakers plus the margin, else the default plus the margin.
+double PairOffset(const ScoringSettings& settings, const CompetitorOffsets& offsets, int expected, int other);
+
 // The lead of `other` over the expected phone of `segment` (inside the word key `word`) shifted to where
 // the app's rule hears it: a weakly said expected phone, or a strong third sound, lets `other` be heard
 // below its offset, and this value reaches the offset exactly where `other` is heard. Trained on, it puts

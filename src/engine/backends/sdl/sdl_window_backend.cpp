@@ -50,7 +50,8 @@ SdlWindowBackend::SdlWindowBackend() {
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     // When no display answers, SDL falls back to a driver that draws into memory: the app would run
     // with a window nobody can see, and look hung. Such a driver serves only when it was asked for.
-    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current != nullptr ? current : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
