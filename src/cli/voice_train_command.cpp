@@ -50,10 +50,15 @@ constexpr std::size_t kFewestSegments = 30;
 // phone above the line (on the tuning voices, each left out in turn, 0.050 of correct words flagged
 // against 0.045, with 0.743 of pairs told apart either way).
 struct WordLeadRule {
-    // The cut between the readings of the word and of its alternate; chosen on the tuning voices, each
-    // left out in turn (on decisive leads halfway told as many pairs apart as 0.4 of the way up and
-    // flagged fewer correct words; 0.6 and 0.7 flagged fewer still but told fewer apart).
-    SplitRule split;
+    // The cut between the readings of the word and of its alternate, 0.6 of the way up the gap, a correct
+    // reading flagged weighing 4 accented ones missed. A voice the lines were not read from puts its
+    // readings elsewhere, so a cut above every correct reading (a weight of 1000, halfway) gained no
+    // safety over one that leaves a stray correct reading above it to hear more accented ones. Chosen
+    // on the tuning voices, each left out in turn, with every word read twice (of 3,336 pairs, told
+    // apart / correct flagged): 2,495 / 138 against 2,480 / 149 for the weight of 1000 halfway read
+    // once; at 0.55 of the way, 2,495 / 144; a weight of 5, 2,491 / 138; 3, 2,497 / 143 (halfway,
+    // 2,499 / 153; 0.7 of the way, 2,472 / 141); 2, 2,501 / 157.
+    SplitRule split{0.6, 4.0};
     // Added to the word's readings' largest lead where no cut does better than none.
     double margin = 15.0;
     // Vowels replaced get leads of their own too; by default they keep the lead of the pair over
@@ -78,6 +83,10 @@ struct VoiceTrainArguments {
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
     // the minimal pairs, never those that report them.
     PairSynthesis readers{{"en-us", "en", "en-gb-scotland", "en-gb-x-gbclan"}, {140, 180}};
+    // Readings of each word by each voice at each rate. Read twice, the cut sees how far one voice's
+    // readings spread (on the tuning voices, each left out in turn, with the cut above: 2,495 pairs told
+    // apart and 138 correct flagged against 2,495 / 145 read once, and 2,492 / 138 read three times).
+    int renderings = 2;
     WordLeadRule rule;
     server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
 };
@@ -98,7 +107,8 @@ bool IsVowel(const std::string& phone) {
 // words trained.
 std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
                            const server::AccentVariants& variants, const PairSynthesis& readers,
-                           const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
+                           int renderings, const WordLeadRule& rule, int jobs,
+                           server::CompetitorOffsets& table) {
     using MERAK::LQ::PhonemeConverter;
     const server::ScoringSettings scoring;
     struct Reading {
@@ -112,9 +122,13 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
-                for (const bool accented : {false, true}) {
-                    auto samples = ReadAloud(accented ? word.alternate : word.own, voice, rate);
-                    if (!samples.empty()) readings.push_back({&word, accented, std::move(samples)});
+                // eSpeak NG's rendering of the same phones moves with what it said before, so each
+                // rendering after the first is another sample of how one voice's readings spread.
+                for (int rendering = 0; rendering < renderings; ++rendering) {
+                    for (const bool accented : {false, true}) {
+                        auto samples = ReadAloud(accented ? word.alternate : word.own, voice, rate);
+                        if (!samples.empty()) readings.push_back({&word, accented, std::move(samples)});
+                    }
                 }
             }
         }
@@ -251,8 +265,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
         }
         InstallAccentCatalogue();
-        const std::size_t words = TrainWordLeads(scorer, lexicon, variants, arguments.readers, arguments.rule,
-                                                 arguments.jobs, table);
+        const std::size_t words = TrainWordLeads(scorer, lexicon, variants, arguments.readers,
+                                                 arguments.renderings, arguments.rule, arguments.jobs, table);
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -273,9 +287,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                "voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
-            << " --word-rates " << joined(arguments.readers.words_per_minute) << " --gap-share "
-            << arguments.rule.split.gap_share << " --flag-weight " << arguments.rule.split.flag_weight
-            << " --word-margin " << arguments.rule.margin
+            << " --word-rates " << joined(arguments.readers.words_per_minute) << " --word-renderings "
+            << arguments.renderings << " --gap-share " << arguments.rule.split.gap_share << " --flag-weight "
+            << arguments.rule.split.flag_weight << " --word-margin " << arguments.rule.margin
             << (arguments.rule.vowels_by_word ? " --vowels-by-word" : "")
             << (arguments.rule.vowels_by_word
                     ? ""
@@ -327,6 +341,11 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "reading rates of those words, words per minute")
         ->delimiter(',')
         ->check(CLI::Range(80, 450))
+        ->capture_default_str();
+    command
+        ->add_option("--word-renderings", arguments->renderings,
+                     "readings of each word by each voice at each rate, each after other speech")
+        ->check(CLI::Range(1, 10))
         ->capture_default_str();
     command
         ->add_option(
