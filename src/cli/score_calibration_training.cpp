@@ -108,11 +108,13 @@ Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std:
     return model;
 }
 
-// The figures the evaluation reports when a phone passes where its score reaches `cut` (a phone without
-// evidence fails unless breathed).
+// The figures the evaluation reports when the calibration passes a phone where its score reaches `cut`
+// (never without evidence), replaying the app's rule: a phone passes on a score that is not 0 or on
+// candidates that hold it. Those stay the settings' unless `withhold` takes the phone out of them where
+// the calibration fails it (a breathed h stays in).
 Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& scores,
                  const std::vector<server::RecordingSessions>& sessions, double cut,
-                 const std::vector<char>& included) {
+                 const std::vector<char>& included, bool withhold) {
     const std::size_t count = sessions.size();
     // Per recording and session, per key: phones passed and failed.
     std::vector<std::vector<std::vector<std::array<int, 2>>>> tally(count);
@@ -125,7 +127,8 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Sample& sample = samples[i];
         if (included[sample.recording] == 0) continue;
-        const bool pass = sample.judged.breathed || (sample.judged.evidence && scores[i] >= cut);
+        const bool offered = withhold ? sample.judged.breathed : sample.judged.offered;
+        const bool pass = offered || (sample.judged.evidence && scores[i] >= cut);
         tally[sample.recording][sample.session][sample.key][pass ? 0 : 1] += 1;
         if (sample.session == kOwn) {
             ++own;
@@ -222,7 +225,7 @@ std::vector<double> Weigh(const Weighing& w, const std::vector<Sample>& samples,
 Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phones,
                 const std::vector<Sample>& samples, const Evidence& evidence,
                 const std::vector<server::RecordingSessions>& sessions, const std::vector<char>& included,
-                const Figures& floor) {
+                const Figures& floor, bool withhold) {
     const auto& features = evidence.features;
     // Steps sized so that each moves a typical phone's margin by about half the support's width.
     std::vector<double> step(kFeatureNames.size() + 1, 4.0);
@@ -238,7 +241,7 @@ Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phone
         step[j] = 4.0 / std::max(spread, 1e-6);
     }
     auto value = [&](const Weighing& w) {
-        const Figures f = Simulate(samples, Weigh(w, samples, evidence), sessions, 0.0, included);
+        const Figures f = Simulate(samples, Weigh(w, samples, evidence), sessions, 0.0, included, withhold);
         if (f.utterance_auc < floor.utterance_auc || f.own_passing < floor.own_passing) return -1.0;
         return f.word_auc;
     };
@@ -281,9 +284,10 @@ Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phone
 }
 
 // A weighing as a calibration: its margin read as log-odds at the support's width, passing at 0.
-server::ScoreCalibration FromWeighing(const Weighing& w, double width) {
+server::ScoreCalibration FromWeighing(const Weighing& w, double width, bool withhold) {
     server::ScoreCalibration calibration;
     calibration.pass_at = 0.5;
+    calibration.withhold = withhold;
     calibration.bias = w.bias / width;
     for (std::size_t j = 0; j < kFeatureNames.size(); ++j)
         calibration.weights[j] = w.weights[j] / width;
@@ -304,7 +308,7 @@ std::string Line(const std::string& name, const Figures& f) {
 CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs, int folds,
-                                          const server::SpeakerAdaptation& adaptation) {
+                                          const server::SpeakerAdaptation& adaptation, bool withhold) {
     const std::vector<server::RecordingSessions> sessions = server::EvaluationSessions(recordings, lexicon);
     std::vector<std::pair<std::size_t, std::size_t>> runs; // recording, session
     for (std::size_t r = 0; r < sessions.size(); ++r) {
@@ -390,8 +394,12 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         return included;
     };
     const Weighing as_settings = AsWeighing(server::ScoringSettings{});
-    const std::vector<double> settings_scores = Weigh(as_settings, samples, evidence);
-    const Figures settings = Simulate(samples, settings_scores, sessions, 0.0, everyone);
+    // The settings alone: what the app makes of their candidates, with no calibration passing anything.
+    const std::vector<double> nothing(samples.size(), -1e9);
+    auto settings_over = [&](const std::vector<char>& included) {
+        return Simulate(samples, nothing, sessions, 0.0, included, false);
+    };
+    const Figures settings = settings_over(everyone);
     training.folds.push_back(Line("the settings' judgement", settings));
 
     double best_word = -1.0;
@@ -425,17 +433,18 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         std::vector<double> scores(samples.size(), -1e9);
         for (int f = 0; f < folds; ++f) {
             const auto included = all_but(f);
-            const Figures floor = Simulate(samples, settings_scores, sessions, 0.0, included);
             const std::vector<double> weighed =
-                Weigh(Search(as_settings, free, phones, samples, evidence, sessions, included, floor),
+                Weigh(Search(as_settings, free, phones, samples, evidence, sessions, included,
+                             settings_over(included), withhold),
                       samples, evidence);
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 if (fold_of[samples[i].recording] == f) scores[i] = weighed[i];
             }
         }
-        consider(name, Simulate(samples, scores, sessions, 0.0, everyone), [&, free, phones] {
+        consider(name, Simulate(samples, scores, sessions, 0.0, everyone, withhold), [&, free, phones] {
             return FromWeighing(
-                Search(as_settings, free, phones, samples, evidence, sessions, everyone, settings), width);
+                Search(as_settings, free, phones, samples, evidence, sessions, everyone, settings, withhold),
+                width, withhold);
         });
     }
 
@@ -472,7 +481,7 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         bool any = false;
         for (double pass_at = 0.05; pass_at < 0.96; pass_at += 0.025) {
             const Figures tried =
-                Simulate(samples, scores, sessions, std::log(pass_at / (1.0 - pass_at)), everyone);
+                Simulate(samples, scores, sessions, std::log(pass_at / (1.0 - pass_at)), everyone, withhold);
             if (tried.utterance_auc < settings.utterance_auc || tried.own_passing < settings.own_passing)
                 continue;
             if (!any || tried.word_auc > figures.word_auc) {
@@ -488,30 +497,39 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         char name[160];
         std::snprintf(name, sizeof name, "%s, pass_at %.3f", setting.name.c_str(), chosen);
         consider(name, figures, [&, setting, chosen] {
-            return FromWeighing(weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen), width);
+            return FromWeighing(weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen), width,
+                                withhold);
         });
         std::vector<double> searched_scores(samples.size(), -1e9);
         for (int f = 0; f < folds; ++f) {
             const auto included = all_but(f);
-            const Figures floor = Simulate(samples, settings_scores, sessions, 0.0, included);
             const std::vector<double> weighed =
                 Weigh(Search(weighing_of(setting, models[static_cast<std::size_t>(f)], chosen), every, phones,
-                             samples, evidence, sessions, included, floor),
+                             samples, evidence, sessions, included, settings_over(included), withhold),
                       samples, evidence);
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 if (fold_of[samples[i].recording] == f) searched_scores[i] = weighed[i];
             }
         }
         consider(std::string(name) + ", searched",
-                 Simulate(samples, searched_scores, sessions, 0.0, everyone), [&, setting, chosen, phones] {
+                 Simulate(samples, searched_scores, sessions, 0.0, everyone, withhold),
+                 [&, setting, chosen, phones] {
                      const Weighing start = weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen);
-                     return FromWeighing(
-                         Search(start, every, phones, samples, evidence, sessions, everyone, settings),
-                         width);
+                     return FromWeighing(Search(start, every, phones, samples, evidence, sessions, everyone,
+                                                settings, withhold),
+                                         width, withhold);
                  });
     }
     if (!make_best) throw std::runtime_error("no calibration keeps the settings' utterance discrimination");
     training.calibration = make_best();
+    // The chosen calibration over the recordings it was fitted on, as voice-eval judges them with it.
+    std::vector<double> fitted(samples.size(), -1e9);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto& judged_evidence = samples[i].judged.evidence;
+        if (judged_evidence) fitted[i] = training.calibration.Passes(*judged_evidence) ? 1.0 : -1.0;
+    }
+    training.fitted =
+        Line("the chosen, fitted on all", Simulate(samples, fitted, sessions, 0.0, everyone, withhold));
     return training;
 }
 
