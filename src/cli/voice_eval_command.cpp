@@ -35,7 +35,7 @@ struct VoiceEvalArguments {
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
     std::string offsets;     // a competitor offsets file instead of the shipped one
-    std::string calibration; // a score calibration file that judges phones instead of the settings
+    std::string calibration; // a score calibration file that scores phones; candidates stay the settings'
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -249,7 +249,8 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command
         ->add_option(
             "--calibration", arguments->calibration,
-            "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
+            "score calibration (made by voice-train --calibrate) that scores phones; the candidates stay the "
+            "settings'")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     AddAdaptationOptions(*command, arguments->scoring.adaptation);

@@ -111,8 +111,8 @@ TEST_F(AccentSpeechTest, SynthesisedWordsAreToldFromTheirAccentedAlternates) {
 }
 
 // A calibration gives each phone its score while the candidates, which the accent rule reads, stay what
-// the settings hear: one that believes every sound was said passes the h of "home" read without it, the
-// word rates as said, and the dropped h is still heard.
+// the settings hear: one that believes every sound was said passes the h of "home" read without it, which
+// the settings alone fail, the word rates as said, and the dropped h is still heard.
 TEST_F(AccentSpeechTest, ACalibrationRatesPhonesWithoutChangingWhatTheAccentRuleHears) {
     tavimo::server::ScoringSettings believing;
     believing.calibration = std::make_shared<tavimo::server::ScoreCalibration>(
