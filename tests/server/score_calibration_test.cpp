@@ -177,6 +177,17 @@ TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibra
         EXPECT_EQ(evidence.speech_spread, judged[0].evidence->speech_spread);
         EXPECT_DOUBLE_EQ(said[i].score, calibration.Support(evidence)) << said[i].token;
     }
+    // ... and whatever the transcript: an impostor's words are not lifted by it.
+    static const MERAK::LQ::Lexicon other_lexicon("NOSE  N OW1 Z\n");
+    std::vector<JudgedPhone> impostor;
+    ScoringSettings plain;
+    UtteranceScorer(plain).Score(decoder, pcm,
+                                 ExpectedWords("NOSE", other_lexicon, AccentVariants(other_lexicon)), nullptr,
+                                 &impostor);
+    ASSERT_FALSE(impostor.empty());
+    ASSERT_TRUE(impostor[0].evidence.has_value());
+    EXPECT_EQ(impostor[0].evidence->speech_loop, judged[0].evidence->speech_loop);
+    EXPECT_EQ(impostor[0].evidence->speech_spread, judged[0].evidence->speech_spread);
 
     // The calibration gives the score; what the candidates hear stays the settings'.
     auto offers_itself = [](const ScoredToken& phone) {
