@@ -45,8 +45,8 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
-    // Without a score calibration, these weigh a phone's evidence into its judgement (and they are where
-    // the training of a calibration starts).
+    // These weigh a phone's evidence into its support, which decides its candidates and, without a score
+    // calibration, its score (and they are where the training of a calibration starts).
     double fail_below = -61.0;     // judged goodness under which a phone counts as not said
     double squeezed_margin = 10.0; // how much more a phone aligned to the fewest frames must reach
     double support_width = 8.0;    // slope of the support around that bar
