@@ -52,13 +52,6 @@ struct Replay {
     std::vector<char> unheard;
 };
 
-std::string JoinKeys(const std::vector<std::string>& keys) {
-    std::string text;
-    for (const std::string& key : keys)
-        text += (text.empty() ? "" : " ") + key;
-    return text;
-}
-
 // Per phone inside the words of `tokens`, in order, what the app's result does to it beyond its own pass
 // rule: read from the app's own result model on two probes of the stream as the server sends it, one with
 // every phone failed, one with only each word's first phone failed. Empty when the result holds another
@@ -66,7 +59,7 @@ std::string JoinKeys(const std::vector<std::string>& keys) {
 std::vector<LeadingH> LeadingHRules(const std::vector<server::ScoredToken>& tokens,
                                     const std::vector<std::string>& keys) {
     using MERAK::LQ::RecordingResult;
-    const std::string text = JoinKeys(keys);
+    const std::string text = server::JoinKeys(keys);
     auto probe = [&](bool rest_passes) {
         std::vector<server::ScoredToken> probed = tokens;
         bool inside = false, first = false;

@@ -67,13 +67,6 @@ std::vector<server::EvaluationRecording> SynthesisedLessons(int count, const MER
     return phrases;
 }
 
-std::string JoinKeys(const std::vector<std::string>& keys) {
-    std::string text;
-    for (const std::string& key : keys)
-        text += (text.empty() ? "" : " ") + key;
-    return text;
-}
-
 // The app's own judgement of a reply: the recording result the drivers build, post-processing
 // included, with its percentage, word ratings and phoneme fail flags.
 server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std::string>& keys,
@@ -82,7 +75,7 @@ server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std:
     const auto message = MERAK::SRQ::VoiceRecognition::ParseMessage(reply);
     const auto result = RecordingResult::GetResult(samples < RecordingResult::kMinimumSamples,
                                                    message.value_or(MERAK::SRQ::VoiceRecognition::Message{}),
-                                                   JoinKeys(keys), true);
+                                                   server::JoinKeys(keys), true);
     server::Judgement judgement;
     judgement.percent = result->Percent();
     for (float rating : result->WordRatings())
@@ -99,7 +92,8 @@ server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std:
 // Keys as the app derives them from a text, so the transcript sent is the one the app would send.
 void AsAppKeys(std::vector<server::EvaluationRecording>& recordings) {
     for (auto& recording : recordings)
-        recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(JoinKeys(recording.keys), true);
+        recording.keys =
+            MERAK::SRQ::VoiceRecognition::Corvane::GetKey(server::JoinKeys(recording.keys), true);
 }
 
 void PrintPairs(const PairFigures& figures) {
