@@ -13,7 +13,11 @@
 #include "server/expected_words.h"
 #include "server/logistic_regression.h"
 #include "server/phone_decoder.h"
+#include "server/result_message.h"
+#include "server/speech_presence.h"
 #include "server/utterance_scorer.h"
+#include "voice/message.h"
+#include "voice/recording_result.h"
 
 namespace tavimo::cli {
 namespace {
@@ -26,6 +30,11 @@ constexpr std::size_t kOwn = 0;
 constexpr std::size_t kImpostor = 1;
 constexpr std::size_t kFirstReplacement = 2;
 
+// What the app's result makes of a word's first phone beyond its own pass rule: a leading h that failed
+// passes when the noise before the word offers an h, or, with no noise there, when the phone after it
+// passes. Neither depends on the scores, only on the tokens around it.
+enum class LeadingH { kAsJudged, kPasses, kFollowsNext };
+
 // One phone of one session as judged, and where it sits.
 struct Sample {
     std::size_t recording = 0;
@@ -33,7 +42,58 @@ struct Sample {
     std::size_t key = 0;
     JudgedPhone judged;
     int label = -1; // 1 said, 0 not said, -1 not used for fitting
+    LeadingH lead = LeadingH::kAsJudged;
 };
+
+// The sessions to replay, and the recordings in which the server hears no speech (the app then rates
+// every word 0 whatever the scores).
+struct Replay {
+    std::vector<server::RecordingSessions> sessions;
+    std::vector<char> unheard;
+};
+
+// Per phone inside the words of `tokens`, in order, what the app's result does to it beyond its own pass
+// rule: read from the app's own result model on two probes of the stream as the server sends it, one with
+// every phone failed, one with only each word's first phone failed. Empty when the result holds another
+// number of phones.
+std::vector<LeadingH> LeadingHRules(const std::vector<server::ScoredToken>& tokens,
+                                    const std::vector<std::string>& keys) {
+    using MERAK::LQ::RecordingResult;
+    const std::string text = server::JoinKeys(keys);
+    auto probe = [&](bool rest_passes) {
+        std::vector<server::ScoredToken> probed = tokens;
+        bool inside = false, first = false;
+        for (server::ScoredToken& token : probed) {
+            if (token.token == "<s>" || token.token == "</s>") {
+                inside = first = token.token == "<s>";
+                continue;
+            }
+            if (!inside) continue;
+            token.score = rest_passes && !first ? 1.0 : 0.0;
+            token.candidates.clear();
+            first = false;
+        }
+        const auto message =
+            MERAK::SRQ::VoiceRecognition::ParseMessage(server::ResultMessage(text, probed).dump());
+        return RecordingResult::GetResult(false, message.value_or(MERAK::SRQ::VoiceRecognition::Message{}),
+                                          text, true);
+    };
+    const auto failed = probe(false);
+    const auto rest_passing = probe(true);
+    std::vector<LeadingH> rules;
+    for (std::size_t w = 0; w < failed->orderedWords.size(); ++w) {
+        const auto& phonemes = failed->orderedWords[w]->predictedPhonemes;
+        const auto& other = rest_passing->orderedWords[w]->predictedPhonemes;
+        if (other.size() != phonemes.size()) return {};
+        for (std::size_t i = 0; i < phonemes.size(); ++i) {
+            // Only each word's first phone failed in the second probe; the rest passed there on their own.
+            rules.push_back(!phonemes[i].fail          ? LeadingH::kPasses
+                            : i == 0 && !other[i].fail ? LeadingH::kFollowsNext
+                                                       : LeadingH::kAsJudged);
+        }
+    }
+    return rules;
+}
 
 struct Figures {
     double word_auc = 0.0;
@@ -108,11 +168,13 @@ Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std:
     return model;
 }
 
-// The figures the evaluation reports when a phone passes where its score reaches `cut` (a phone without
-// evidence fails unless breathed).
-Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& scores,
-                 const std::vector<server::RecordingSessions>& sessions, double cut,
-                 const std::vector<char>& included) {
+// The figures the evaluation reports when the calibration passes a phone where its score reaches `cut`
+// (never without evidence), replaying the app's rule: a phone passes on a score that is not 0 or on
+// candidates that hold it. Those stay the settings' unless `withhold` takes the phone out of them where
+// the calibration fails it (a breathed h stays in).
+Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& scores, const Replay& replay,
+                 double cut, const std::vector<char>& included, bool withhold) {
+    const auto& sessions = replay.sessions;
     const std::size_t count = sessions.size();
     // Per recording and session, per key: phones passed and failed.
     std::vector<std::vector<std::vector<std::array<int, 2>>>> tally(count);
@@ -121,11 +183,19 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
         for (std::size_t s = 0; s < tally[r].size(); ++s)
             tally[r][s].assign(sessions[r].transcripts[s].size(), {0, 0});
     }
+    std::vector<char> passes(samples.size(), 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
+        const bool offered = withhold ? sample.judged.breathed : sample.judged.offered;
+        passes[i] = offered || (sample.judged.evidence && scores[i] >= cut) ? 1 : 0;
+    }
     std::size_t own = 0, own_passing = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Sample& sample = samples[i];
-        if (included[sample.recording] == 0) continue;
-        const bool pass = sample.judged.breathed || (sample.judged.evidence && scores[i] >= cut);
+        if (included[sample.recording] == 0 || replay.unheard[sample.recording] != 0) continue;
+        const bool pass =
+            passes[i] != 0 || sample.lead == LeadingH::kPasses ||
+            (sample.lead == LeadingH::kFollowsNext && i + 1 < samples.size() && passes[i + 1] != 0);
         tally[sample.recording][sample.session][sample.key][pass ? 0 : 1] += 1;
         if (sample.session == kOwn) {
             ++own;
@@ -145,11 +215,12 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     for (std::size_t r = 0; r < count; ++r) {
         if (included[r] == 0) continue;
         const std::size_t w = sessions[r].word;
+        const bool heard = replay.unheard[r] == 0;
         own_percent.push_back(percent(tally[r][kOwn]));
         impostor_percent.push_back(percent(tally[r][kImpostor]));
-        own_rating.push_back(rating(tally[r][kOwn][w]));
+        own_rating.push_back(heard ? rating(tally[r][kOwn][w]) : 0.0);
         for (std::size_t s = kFirstReplacement; s < tally[r].size(); ++s)
-            replaced_rating.push_back(rating(tally[r][s][w]));
+            replaced_rating.push_back(heard ? rating(tally[r][s][w]) : 0.0);
     }
     Figures figures;
     figures.word_auc = server::AreaUnderCurve(own_rating, replaced_rating);
@@ -220,9 +291,8 @@ std::vector<double> Weigh(const Weighing& w, const std::vector<Sample>& samples,
 // discrimination over the recordings `included`, with the utterance discrimination and the share of
 // own phones passing kept at least at `floor`'s (so learners' correct speech does not fail more often).
 Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phones,
-                const std::vector<Sample>& samples, const Evidence& evidence,
-                const std::vector<server::RecordingSessions>& sessions, const std::vector<char>& included,
-                const Figures& floor) {
+                const std::vector<Sample>& samples, const Evidence& evidence, const Replay& replay,
+                const std::vector<char>& included, const Figures& floor, bool withhold) {
     const auto& features = evidence.features;
     // Steps sized so that each moves a typical phone's margin by about half the support's width.
     std::vector<double> step(kFeatureNames.size() + 1, 4.0);
@@ -238,7 +308,7 @@ Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phone
         step[j] = 4.0 / std::max(spread, 1e-6);
     }
     auto value = [&](const Weighing& w) {
-        const Figures f = Simulate(samples, Weigh(w, samples, evidence), sessions, 0.0, included);
+        const Figures f = Simulate(samples, Weigh(w, samples, evidence), replay, 0.0, included, withhold);
         if (f.utterance_auc < floor.utterance_auc || f.own_passing < floor.own_passing) return -1.0;
         return f.word_auc;
     };
@@ -281,9 +351,10 @@ Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phone
 }
 
 // A weighing as a calibration: its margin read as log-odds at the support's width, passing at 0.
-server::ScoreCalibration FromWeighing(const Weighing& w, double width) {
+server::ScoreCalibration FromWeighing(const Weighing& w, double width, bool withhold) {
     server::ScoreCalibration calibration;
     calibration.pass_at = 0.5;
+    calibration.withhold = withhold;
     calibration.bias = w.bias / width;
     for (std::size_t j = 0; j < kFeatureNames.size(); ++j)
         calibration.weights[j] = w.weights[j] / width;
@@ -304,20 +375,31 @@ std::string Line(const std::string& name, const Figures& f) {
 CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs, int folds,
-                                          const server::SpeakerAdaptation& adaptation) {
-    const std::vector<server::RecordingSessions> sessions = server::EvaluationSessions(recordings, lexicon);
+                                          const server::SpeakerAdaptation& adaptation, bool withhold) {
+    Replay replay{server::EvaluationSessions(recordings, lexicon), std::vector<char>(recordings.size(), 0)};
+    const auto& sessions = replay.sessions;
     std::vector<std::pair<std::size_t, std::size_t>> runs; // recording, session
     for (std::size_t r = 0; r < sessions.size(); ++r) {
         for (std::size_t s = 0; s < sessions[r].transcripts.size(); ++s)
             runs.emplace_back(r, s);
     }
     std::vector<std::vector<Sample>> judged(runs.size());
+    std::vector<std::vector<server::ScoredToken>> streams(runs.size());
     server::ScoringSettings heard;
     heard.adaptation = adaptation;
     const server::UtteranceScorer scorer(heard);
     OnDecoders(runs.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const auto [r, s] = runs[k];
         const auto& keys = sessions[r].transcripts[s];
+        const std::vector<std::int16_t> audio = AsReceived(recordings[r].samples);
+        // The server answers a recording without speech (and the app one too short) with no phones.
+        if (s == kOwn) {
+            replay.unheard[r] =
+                audio.size() < static_cast<std::size_t>(MERAK::LQ::RecordingResult::kMinimumSamples) ||
+                        !server::HoldsSpeech(server::ExamineSpeech(audio))
+                    ? 1
+                    : 0;
+        }
         std::string transcript;
         std::vector<std::size_t> key_of_word;
         for (std::size_t key = 0; key < keys.size(); ++key) {
@@ -335,10 +417,18 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         const auto words = server::ExpectedWords(transcript, lexicon, variants);
         if (words.size() != key_of_word.size()) return;
         std::vector<JudgedPhone> phones;
-        scorer.Score(decoder, AsReceived(recordings[r].samples), words, nullptr, &phones);
+        streams[k] = scorer.Score(decoder, audio, words, nullptr, &phones);
         for (JudgedPhone& phone : phones)
             judged[k].push_back({r, s, key_of_word[phone.word], std::move(phone), -1});
     });
+    // The app's result model is read on this thread alone, as the evaluation reads it.
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::vector<LeadingH> rules =
+            LeadingHRules(streams[k], sessions[runs[k].first].transcripts[runs[k].second]);
+        if (rules.size() != judged[k].size()) continue;
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            judged[k][i].lead = rules[i];
+    }
 
     // Labels: the own transcript's phones were said; an impostor's words (those the recording does not
     // hold) and the replaced word's sounds where they differ from the word said were not.
@@ -390,8 +480,12 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         return included;
     };
     const Weighing as_settings = AsWeighing(server::ScoringSettings{});
-    const std::vector<double> settings_scores = Weigh(as_settings, samples, evidence);
-    const Figures settings = Simulate(samples, settings_scores, sessions, 0.0, everyone);
+    // The settings alone: what the app makes of their candidates, with no calibration passing anything.
+    const std::vector<double> nothing(samples.size(), -1e9);
+    auto settings_over = [&](const std::vector<char>& included) {
+        return Simulate(samples, nothing, replay, 0.0, included, false);
+    };
+    const Figures settings = settings_over(everyone);
     training.folds.push_back(Line("the settings' judgement", settings));
 
     double best_word = -1.0;
@@ -425,17 +519,18 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         std::vector<double> scores(samples.size(), -1e9);
         for (int f = 0; f < folds; ++f) {
             const auto included = all_but(f);
-            const Figures floor = Simulate(samples, settings_scores, sessions, 0.0, included);
             const std::vector<double> weighed =
-                Weigh(Search(as_settings, free, phones, samples, evidence, sessions, included, floor),
+                Weigh(Search(as_settings, free, phones, samples, evidence, replay, included,
+                             settings_over(included), withhold),
                       samples, evidence);
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 if (fold_of[samples[i].recording] == f) scores[i] = weighed[i];
             }
         }
-        consider(name, Simulate(samples, scores, sessions, 0.0, everyone), [&, free, phones] {
+        consider(name, Simulate(samples, scores, replay, 0.0, everyone, withhold), [&, free, phones] {
             return FromWeighing(
-                Search(as_settings, free, phones, samples, evidence, sessions, everyone, settings), width);
+                Search(as_settings, free, phones, samples, evidence, replay, everyone, settings, withhold),
+                width, withhold);
         });
     }
 
@@ -472,7 +567,7 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         bool any = false;
         for (double pass_at = 0.05; pass_at < 0.96; pass_at += 0.025) {
             const Figures tried =
-                Simulate(samples, scores, sessions, std::log(pass_at / (1.0 - pass_at)), everyone);
+                Simulate(samples, scores, replay, std::log(pass_at / (1.0 - pass_at)), everyone, withhold);
             if (tried.utterance_auc < settings.utterance_auc || tried.own_passing < settings.own_passing)
                 continue;
             if (!any || tried.word_auc > figures.word_auc) {
@@ -488,30 +583,39 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
         char name[160];
         std::snprintf(name, sizeof name, "%s, pass_at %.3f", setting.name.c_str(), chosen);
         consider(name, figures, [&, setting, chosen] {
-            return FromWeighing(weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen), width);
+            return FromWeighing(weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen), width,
+                                withhold);
         });
         std::vector<double> searched_scores(samples.size(), -1e9);
         for (int f = 0; f < folds; ++f) {
             const auto included = all_but(f);
-            const Figures floor = Simulate(samples, settings_scores, sessions, 0.0, included);
             const std::vector<double> weighed =
                 Weigh(Search(weighing_of(setting, models[static_cast<std::size_t>(f)], chosen), every, phones,
-                             samples, evidence, sessions, included, floor),
+                             samples, evidence, replay, included, settings_over(included), withhold),
                       samples, evidence);
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 if (fold_of[samples[i].recording] == f) searched_scores[i] = weighed[i];
             }
         }
         consider(std::string(name) + ", searched",
-                 Simulate(samples, searched_scores, sessions, 0.0, everyone), [&, setting, chosen, phones] {
+                 Simulate(samples, searched_scores, replay, 0.0, everyone, withhold),
+                 [&, setting, chosen, phones] {
                      const Weighing start = weighing_of(setting, Fit(setting, samples, fold_of, -1), chosen);
-                     return FromWeighing(
-                         Search(start, every, phones, samples, evidence, sessions, everyone, settings),
-                         width);
+                     return FromWeighing(Search(start, every, phones, samples, evidence, replay, everyone,
+                                                settings, withhold),
+                                         width, withhold);
                  });
     }
     if (!make_best) throw std::runtime_error("no calibration keeps the settings' utterance discrimination");
     training.calibration = make_best();
+    // The chosen calibration over the recordings it was fitted on, as voice-eval judges them with it.
+    std::vector<double> fitted(samples.size(), -1e9);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto& judged_evidence = samples[i].judged.evidence;
+        if (judged_evidence) fitted[i] = training.calibration.Passes(*judged_evidence) ? 1.0 : -1.0;
+    }
+    training.fitted =
+        Line("the chosen, fitted on all", Simulate(samples, fitted, replay, 0.0, everyone, withhold));
     return training;
 }
 

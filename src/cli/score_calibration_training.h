@@ -21,6 +21,8 @@ struct CalibrationTraining {
     // Per setting tried, and for the settings' own judgement, the figures over folds by speaker.
     std::vector<std::string> folds;
     std::string chosen;
+    // The chosen calibration's figures over all the recordings, which voice-eval gives on them with it.
+    std::string fitted;
 };
 
 // Fits the phones' score calibration on recordings with transcripts (keys as the app sends them): each
@@ -31,10 +33,12 @@ struct CalibrationTraining {
 // `folds` folds by speaker (the first four digits of an id after its first character name the speaker),
 // with the utterance discrimination and the share of own phones passing kept at least at the settings';
 // the best is then fitted on all recordings. The recordings are heard with `adaptation`, as the
-// calibration would then be used.
+// calibration would then be used. Every figure replays the app's rule: a phone passes when the
+// calibration passes it or the settings' candidates hold it, or, `withhold`ing, when the calibration
+// passes it alone (see ScoreCalibration).
 CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs, int folds,
-                                          const server::SpeakerAdaptation& adaptation);
+                                          const server::SpeakerAdaptation& adaptation, bool withhold);
 
 } // namespace tavimo::cli

@@ -4,11 +4,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
 #include "app/console.h"
 #include "cli/app_options.h"
+#include "cli/screen_choice.h"
 #include "cli/screen_size.h"
 #include "engine/backends/headless/offscreen_canvas.h"
 #include "engine/log.h"
@@ -46,6 +48,16 @@ int RunScreenshot(const CommonOptions& common, const ScreenshotArgs& args) {
     }
     engine::ui::UiRoot& root =
         MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);
+    for (const auto& [asked, variable, kind] : {std::tuple{args.screen, "runtime.screen", "screen"},
+                                                {args.overlay, "runtime.overlay", "overlay"}}) {
+        if (asked.empty()) continue;
+        if (const std::string unknown =
+                UnknownState(MERAK::LQ::views::ShownStates(root, variable), asked, kind);
+            !unknown.empty()) {
+            std::cerr << "screenshot: " << unknown << "\n";
+            return 1;
+        }
+    }
     app.RunFrames(3);
     bool ok = true;
     if (!args.script.empty()) {

@@ -35,7 +35,7 @@ struct VoiceEvalArguments {
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
     std::string offsets;     // a competitor offsets file instead of the shipped one
-    std::string calibration; // a score calibration file that judges phones instead of the settings
+    std::string calibration; // a score calibration file that scores phones; candidates stay the settings'
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -67,13 +67,6 @@ std::vector<server::EvaluationRecording> SynthesisedLessons(int count, const MER
     return phrases;
 }
 
-std::string JoinKeys(const std::vector<std::string>& keys) {
-    std::string text;
-    for (const std::string& key : keys)
-        text += (text.empty() ? "" : " ") + key;
-    return text;
-}
-
 // The app's own judgement of a reply: the recording result the drivers build, post-processing
 // included, with its percentage, word ratings and phoneme fail flags.
 server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std::string>& keys,
@@ -82,7 +75,7 @@ server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std:
     const auto message = MERAK::SRQ::VoiceRecognition::ParseMessage(reply);
     const auto result = RecordingResult::GetResult(samples < RecordingResult::kMinimumSamples,
                                                    message.value_or(MERAK::SRQ::VoiceRecognition::Message{}),
-                                                   JoinKeys(keys), true);
+                                                   server::JoinKeys(keys), true);
     server::Judgement judgement;
     judgement.percent = result->Percent();
     for (float rating : result->WordRatings())
@@ -99,7 +92,8 @@ server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std:
 // Keys as the app derives them from a text, so the transcript sent is the one the app would send.
 void AsAppKeys(std::vector<server::EvaluationRecording>& recordings) {
     for (auto& recording : recordings)
-        recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(JoinKeys(recording.keys), true);
+        recording.keys =
+            MERAK::SRQ::VoiceRecognition::Corvane::GetKey(server::JoinKeys(recording.keys), true);
 }
 
 void PrintPairs(const PairFigures& figures) {
@@ -249,7 +243,8 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command
         ->add_option(
             "--calibration", arguments->calibration,
-            "score calibration (made by voice-train --calibrate) that judges phones instead of the settings")
+            "score calibration (made by voice-train --calibrate) that scores phones; the candidates stay the "
+            "settings'")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     AddAdaptationOptions(*command, arguments->scoring.adaptation);

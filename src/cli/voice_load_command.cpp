@@ -56,16 +56,9 @@ double Percentile(std::vector<double> values, double share) {
     return values[std::min(at, values.size() - 1)];
 }
 
-std::string JoinKeys(const std::vector<std::string>& keys) {
-    std::string text;
-    for (const std::string& key : keys)
-        text += (text.empty() ? "" : " ") + key;
-    return text;
-}
-
 // Starts one session of `recording` through the app's client: all its chunks at once, then the end.
 void StartSession(const server::EvaluationRecording& recording, LoadFigures& figures, std::size_t& live) {
-    auto session = CorvaneRequest::Create({JoinKeys(recording.keys)},
+    auto session = CorvaneRequest::Create({server::JoinKeys(recording.keys)},
                                           MERAK::SRQ::VoiceRecognition::Recognizer_Type::SPEECH_VERIFICATION);
     auto done = std::make_shared<bool>(false);
     const auto started = Clock::now();

@@ -78,6 +78,7 @@ struct VoiceTrainArguments {
     std::string output; // by default competitor_offsets.txt, or score_calibration.txt
     int jobs = 4;
     bool calibrate = false;
+    bool withhold = false; // the calibration also takes the phones it fails out of the candidates
     int folds = 5;
     double quantile = 0.95;
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
@@ -194,8 +195,9 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
             transcript += (transcript.empty() ? "" : " ") + key;
         recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(transcript, true);
     }
-    const CalibrationTraining training = TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs,
-                                                               arguments.folds, arguments.adaptation);
+    const CalibrationTraining training =
+        TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds,
+                              arguments.adaptation, arguments.withhold);
     const std::string output = arguments.output.empty() ? "score_calibration.txt" : arguments.output;
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << "# Score calibration: the evidence the scorer weighs, weighed into log-odds that a phone was "
@@ -205,16 +207,19 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         << std::filesystem::path(arguments.folder).filename().string()
         << "; a phone passes where the chance reaches pass_at.\n"
         << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
-        << " --calibrate --folds " << arguments.folds << "`. Chosen over folds by speaker:\n"
+        << " --calibrate --folds " << arguments.folds << (arguments.withhold ? " --withhold" : "")
+        << "`. Chosen over folds by speaker:\n"
         << "# " << training.chosen << "\n";
     for (const std::string& line : training.folds)
         out << "#   " << line << "\n";
+    out << "#   " << training.fitted << "\n";
     out << training.calibration.ToText();
     if (!out) throw std::runtime_error("cannot write " + output);
     std::printf("%zu recordings (%zu skipped), folds by speaker:\n", recordings.size(), skipped);
     for (const std::string& line : training.folds)
         std::printf("  %s\n", line.c_str());
-    std::printf("chosen: %s, written to %s\n", training.chosen.c_str(), output.c_str());
+    std::printf("  %s\nchosen: %s, written to %s\n", training.fitted.c_str(), training.chosen.c_str(),
+                output.c_str());
     return 0;
 }
 
@@ -320,6 +325,9 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         "where to write the table (default competitor_offsets.txt, or score_calibration.txt)");
     command->add_flag("--calibrate", arguments->calibrate,
                       "train the phones' score calibration instead of the competitor offsets");
+    command->add_flag("--withhold", arguments->withhold,
+                      "the calibration also takes the phones it fails out of the candidates the accent rule "
+                      "reads (otherwise the settings' candidates pass them)");
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();

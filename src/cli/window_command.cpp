@@ -8,6 +8,7 @@
 #include "app/headless_app.h"
 #include "cli/app_options.h"
 #include "cli/exit_status.h"
+#include "cli/screen_choice.h"
 #include "cli/screen_size.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/microphone.h"
@@ -89,7 +90,16 @@ int RunWindow(const CommonOptions& common, const WindowArgs& args) {
                                                       notice);
         int width = 0, height = 0;
         backend.PixelSize(width, height);
-        MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);
+        const engine::ui::UiRoot& root =
+            MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);
+        if (!args.screen.empty()) {
+            const std::string unknown =
+                UnknownState(MERAK::LQ::views::ShownStates(root, "runtime.screen"), args.screen, "screen");
+            if (!unknown.empty()) {
+                std::cerr << "tavimo: " << unknown << "\n";
+                return kExitUsage;
+            }
+        }
         // The learner's state picks its screen in the first frames; the one asked for comes after.
         app.RunFrames(3);
         if (!args.screen.empty())

@@ -45,7 +45,9 @@ Features FeaturesOf(const PhoneEvidence& evidence) {
             evidence.word_shortfall,
             evidence.word_weakest,
             evidence.word_gap,
-            evidence.rival};
+            evidence.rival,
+            evidence.speech_loop,
+            evidence.speech_spread};
 }
 
 ScoreCalibration::ScoreCalibration() : phone_offsets(ModelPhones().size(), 0.0) {}
@@ -66,6 +68,11 @@ ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
         if (!seen.insert(name).second) throw fault("\"" + name + "\" is given twice");
         double value = 0.0;
         if (!ReadNumber(fields.back(), value)) throw fault("not a number");
+        if (fields.front() == "withhold") {
+            if (value != 0.0 && value != 1.0) throw fault("withhold must be 0 or 1");
+            calibration.withhold = value == 1.0;
+            continue;
+        }
         if (fields.front() == "pass_at") {
             if (!(value > 0.0 && value < 1.0)) throw fault("pass_at must lie between 0 and 1");
             calibration.pass_at = value;
@@ -105,8 +112,14 @@ double ScoreCalibration::Support(const PhoneEvidence& evidence) const {
     return 1.0 / (1.0 + std::exp(-(LogOdds(evidence) - bar + kLogitOfBar)));
 }
 
+bool ScoreCalibration::Passes(const PhoneEvidence& evidence) const {
+    return LogOdds(evidence) >= std::log(pass_at / (1.0 - pass_at));
+}
+
 std::string ScoreCalibration::ToText() const {
-    std::string text = "pass_at " + Decimal(pass_at) + "\nbias " + Decimal(bias) + "\n";
+    std::string text = "pass_at " + Decimal(pass_at) + "\n";
+    if (withhold) text += "withhold 1\n";
+    text += "bias " + Decimal(bias) + "\n";
     for (std::size_t i = 0; i < kFeatureNames.size(); ++i) {
         if (weights[i] != 0.0) text += std::string(kFeatureNames[i]) + " " + Decimal(weights[i]) + "\n";
     }

@@ -27,38 +27,52 @@ struct PhoneEvidence {
     double word_shortfall = 0.0;
     double word_weakest = 0.0;
     double word_gap = 0.0;
+    // The recording's, whatever its transcript: per frame of the speech the free loop hears, how far its
+    // path lies behind the frame's best senone, and how far the senones lie behind that best on average.
+    // How loosely the model fits a speaker (a child, a learner) depends more on the speaker than on the
+    // words, so a bar that moves with these can tell a speaker's own words from replaced ones.
+    double speech_loop = 0.0;
+    double speech_spread = 0.0;
 };
 
 // The numbers a calibration weighs, in the order of kFeatureNames.
-inline constexpr std::array<std::string_view, 12> kFeatureNames = {
-    "fit",      "fit_alone", "loop",           "shortfall",    "squeezed", "log_frames",
-    "word_fit", "word_loop", "word_shortfall", "word_weakest", "word_gap", "rival"};
+inline constexpr std::array<std::string_view, 14> kFeatureNames = {
+    "fit",       "fit_alone",      "loop",         "shortfall", "squeezed", "log_frames",  "word_fit",
+    "word_loop", "word_shortfall", "word_weakest", "word_gap",  "rival",    "speech_loop", "speech_spread"};
 using Features = std::array<double, kFeatureNames.size()>;
 Features FeaturesOf(const PhoneEvidence& evidence);
 
 // A phone's judgement as a weighing of its evidence into log-odds that the phone was said, fitted on
 // speakers' recordings by `tavimo voice-train --calibrate`, and the chance at which it passes. Kept as
 // text, one entry a line: "bias W", "FEATURE W" (a name of kFeatureNames), "phone PHONE W" (an offset
-// for one of ModelPhones) and "pass_at P"; names left out weigh 0; empty lines and lines starting with
-// "#" are skipped.
+// for one of ModelPhones), "pass_at P" and "withhold 1"; names left out weigh 0; empty lines and lines
+// starting with "#" are skipped.
+//
+// The calibration gives a phone its score; the candidates, which the app's accent rule reads, stay what
+// the settings hear. The app passes a phone whose score is not 0 or whose candidates hold its sound, so
+// a calibration alone can only pass phones the settings fail; with "withhold 1" the expected phone is
+// also left out of the candidates where the calibration fails it, and the calibration alone decides.
 class ScoreCalibration {
 public:
     ScoreCalibration();
 
     // Throws std::runtime_error naming the line when a line does not read, names an unknown feature or
-    // phone, repeats an entry, gives a weight outside ±1000, or a pass_at outside (0, 1); or when
-    // pass_at is missing.
+    // phone, repeats an entry, gives a weight outside ±1000, a pass_at outside (0, 1) or a withhold
+    // other than 0 or 1; or when pass_at is missing.
     static ScoreCalibration Parse(std::string_view text);
 
     // The model's log-odds that the phone was said.
     double LogOdds(const PhoneEvidence& evidence) const;
     // The support the scorer reports: a tenth exactly where the chance reaches pass_at, rising with it.
     double Support(const PhoneEvidence& evidence) const;
+    // Whether the phone passes: its chance reaches pass_at (its support reaches a tenth).
+    bool Passes(const PhoneEvidence& evidence) const;
 
     double bias = 0.0;
     Features weights{};
     std::vector<double> phone_offsets; // indexed as ModelPhones
     double pass_at = 0.5;
+    bool withhold = false; // the expected phone leaves the candidates where the calibration fails it
 
     // The calibration as Parse reads it.
     std::string ToText() const;

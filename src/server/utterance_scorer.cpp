@@ -493,8 +493,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // than the expected one, per frame, beyond what speech that says the expected phone gives: at that
     // offset it scores 300, which is where the app starts to hear it instead (the expected phone then
     // keeps what the strongest competitor leaves, and the two differ by less than 400). The expected phone
-    // is offered exactly while it is judged said: a phone scored 0 must still fail, and one judged said
-    // must be found.
+    // is offered exactly while the settings judge it said: a phone they score 0 must still fail, and one
+    // they judge said must be found (the accent rule hears a dropped sound by its absence).
     auto heard = [&](const Fit& f, const std::string& word, int expected_index, const std::string& expected,
                      double support) {
         std::vector<Candidate> out;
@@ -561,6 +561,29 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         return out;
     };
+    // How the model fits this speaker at all, read over the speech the free loop hears: the transcript
+    // plays no part, so an impostor's words are not lifted by it.
+    PhoneEvidence speaker;
+    if (settings_.calibration || judged != nullptr) {
+        double behind = 0.0, spread = 0.0;
+        int speech_frames = 0;
+        for (const DecodedSegment& segment : hearing.free) {
+            const int last = std::min(segment.last_frame, scores.Frames() - 1);
+            if (segment.word == kSilence || segment.first_frame > last) continue;
+            behind += segment.acoustic_score;
+            for (int t = segment.first_frame; t <= last; ++t) {
+                std::int64_t sum = 0;
+                for (int q = 0; q < scores.Senones(); ++q)
+                    sum += scores.At(t, q);
+                spread += static_cast<double>(sum) / scores.Senones();
+            }
+            speech_frames += last - segment.first_frame + 1;
+        }
+        if (speech_frames > 0) {
+            speaker.speech_loop = behind / speech_frames;
+            speaker.speech_spread = -spread / speech_frames;
+        }
+    }
     for (std::size_t k = 0; k < words.size(); ++k) {
         const AlignedWord& aligned = parse.words[k];
         const std::vector<DecodedSegment>& gap_after =
@@ -603,7 +626,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             }
         }
         // A short phone's own frames say little; the word's fit steadies the judgement.
-        PhoneEvidence word_evidence;
+        PhoneEvidence word_evidence = speaker;
         word_evidence.word_gap = any_frames ? loop_gap(k) : 0.0;
         int word_frames = 0;
         for (const Fit& f : fits)
@@ -638,11 +661,10 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             const auto evidence = evidence_of(s);
             const auto at = std::find(phones.begin(), phones.end(), slots[s].phone);
             const int expected_index = at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
+            // The settings decide what the candidates hear; a calibration, the phone's score. Support is a
+            // tenth at the bar, so the bar is where the expected phone stops being offered.
             double support = 0.0;
-            if (evidence && settings_.calibration) {
-                support = settings_.calibration->Support(*evidence);
-            } else if (evidence) {
-                // Support is a tenth at the bar, so the bar is where the expected phone stops being offered.
+            if (evidence) {
                 const double margin = SettingsMargin(settings_, *evidence);
                 support = 1.0 / (1.0 + std::exp(-(margin / settings_.support_width - std::log(9.0))));
             }
@@ -653,7 +675,6 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
                 breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
             if (support < least && breath) support = least;
-            if (judged != nullptr && inside) judged->push_back({k, evidence, breath});
             if (leads != nullptr && !aligned.variant && expected_index >= 0 && !heard_fits[s].costs.empty()) {
                 SegmentLeads lead{expected_index, {}, support};
                 const double own = heard_fits[s].costs[static_cast<std::size_t>(expected_index)];
@@ -667,8 +688,17 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
             token.candidates = heard(heard_fits[s], words[k].key, expected_index, slots[s].phone, support);
-            if (!token.candidates.empty() && token.candidates.front().token == slots[s].phone)
-                token.score = support;
+            const bool offered =
+                !token.candidates.empty() && token.candidates.front().token == slots[s].phone;
+            if (judged != nullptr && inside) judged->push_back({k, evidence, breath, offered});
+            if (!settings_.calibration) {
+                if (offered) token.score = support;
+            } else if (evidence && settings_.calibration->Passes(*evidence)) {
+                token.score = settings_.calibration->Support(*evidence);
+            } else if (offered && settings_.calibration->withhold && !breath) {
+                // A breathed h stays offered: the accent rule would otherwise hear it dropped.
+                token.candidates.erase(token.candidates.begin());
+            }
             SortCandidates(token.candidates);
             return token;
         };

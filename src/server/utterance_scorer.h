@@ -45,8 +45,8 @@ struct ScoredToken {
 // Goodness is in the decoder's log units per frame (about a tenth of a nat each).
 struct ScoringSettings {
     double silence_probability = 0.5;
-    // Without a score calibration, these weigh a phone's evidence into its judgement (and they are where
-    // the training of a calibration starts).
+    // These weigh a phone's evidence into its support, which decides its candidates and, without a score
+    // calibration, its score (and they are where the training of a calibration starts).
     double fail_below = -61.0;     // judged goodness under which a phone counts as not said
     double squeezed_margin = 10.0; // how much more a phone aligned to the fewest frames must reach
     double support_width = 8.0;    // slope of the support around that bar
@@ -73,7 +73,7 @@ struct ScoringSettings {
     // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
     // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
-    // How a phone's evidence becomes its support instead of the settings above; none: they judge.
+    // How a phone's evidence becomes its score; the candidates stay the settings'. None: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
     // How the acoustics are fitted to the speaker before anything is judged; none by default. Scaled and
     // shifted, the train speakers' word discrimination rose from 0.861 to 0.866 (utterance 0.979 to
@@ -113,6 +113,8 @@ struct JudgedPhone {
     std::size_t word = 0;                  // index into the expected words
     std::optional<PhoneEvidence> evidence; // none: a variant dropped it, or it has no model
     bool breathed = false;                 // an h that counts as said by its loudness whatever its fit
+    // The candidates the settings hear there hold the phone itself: the app passes it on that alone.
+    bool offered = false;
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own

@@ -45,13 +45,6 @@ std::vector<std::string> SplitSpaces(const std::string& text) {
     return parts;
 }
 
-std::string Join(const std::vector<std::string>& keys) {
-    std::string out;
-    for (const std::string& key : keys)
-        out += (out.empty() ? "" : " ") + key;
-    return out;
-}
-
 // One session as the app runs it, timing end-session to the get-result reply.
 SessionReply RunSession(httplib::Client& client, const std::vector<std::string>& keys,
                         const std::vector<float>& samples) {
@@ -59,7 +52,7 @@ SessionReply RunSession(httplib::Client& client, const std::vector<std::string>&
                                    {"recognizer-type", "speech-verification"},
                                    {"model-id", "speech-verification"},
                                    {"synchronous", false},
-                                   {"transcripts", {Join(keys)}}};
+                                   {"transcripts", {JoinKeys(keys)}}};
     auto created = client.Post("/api", create.dump(), "application/json");
     if (!created || created->status != 200) throw std::runtime_error("create-recognizer failed");
     const std::string id = nlohmann::json::parse(created->body).at("recognizerID");
@@ -114,6 +107,13 @@ double Quantile(std::vector<double> values, double q) {
 }
 
 } // namespace
+
+std::string JoinKeys(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const std::string& key : keys)
+        out += (out.empty() ? "" : " ") + key;
+    return out;
+}
 
 std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon) {
     std::vector<std::string> keys;

@@ -28,6 +28,9 @@ std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::pat
                                                       const MERAK::LQ::Lexicon& lexicon,
                                                       std::size_t& skipped);
 
+// Word keys as one transcript, a space between each.
+std::string JoinKeys(const std::vector<std::string>& keys);
+
 // Word keys of a lesson text the simple way (edge punctuation dropped, upper case); texts with a
 // word the lexicon lacks give nothing.
 std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon);

@@ -1,9 +1,24 @@
 #include "views/app_screens.h"
 
 #include "engine/scene/scene_builder.h"
+#include "views/state_view.h"
 #include "views/view_components.h"
 
 namespace MERAK::LQ::views {
+namespace {
+
+const MERAK::Common::Views::StateView* ViewOf(const tavimo::engine::GameObject& object,
+                                              std::string_view variable) {
+    if (const auto view = object.GetComponent<MERAK::Common::Views::StateView>();
+        view && view->variable == variable)
+        return view.get();
+    for (const tavimo::engine::GameObject* child : object.Children()) {
+        if (const auto* found = ViewOf(*child, variable)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 tavimo::engine::ui::UiRoot& BuildAppScreens(tavimo::engine::ObjectTree& tree, int width, int height) {
     RegisterViewComponents();
@@ -20,6 +35,15 @@ tavimo::engine::ui::UiRoot& BuildAppScreens(tavimo::engine::ObjectTree& tree, in
         throw;
     }
     return *root;
+}
+
+std::vector<std::string> ShownStates(const tavimo::engine::ui::UiRoot& root, std::string_view variable) {
+    std::vector<std::string> states;
+    if (const auto* view = ViewOf(*root.Object(), variable)) {
+        for (const tavimo::engine::GameObject* child : view->Object()->Children())
+            states.push_back(child->Name());
+    }
+    return states;
 }
 
 } // namespace MERAK::LQ::views

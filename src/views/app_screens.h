@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "engine/object_tree.h"
 #include "engine/ui/ui_root.h"
 
@@ -9,5 +13,9 @@ namespace MERAK::LQ::views {
 // scene changes) carrying the UiRoot, sized for a screen of width x height pixels. Throws
 // tavimo::engine::SceneError when a scene file is faulty.
 tavimo::engine::ui::UiRoot& BuildAppScreens(tavimo::engine::ObjectTree& tree, int width, int height);
+
+// The states the built screens can show for `variable` ("runtime.screen": the screens,
+// "runtime.overlay": the overlays), in scene order; empty when no view shows that variable.
+std::vector<std::string> ShownStates(const tavimo::engine::ui::UiRoot& root, std::string_view variable);
 
 } // namespace MERAK::LQ::views

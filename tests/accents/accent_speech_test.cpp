@@ -1,5 +1,6 @@
 #include <cctype>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "engine/resources.h"
 #include "model/sheet.h"
 #include "model/tsv.h"
+#include "server/score_calibration.h"
 #include "spoken_accents.h"
 
 namespace MERAK::LQ::test {
@@ -106,6 +108,36 @@ TEST_F(AccentSpeechTest, SynthesisedWordsAreToldFromTheirAccentedAlternates) {
         EXPECT_EQ(Outcome(*accented, pair.accent), Type::ACCENTED) << pair.word;
         EXPECT_FALSE(accented->words[0]->accents.empty()) << pair.word;
     }
+}
+
+// A calibration gives each phone its score while the candidates, which the accent rule reads, stay what
+// the settings hear: one that believes every sound was said passes the h of "home" read without it, which
+// the settings alone fail, the word rates as said, and the dropped h is still heard.
+TEST_F(AccentSpeechTest, ACalibrationRatesPhonesWithoutChangingWhatTheAccentRuleHears) {
+    tavimo::server::ScoringSettings believing;
+    believing.calibration = std::make_shared<tavimo::server::ScoreCalibration>(
+        tavimo::server::ScoreCalibration::Parse("pass_at 0.5\nbias 50\n"));
+    auto h_of = [](const RecordingResult& result) {
+        for (const PhonemeResult& phoneme : result.words.at(0)->GetAllPhonemes()) {
+            if (phoneme.token == "HH") return phoneme;
+        }
+        ADD_FAILURE() << "no h in the result";
+        return PhonemeResult{};
+    };
+    const auto plain = SayWithAccent("home");
+    const auto rated = SpokenAccents(believing).Judge("home", accented_.at("home"));
+    EXPECT_TRUE(h_of(*plain).fail);
+    EXPECT_FALSE(h_of(*rated).fail);
+    EXPECT_EQ(rated->WordRatings().at(0), 1.0f);
+    auto heard = [](const PhonemeResult& phoneme) {
+        std::vector<std::pair<std::string, int>> out;
+        for (const Candidate& candidate : phoneme.candidates.value_or(std::vector<Candidate>{}))
+            out.emplace_back(candidate.token, candidate.score);
+        return out;
+    };
+    EXPECT_EQ(heard(h_of(*rated)), heard(h_of(*plain)));
+    EXPECT_EQ(Outcome(*plain, "es_silent_h"), Type::ACCENTED);
+    EXPECT_EQ(Outcome(*rated, "es_silent_h"), Type::ACCENTED);
 }
 
 TEST_F(AccentSpeechTest, TenAccentedRecordingsTriggerTheAccent) {

@@ -27,8 +27,9 @@ struct SpokenAccents::Server {
     std::unique_ptr<tavimo::server::VoiceServer> server;
 };
 
-SpokenAccents::SpokenAccents() : server_(std::make_unique<Server>()) {
+SpokenAccents::SpokenAccents(tavimo::server::ScoringSettings scoring) : server_(std::make_unique<Server>()) {
     tavimo::server::VoiceServerOptions options;
+    options.scoring = std::move(scoring);
     // One decoder: its adaptation to the audio it has heard then follows the order of the requests, so
     // the same recordings in the same order are always judged alike.
     options.workers = 1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/utterance_scorer.h"
 #include "voice/recording_result.h"
 
 namespace MERAK::LQ::test {
@@ -14,7 +15,7 @@ class SpokenAccents {
 public:
     // Starts a voice server with the real model and the app's lexicon, on one decoder, and judges one
     // plain sentence so the decoder has heard speech before the first recording that counts.
-    SpokenAccents();
+    explicit SpokenAccents(tavimo::server::ScoringSettings scoring = {});
     static constexpr const char* kWarmUp = "Hello, how are you today?";
     ~SpokenAccents();
 

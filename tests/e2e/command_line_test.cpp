@@ -151,5 +151,36 @@ TEST(CommandLineTest, AnEnvKeyNothingReadsIsWarnedOfAndStillApplied) {
         << practise.err;
 }
 
+// A screen the scenes do not have would draw the default screen, as if the state asked for were broken.
+TEST(CommandLineTest, AScreenOrOverlayTheScenesDoNotHaveIsNamedWithTheOnesThereAre) {
+    test::TempFolder data;
+    const test::TempFolder pictures;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--screen", "MAIN"}, 1, "there is no screen \"MAIN\"; the screens are INTRO, WELCOME, ADAPTIVE"},
+        {{"--overlay", "words"},
+         1,
+         "there is no overlay \"words\"; the overlays are NONE, WORD, TRANSLATION"},
+        {{"--screen", "stats", "--overlay", "Word"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--assets", Assets(), "--data-dir", data.path().string(),
+                                         "screenshot"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back((pictures / "shot.png").string());
+        SCOPED_TRACE(c.args.back());
+        ProgramRun run = RunProgram(TAVIMO_BINARY, args, 120.0);
+        ASSERT_FALSE(run.timedOut) << run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        }
+    }
+}
+
 } // namespace
 } // namespace tavimo

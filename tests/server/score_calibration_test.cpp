@@ -46,6 +46,16 @@ TEST(ScoreCalibrationTest, ReadsBackWhatItWritesAndPutsATenthAtPassAt) {
     EXPECT_EQ(ScoreCalibration::Parse(calibration.ToText()).ToText(), calibration.ToText());
     EXPECT_EQ(calibration.ToText(),
               "pass_at 0.25\nbias 2\nfit 0.05\nsqueezed -1.5\nword_gap 0.01\nphone HH 0.75\n");
+    EXPECT_FALSE(calibration.withhold);
+    EXPECT_TRUE(calibration.Passes(Evidence("AA", at_bar + 1e-9, 8)));
+    EXPECT_FALSE(calibration.Passes(Evidence("AA", at_bar - 1e-9, 8)));
+    // The recording's fit over its speech weighs like any other feature.
+    const auto withholding = ScoreCalibration::Parse("pass_at 0.5\nwithhold 1\nspeech_loop 0.5\n");
+    EXPECT_TRUE(withholding.withhold);
+    PhoneEvidence loose = Evidence("AA", 0.0, 8);
+    loose.speech_loop = -4.0;
+    EXPECT_DOUBLE_EQ(withholding.LogOdds(loose), -2.0);
+    EXPECT_EQ(ScoreCalibration::Parse(withholding.ToText()).ToText(), withholding.ToText());
 }
 
 TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
@@ -69,6 +79,8 @@ TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
         {"pass_at 0.5\nfit 1\nfit 2\n", "line 3: \"fit\" is given twice"},
         {"pass_at 0.5\nphone AA 1\nphone AA 2\n", "line 3: \"phone AA\" is given twice"},
         {"pass_at 0.5\npass_at 0.6\n", "line 2: \"pass_at\" is given twice"},
+        {"pass_at 0.5\nwithhold 0.5\n", "line 2: withhold must be 0 or 1"},
+        {"pass_at 0.5\nwithhold 1\nwithhold 1\n", "line 3: \"withhold\" is given twice"},
     };
     for (const Case& c : cases) {
         try {
@@ -127,9 +139,10 @@ TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibra
         pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)));
     const auto words = ExpectedWords("HOUSE", HouseLexicon(), AccentVariants(HouseLexicon()));
 
-    auto scored_with = [&](const std::string& text, std::vector<JudgedPhone>* judged) {
-        ScoringSettings settings;
-        settings.calibration = std::make_shared<ScoreCalibration>(ScoreCalibration::Parse(text));
+    auto scored_with = [&](const std::string& text, std::vector<JudgedPhone>* judged,
+                           ScoringSettings settings = {}) {
+        if (!text.empty())
+            settings.calibration = std::make_shared<ScoreCalibration>(ScoreCalibration::Parse(text));
         return UtteranceScorer(settings).Score(decoder, pcm, words, nullptr, judged);
     };
     auto phones_of = [](const std::vector<ScoredToken>& tokens) {
@@ -157,13 +170,61 @@ TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibra
         EXPECT_LE(evidence.fit, 0.0);
         EXPECT_LE(evidence.fit_alone, 0.0);
         EXPECT_LE(evidence.word_weakest, evidence.fit);
+        // The speaker's fit over the recording's speech is the same for every phone.
+        EXPECT_LT(evidence.speech_loop, 0.0);
+        EXPECT_LT(evidence.speech_spread, 0.0);
+        EXPECT_EQ(evidence.speech_loop, judged[0].evidence->speech_loop);
+        EXPECT_EQ(evidence.speech_spread, judged[0].evidence->speech_spread);
         EXPECT_DOUBLE_EQ(said[i].score, calibration.Support(evidence)) << said[i].token;
     }
-    // A calibration that believes nothing was said fails every phone, and offers none of them.
-    for (const ScoredToken& phone : phones_of(scored_with("pass_at 0.5\nbias -50\n", nullptr))) {
+    // ... and whatever the transcript: an impostor's words are not lifted by it.
+    static const MERAK::LQ::Lexicon other_lexicon("NOSE  N OW1 Z\n");
+    std::vector<JudgedPhone> impostor;
+    ScoringSettings plain;
+    UtteranceScorer(plain).Score(decoder, pcm,
+                                 ExpectedWords("NOSE", other_lexicon, AccentVariants(other_lexicon)), nullptr,
+                                 &impostor);
+    ASSERT_FALSE(impostor.empty());
+    ASSERT_TRUE(impostor[0].evidence.has_value());
+    EXPECT_EQ(impostor[0].evidence->speech_loop, judged[0].evidence->speech_loop);
+    EXPECT_EQ(impostor[0].evidence->speech_spread, judged[0].evidence->speech_spread);
+
+    // The calibration gives the score; what the candidates hear stays the settings'.
+    auto offers_itself = [](const ScoredToken& phone) {
+        return std::any_of(phone.candidates.begin(), phone.candidates.end(),
+                           [&](const Candidate& c) { return c.token == phone.token; });
+    };
+    auto same_candidates = [](const std::vector<ScoredToken>& a, const std::vector<ScoredToken>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a[i].candidates, b[i].candidates) << a[i].token;
+    };
+    const auto settings_alone = phones_of(scored_with("", nullptr));
+    ASSERT_TRUE(std::all_of(settings_alone.begin(), settings_alone.end(), offers_itself));
+    same_candidates(said, settings_alone);
+    // A calibration that believes nothing was said scores every phone 0, and the settings' candidates
+    // still hold each (the app passes them on those); withholding, it takes them out.
+    const auto doubted = phones_of(scored_with("pass_at 0.5\nbias -50\n", nullptr));
+    same_candidates(doubted, settings_alone);
+    for (const ScoredToken& phone : doubted)
         EXPECT_EQ(phone.score, 0.0) << phone.token;
-        EXPECT_TRUE(std::none_of(phone.candidates.begin(), phone.candidates.end(),
-                                 [&](const Candidate& c) { return c.token == phone.token; }));
+    for (const ScoredToken& phone : phones_of(scored_with("pass_at 0.5\nwithhold 1\nbias -50\n", nullptr))) {
+        EXPECT_EQ(phone.score, 0.0) << phone.token;
+        EXPECT_FALSE(offers_itself(phone)) << phone.token;
+    }
+    // Settings that fail every phone offer none of them; a calibration that passes them gives them a
+    // score, and the candidates still say they were not heard.
+    ScoringSettings strict;
+    strict.fail_below = 1000.0;
+    std::vector<JudgedPhone> strict_judged;
+    const auto rescued = phones_of(scored_with(lenient, &strict_judged, strict));
+    same_candidates(rescued, phones_of(scored_with("", nullptr, strict)));
+    ASSERT_EQ(strict_judged.size(), rescued.size());
+    for (std::size_t i = 0; i < rescued.size(); ++i) {
+        EXPECT_FALSE(offers_itself(rescued[i])) << rescued[i].token;
+        EXPECT_FALSE(strict_judged[i].offered) << rescued[i].token;
+        EXPECT_TRUE(judged[i].offered) << rescued[i].token;
+        EXPECT_GE(rescued[i].score, 0.1) << rescued[i].token;
     }
 }
 
