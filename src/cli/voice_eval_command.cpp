@@ -15,7 +15,6 @@
 #include "engine/safe_file.h"
 #include "engine/speech_synthesizer.h"
 #include "server/voice_evaluation.h"
-#include "voice/corvane.h"
 #include "voice/lexicon.h"
 #include "voice/message.h"
 #include "voice/recording_result.h"
@@ -89,13 +88,6 @@ server::Judgement JudgeAsTheApp(const std::string& reply, const std::vector<std:
     return judgement;
 }
 
-// Keys as the app derives them from a text, so the transcript sent is the one the app would send.
-void AsAppKeys(std::vector<server::EvaluationRecording>& recordings) {
-    for (auto& recording : recordings)
-        recording.keys =
-            MERAK::SRQ::VoiceRecognition::Corvane::GetKey(server::JoinKeys(recording.keys), true);
-}
-
 void PrintPairs(const PairFigures& figures) {
     std::printf("\nminimal pairs: %zu word groups (%zu skipped), %zu pairs\n", figures.groups,
                 figures.skipped, figures.all.pairs);
@@ -150,8 +142,8 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
             recordings = std::move(subset);
         }
         auto lessons = SynthesisedLessons(arguments.lessons, lexicon);
-        AsAppKeys(recordings);
-        AsAppKeys(lessons);
+        server::AsAppKeys(recordings);
+        server::AsAppKeys(lessons);
         server::VoiceServerOptions options;
         options.workers = arguments.jobs;
         options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);

@@ -188,13 +188,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
 int WriteCalibration(const VoiceTrainArguments& arguments,
                      std::vector<server::EvaluationRecording> recordings, std::size_t skipped,
                      const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants) {
-    std::string transcript;
-    for (auto& recording : recordings) {
-        transcript.clear();
-        for (const std::string& key : recording.keys)
-            transcript += (transcript.empty() ? "" : " ") + key;
-        recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(transcript, true);
-    }
+    server::AsAppKeys(recordings);
     const CalibrationTraining training =
         TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds,
                               arguments.adaptation, arguments.withhold);

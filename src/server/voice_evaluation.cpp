@@ -18,6 +18,7 @@
 
 #include "engine/audio_file.h"
 #include "engine/safe_file.h"
+#include "voice/corvane.h"
 #include "voice/corvane_request.h"
 #include "voice/lexicon.h"
 
@@ -113,6 +114,11 @@ std::string JoinKeys(const std::vector<std::string>& keys) {
     for (const std::string& key : keys)
         out += (out.empty() ? "" : " ") + key;
     return out;
+}
+
+void AsAppKeys(std::vector<EvaluationRecording>& recordings) {
+    for (auto& recording : recordings)
+        recording.keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(JoinKeys(recording.keys), true);
 }
 
 std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon) {

@@ -31,6 +31,10 @@ std::vector<EvaluationRecording> LoadEvaluationFolder(const std::filesystem::pat
 // Word keys as one transcript, a space between each.
 std::string JoinKeys(const std::vector<std::string>& keys);
 
+// Each recording's keys as the app derives them from their text, so the transcript sent is the one the
+// app would send.
+void AsAppKeys(std::vector<EvaluationRecording>& recordings);
+
 // Word keys of a lesson text the simple way (edge punctuation dropped, upper case); texts with a
 // word the lexicon lacks give nothing.
 std::vector<std::string> SimpleKeys(const std::string& text, const MERAK::LQ::Lexicon& lexicon);
