@@ -51,9 +51,7 @@ int RunScreenshot(const CommonOptions& common, const ScreenshotArgs& args) {
     for (const auto& [asked, variable, kind] : {std::tuple{args.screen, "runtime.screen", "screen"},
                                                 {args.overlay, "runtime.overlay", "overlay"}}) {
         if (asked.empty()) continue;
-        if (const std::string unknown =
-                UnknownState(MERAK::LQ::views::ShownStates(root, variable), asked, kind);
-            !unknown.empty()) {
+        if (const std::string unknown = UnknownState(root, variable, asked, kind); !unknown.empty()) {
             std::cerr << "screenshot: " << unknown << "\n";
             return 1;
         }

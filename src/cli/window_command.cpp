@@ -93,8 +93,7 @@ int RunWindow(const CommonOptions& common, const WindowArgs& args) {
         const engine::ui::UiRoot& root =
             MERAK::LQ::views::BuildAppScreens(engine::ObjectTree::Instance(), width, height);
         if (!args.screen.empty()) {
-            const std::string unknown =
-                UnknownState(MERAK::LQ::views::ShownStates(root, "runtime.screen"), args.screen, "screen");
+            const std::string unknown = UnknownState(root, "runtime.screen", args.screen, "screen");
             if (!unknown.empty()) {
                 std::cerr << "tavimo: " << unknown << "\n";
                 return kExitUsage;

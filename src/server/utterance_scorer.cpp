@@ -223,6 +223,33 @@ double CompetitorShare(const ScoringSettings& settings, double lead, double offs
     return 1.0 / (1.0 + std::exp(-((lead - offset) / settings.accent_width + kLogitOfOffered)));
 }
 
+// How the model fits this speaker at all, read over the speech the free loop hears (speech_loop and
+// speech_spread set, the rest left alone): the transcript plays no part, so an impostor's words are not
+// lifted by it.
+PhoneEvidence SpeakerFit(const Hearing& hearing) {
+    const SenoneScores& scores = hearing.scores;
+    PhoneEvidence speaker;
+    double behind = 0.0, spread = 0.0;
+    int speech_frames = 0;
+    for (const DecodedSegment& segment : hearing.free) {
+        const int last = std::min(segment.last_frame, scores.Frames() - 1);
+        if (segment.word == kSilence || segment.first_frame > last) continue;
+        behind += segment.acoustic_score;
+        for (int t = segment.first_frame; t <= last; ++t) {
+            std::int64_t sum = 0;
+            for (int q = 0; q < scores.Senones(); ++q)
+                sum += scores.At(t, q);
+            spread += static_cast<double>(sum) / scores.Senones();
+        }
+        speech_frames += last - segment.first_frame + 1;
+    }
+    if (speech_frames > 0) {
+        speaker.speech_loop = behind / speech_frames;
+        speaker.speech_spread = -spread / speech_frames;
+    }
+    return speaker;
+}
+
 } // namespace
 
 double PairOffset(const ScoringSettings& settings, const CompetitorOffsets& offsets, int expected,
@@ -561,29 +588,9 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         }
         return out;
     };
-    // How the model fits this speaker at all, read over the speech the free loop hears: the transcript
-    // plays no part, so an impostor's words are not lifted by it.
-    PhoneEvidence speaker;
-    if (settings_.calibration || judged != nullptr) {
-        double behind = 0.0, spread = 0.0;
-        int speech_frames = 0;
-        for (const DecodedSegment& segment : hearing.free) {
-            const int last = std::min(segment.last_frame, scores.Frames() - 1);
-            if (segment.word == kSilence || segment.first_frame > last) continue;
-            behind += segment.acoustic_score;
-            for (int t = segment.first_frame; t <= last; ++t) {
-                std::int64_t sum = 0;
-                for (int q = 0; q < scores.Senones(); ++q)
-                    sum += scores.At(t, q);
-                spread += static_cast<double>(sum) / scores.Senones();
-            }
-            speech_frames += last - segment.first_frame + 1;
-        }
-        if (speech_frames > 0) {
-            speaker.speech_loop = behind / speech_frames;
-            speaker.speech_spread = -spread / speech_frames;
-        }
-    }
+    // Only a calibration weighs them, or the training that fits one.
+    const PhoneEvidence speaker =
+        settings_.calibration || judged != nullptr ? SpeakerFit(hearing) : PhoneEvidence{};
     for (std::size_t k = 0; k < words.size(); ++k) {
         const AlignedWord& aligned = parse.words[k];
         const std::vector<DecodedSegment>& gap_after =

@@ -46,4 +46,13 @@ std::vector<std::string> ShownStates(const tavimo::engine::ui::UiRoot& root, std
     return states;
 }
 
+bool ShowsState(const tavimo::engine::ui::UiRoot& root, std::string_view variable, const std::string& state) {
+    const auto* view = ViewOf(*root.Object(), variable);
+    if (view == nullptr) return false;
+    for (const tavimo::engine::GameObject* child : view->Object()->Children()) {
+        if (view->Matches(child->Name(), state)) return true;
+    }
+    return false;
+}
+
 } // namespace MERAK::LQ::views

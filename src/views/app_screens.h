@@ -18,4 +18,8 @@ tavimo::engine::ui::UiRoot& BuildAppScreens(tavimo::engine::ObjectTree& tree, in
 // "runtime.overlay": the overlays), in scene order; empty when no view shows that variable.
 std::vector<std::string> ShownStates(const tavimo::engine::ui::UiRoot& root, std::string_view variable);
 
+// Whether the view of `variable` has a screen of its own for `state` (as it matches names), rather
+// than falling back to its default.
+bool ShowsState(const tavimo::engine::ui::UiRoot& root, std::string_view variable, const std::string& state);
+
 } // namespace MERAK::LQ::views

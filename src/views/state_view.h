@@ -26,6 +26,8 @@ public:
     bool showPrevStateDuringAnimations = true;
 
     const std::string& valueDisplay() const { return valueDisplay_; }
+    // Whether the child `name` is the one shown for `state`.
+    bool Matches(const std::string& name, const std::string& state) const;
 
 protected:
     void OnBound() override;
@@ -36,7 +38,6 @@ private:
     void Initialize();
     void OnState(const std::string& state);
     void ChangeState(tavimo::engine::GameObject* source, tavimo::engine::GameObject* target);
-    bool Matches(const std::string& name, const std::string& state) const;
 
     int precharging_ = 0; // after-frame steps left before Initialize
     bool initialized_ = false;
