@@ -114,13 +114,6 @@ struct Model {
     std::vector<double> mean, scale, weights;
 };
 
-int SpeakerFold(const std::string& id, int folds) {
-    int speaker = 0;
-    for (std::size_t i = 1; i < id.size() && i < 5; ++i)
-        speaker = speaker * 10 + (std::isdigit(static_cast<unsigned char>(id[i])) != 0 ? id[i] - '0' : 0);
-    return speaker % folds;
-}
-
 std::vector<double> Row(const Setting& setting, const Model* model, const server::PhoneEvidence& evidence) {
     const server::Features all = server::FeaturesOf(evidence);
     std::vector<double> row;
@@ -372,10 +365,18 @@ std::string Line(const std::string& name, const Figures& f) {
 
 } // namespace
 
-CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
-                                          const MERAK::LQ::Lexicon& lexicon,
-                                          const server::AccentVariants& variants, int jobs, int folds,
-                                          const server::SpeakerAdaptation& adaptation, bool withhold) {
+int SpeakerFold(const std::string& id, int folds) {
+    int speaker = 0;
+    for (std::size_t i = 1; i < id.size() && i < 5; ++i)
+        speaker = speaker * 10 + (std::isdigit(static_cast<unsigned char>(id[i])) != 0 ? id[i] - '0' : 0);
+    return speaker % folds;
+}
+
+CalibrationTraining
+TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
+                      const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants, int jobs,
+                      int folds, const server::SpeakerAdaptation& adaptation, bool withhold,
+                      const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers) {
     Replay replay{server::EvaluationSessions(recordings, lexicon), std::vector<char>(recordings.size(), 0)};
     const auto& sessions = replay.sessions;
     std::vector<std::pair<std::size_t, std::size_t>> runs; // recording, session
@@ -385,11 +386,23 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
     }
     std::vector<std::vector<Sample>> judged(runs.size());
     std::vector<std::vector<server::ScoredToken>> streams(runs.size());
-    server::ScoringSettings heard;
-    heard.adaptation = adaptation;
-    const server::UtteranceScorer scorer(heard);
+    if (!frame_classifiers.empty() && frame_classifiers.size() != static_cast<std::size_t>(folds))
+        throw std::invalid_argument("one frame classifier per fold is needed");
+    std::vector<int> fold_of(recordings.size());
+    for (std::size_t r = 0; r < recordings.size(); ++r)
+        fold_of[r] = SpeakerFold(recordings[r].id, folds);
+    // One scorer per fold when each fold has a frame classifier of its own; else one for all.
+    std::vector<server::UtteranceScorer> scorers;
+    for (std::size_t f = 0; f < std::max<std::size_t>(1, frame_classifiers.size()); ++f) {
+        server::ScoringSettings heard;
+        heard.adaptation = adaptation;
+        if (!frame_classifiers.empty()) heard.frames = frame_classifiers[f];
+        scorers.emplace_back(heard);
+    }
     OnDecoders(runs.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const auto [r, s] = runs[k];
+        const server::UtteranceScorer& scorer =
+            scorers[frame_classifiers.empty() ? 0 : static_cast<std::size_t>(fold_of[r])];
         const auto& keys = sessions[r].transcripts[s];
         const std::vector<std::int16_t> audio = AsReceived(recordings[r].samples);
         // The server answers a recording without speech (and the app one too short) with no phones.
@@ -462,10 +475,6 @@ CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRe
             samples.push_back(std::move(sample));
         }
     }
-    std::vector<int> fold_of(recordings.size());
-    for (std::size_t r = 0; r < recordings.size(); ++r)
-        fold_of[r] = SpeakerFold(recordings[r].id, folds);
-
     CalibrationTraining training;
     Evidence evidence{std::vector<server::Features>(samples.size()), PhoneIndexes(samples)};
     for (std::size_t i = 0; i < samples.size(); ++i) {

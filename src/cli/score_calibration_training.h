@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "server/frame_classifier.h"
 #include "server/score_calibration.h"
 #include "server/voice_evaluation.h"
 
@@ -35,10 +37,16 @@ struct CalibrationTraining {
 // the best is then fitted on all recordings. The recordings are heard with `adaptation`, as the
 // calibration would then be used. Every figure replays the app's rule: a phone passes when the
 // calibration passes it or the settings' candidates hold it, or, `withhold`ing, when the calibration
-// passes it alone (see ScoreCalibration).
-CalibrationTraining TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
-                                          const MERAK::LQ::Lexicon& lexicon,
-                                          const server::AccentVariants& variants, int jobs, int folds,
-                                          const server::SpeakerAdaptation& adaptation, bool withhold);
+// passes it alone (see ScoreCalibration). With `frame_classifiers` (one per fold, each trained without
+// that fold's speakers), each recording's phones also get the frame evidence of its fold's classifier,
+// so every figure and fit rests on a classifier that did not hear the speaker.
+CalibrationTraining TrainScoreCalibration(
+    const std::vector<server::EvaluationRecording>& recordings, const MERAK::LQ::Lexicon& lexicon,
+    const server::AccentVariants& variants, int jobs, int folds, const server::SpeakerAdaptation& adaptation,
+    bool withhold, const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers = {});
+
+// The fold (of `folds`) of a recording's speaker: the first four digits of its id after its first
+// character name the speaker.
+int SpeakerFold(const std::string& id, int folds);
 
 } // namespace tavimo::cli

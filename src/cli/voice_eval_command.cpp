@@ -35,6 +35,7 @@ struct VoiceEvalArguments {
     server::ScoringSettings scoring;
     std::string offsets;     // a competitor offsets file instead of the shipped one
     std::string calibration; // a score calibration file that scores phones; candidates stay the settings'
+    std::string frame_classifier; // whose frame evidence the calibration weighs
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -161,6 +162,14 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         if (!arguments.calibration.empty())
             options.scoring.calibration = std::make_shared<server::ScoreCalibration>(
                 server::ScoreCalibration::Parse(read(arguments.calibration)));
+        if (!arguments.frame_classifier.empty())
+            options.scoring.frames = std::make_shared<server::FrameClassifier>(
+                server::FrameClassifier::Parse(read(arguments.frame_classifier)));
+        if (options.scoring.calibration && !options.scoring.frames &&
+            server::WeighsFrames(*options.scoring.calibration))
+            throw std::runtime_error(
+                arguments.calibration +
+                " weighs a frame classifier's evidence: give it with --frame-classifier");
         server::VoiceServer voice_server(options, lexicon);
         const std::string url = voice_server.Start();
         const auto figures =
@@ -237,6 +246,12 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
             "--calibration", arguments->calibration,
             "score calibration (made by voice-train --calibrate) that scores phones; the candidates stay the "
             "settings'")
+        ->check(CLI::ExistingFile);
+    command
+        ->add_option(
+            "--frame-classifier", arguments->frame_classifier,
+            "frame classifier (made by voice-train --frame-classifier) whose evidence the calibration "
+            "weighs")
         ->check(CLI::ExistingFile);
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     AddAdaptationOptions(*command, arguments->scoring.adaptation);

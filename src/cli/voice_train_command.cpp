@@ -22,6 +22,7 @@
 #include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "cli/decoder_pool.h"
+#include "cli/frame_classifier_training.h"
 #include "cli/reading_split.h"
 #include "cli/score_calibration_training.h"
 #include "engine/folders.h"
@@ -90,6 +91,10 @@ struct VoiceTrainArguments {
     int renderings = 2;
     WordLeadRule rule;
     server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
+    // Where to write a frame classifier trained on the recordings; with --calibrate, the calibration
+    // then weighs its evidence too.
+    std::string frame_classifier;
+    FrameTraining frame_training;
 };
 
 double Quantile(std::vector<double>& values, double q) {
@@ -184,14 +189,40 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
 }
 
 // Fits the score calibration on the recordings (keys as the app sends them) and writes it with the
-// figures over the folds that chose it.
+// figures over the folds that chose it; first, when asked, the frame classifiers whose evidence it
+// weighs (one per fold, and the one written, fitted on all).
 int WriteCalibration(const VoiceTrainArguments& arguments,
                      std::vector<server::EvaluationRecording> recordings, std::size_t skipped,
                      const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants) {
     server::AsAppKeys(recordings);
+    const std::string folder = std::filesystem::path(arguments.folder).filename().string();
+    FoldFrameClassifiers classifiers;
+    std::string frame_options;
+    if (!arguments.frame_classifier.empty()) {
+        const FrameTraining& shape = arguments.frame_training;
+        frame_options = " --frame-classifier FILE --frame-window " + std::to_string(shape.window) +
+                        " --frame-hidden " + std::to_string(shape.hidden) + " --frame-epochs " +
+                        std::to_string(shape.epochs);
+        const auto frames =
+            AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation);
+        classifiers = TrainFoldFrameClassifiers(recordings, frames, arguments.folds, shape, arguments.jobs);
+        std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
+        out << "# Frame classifier: the chance of each phone and of silence in each frame, trained on the "
+               "aligned frames\n# of "
+            << recordings.size() << " recordings of " << folder << ". Made by `tavimo voice-train " << folder
+            << " --folds " << arguments.folds << frame_options << "`.\n";
+        for (const std::string& line : classifiers.report)
+            out << "# " << line << "\n";
+        out << classifiers.all->ToText();
+        if (!out) throw std::runtime_error("cannot write " + arguments.frame_classifier);
+        for (const std::string& line : classifiers.report)
+            std::printf("%s\n", line.c_str());
+        std::printf("frame classifier written to %s\n", arguments.frame_classifier.c_str());
+        if (!arguments.calibrate) return 0;
+    }
     const CalibrationTraining training =
         TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds,
-                              arguments.adaptation, arguments.withhold);
+                              arguments.adaptation, arguments.withhold, classifiers.folds);
     const std::string output = arguments.output.empty() ? "score_calibration.txt" : arguments.output;
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << "# Score calibration: the evidence the scorer weighs, weighed into log-odds that a phone was "
@@ -200,9 +231,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         << recordings.size() << " recordings of "
         << std::filesystem::path(arguments.folder).filename().string()
         << "; a phone passes where the chance reaches pass_at.\n"
-        << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
-        << " --calibrate --folds " << arguments.folds << (arguments.withhold ? " --withhold" : "")
-        << "`. Chosen over folds by speaker:\n"
+        << "# Made by `tavimo voice-train " << folder << " --calibrate --folds " << arguments.folds
+        << (arguments.withhold ? " --withhold" : "") << frame_options << "`. Chosen over folds by speaker:\n"
         << "# " << training.chosen << "\n";
     for (const std::string& line : training.folds)
         out << "#   " << line << "\n";
@@ -226,7 +256,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         if (recordings.empty())
             throw std::runtime_error("no recording there has audio and words the lexicon knows");
         const server::AccentVariants variants(lexicon);
-        if (arguments.calibrate) return WriteCalibration(arguments, recordings, skipped, lexicon, variants);
+        if (arguments.calibrate || !arguments.frame_classifier.empty())
+            return WriteCalibration(arguments, recordings, skipped, lexicon, variants);
         const std::string output = arguments.output.empty() ? "competitor_offsets.txt" : arguments.output;
         // Leads do not depend on the table being trained; an empty one keeps the shipped one out.
         server::ScoringSettings settings;
@@ -322,6 +353,19 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
     command->add_flag("--withhold", arguments->withhold,
                       "the calibration also takes the phones it fails out of the candidates the accent rule "
                       "reads (otherwise the settings' candidates pass them)");
+    command->add_option(
+        "--frame-classifier", arguments->frame_classifier,
+        "train a frame classifier on the recordings and write it here (with --calibrate, each "
+        "fold's own classifier gives the calibration its frame evidence)");
+    command->add_option("--frame-window", arguments->frame_training.window, "frames either side it reads")
+        ->check(CLI::Range(0, server::FrameClassifier::kLargestWindow))
+        ->capture_default_str();
+    command->add_option("--frame-hidden", arguments->frame_training.hidden, "its hidden units")
+        ->check(CLI::Range(1, server::FrameClassifier::kLargestHidden))
+        ->capture_default_str();
+    command->add_option("--frame-epochs", arguments->frame_training.epochs, "its passes over the frames")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();

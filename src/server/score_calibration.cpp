@@ -47,7 +47,20 @@ Features FeaturesOf(const PhoneEvidence& evidence) {
             evidence.word_gap,
             evidence.rival,
             evidence.speech_loop,
-            evidence.speech_spread};
+            evidence.speech_spread,
+            evidence.frame_posterior,
+            evidence.frame_margin,
+            evidence.word_frame_posterior,
+            evidence.word_frame_margin};
+}
+
+bool WeighsFrames(const ScoreCalibration& calibration) {
+    for (std::size_t i = 0; i < kFeatureNames.size(); ++i) {
+        if (kFeatureNames[i].starts_with("frame_") || kFeatureNames[i].starts_with("word_frame_")) {
+            if (calibration.weights[i] != 0.0) return true;
+        }
+    }
+    return false;
 }
 
 ScoreCalibration::ScoreCalibration() : phone_offsets(ModelPhones().size(), 0.0) {}

@@ -33,12 +33,34 @@ struct PhoneEvidence {
     // words, so a bar that moves with these can tell a speaker's own words from replaced ones.
     double speech_loop = 0.0;
     double speech_spread = 0.0;
+    // A frame classifier's (when the scorer has one): over the phone's frames, the mean log chance it
+    // gives the expected phone, and the mean by which that lies behind its likeliest class (<= 0); and
+    // the same over the word's phones, weighted by their frames.
+    double frame_posterior = 0.0;
+    double frame_margin = 0.0;
+    double word_frame_posterior = 0.0;
+    double word_frame_margin = 0.0;
 };
 
 // The numbers a calibration weighs, in the order of kFeatureNames.
-inline constexpr std::array<std::string_view, 14> kFeatureNames = {
-    "fit",       "fit_alone",      "loop",         "shortfall", "squeezed", "log_frames",  "word_fit",
-    "word_loop", "word_shortfall", "word_weakest", "word_gap",  "rival",    "speech_loop", "speech_spread"};
+inline constexpr std::array<std::string_view, 18> kFeatureNames = {"fit",
+                                                                   "fit_alone",
+                                                                   "loop",
+                                                                   "shortfall",
+                                                                   "squeezed",
+                                                                   "log_frames",
+                                                                   "word_fit",
+                                                                   "word_loop",
+                                                                   "word_shortfall",
+                                                                   "word_weakest",
+                                                                   "word_gap",
+                                                                   "rival",
+                                                                   "speech_loop",
+                                                                   "speech_spread",
+                                                                   "frame_posterior",
+                                                                   "frame_margin",
+                                                                   "word_frame_posterior",
+                                                                   "word_frame_margin"};
 using Features = std::array<double, kFeatureNames.size()>;
 Features FeaturesOf(const PhoneEvidence& evidence);
 
@@ -77,5 +99,8 @@ public:
     // The calibration as Parse reads it.
     std::string ToText() const;
 };
+
+// Whether a calibration weighs any of the frame classifier's features (then it needs the classifier).
+bool WeighsFrames(const ScoreCalibration& calibration);
 
 } // namespace tavimo::server

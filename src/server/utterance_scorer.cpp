@@ -352,6 +352,9 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     const AcousticModel& model = decoder.Model();
     const SenoneScores& scores = hearing.scores;
     const std::vector<std::string>& phones = ModelPhones();
+    const std::vector<float> posteriors =
+        settings_.frames ? settings_.frames->LogPosteriors(FrameEvidence(scores, model), scores.Frames())
+                         : std::vector<float>{};
     std::vector<int> ids;
     for (const std::string& phone : phones)
         ids.push_back(model.PhoneId(phone));
@@ -426,6 +429,17 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 evidence.rival = std::max(evidence.rival, lead - offset);
             }
             if (evidence.rival < -1e8) evidence.rival = 0.0;
+            if (!posteriors.empty()) {
+                const int classes = FrameClasses();
+                for (int t = first; t <= last; ++t) {
+                    const float* frame = posteriors.data() + static_cast<std::size_t>(t) * classes;
+                    const float own_chance = frame[expected];
+                    evidence.frame_posterior += own_chance;
+                    evidence.frame_margin += own_chance - *std::max_element(frame, frame + classes);
+                }
+                evidence.frame_posterior /= out.frames;
+                evidence.frame_margin /= out.frames;
+            }
         }
         out.evidence = std::move(evidence);
         return out;
@@ -646,6 +660,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             word_evidence.word_fit += share * own.fit;
             word_evidence.word_loop += share * own.loop;
             word_evidence.word_shortfall += share * own.shortfall;
+            word_evidence.word_frame_posterior += share * own.frame_posterior;
+            word_evidence.word_frame_margin += share * own.frame_margin;
             word_evidence.word_weakest =
                 weakest_seen ? std::min(word_evidence.word_weakest, own.fit) : own.fit;
             weakest_seen = true;
@@ -661,6 +677,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             evidence.shortfall = own.shortfall;
             evidence.rival = own.rival;
             evidence.frames = own.frames;
+            evidence.frame_posterior = own.frame_posterior;
+            evidence.frame_margin = own.frame_margin;
             return evidence;
         };
         auto judged_phone = [&](std::size_t s, bool inside) {

@@ -1,0 +1,314 @@
+#include "cli/frame_classifier_training.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "cli/decoder_pool.h"
+#include "cli/score_calibration_training.h"
+#include "server/expected_words.h"
+#include "server/phone_decoder.h"
+#include "server/utterance_scorer.h"
+
+namespace tavimo::cli {
+namespace {
+
+// A uniform number in [0, 1) from the generator's raw output: the standard distributions may differ
+// between libraries, and the classifier must come out the same everywhere.
+float Uniform(std::mt19937& random) {
+    return static_cast<float>(random() >> 8) * (1.0F / 16777216.0F);
+}
+
+// One frame to learn from.
+struct Example {
+    std::uint32_t recording;
+    std::uint32_t frame;
+};
+
+// Adam's running moments of one parameter array.
+struct Moments {
+    std::vector<float> first, second;
+    explicit Moments(std::size_t size) : first(size, 0.0F), second(size, 0.0F) {}
+};
+
+constexpr float kBeta1 = 0.9F;
+constexpr float kBeta2 = 0.999F;
+constexpr float kEpsilon = 1e-8F;
+
+void Step(std::vector<float>& parameters, const std::vector<float>& gradient, Moments& moments, float rate,
+          float correction1, float correction2) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        moments.first[i] = kBeta1 * moments.first[i] + (1.0F - kBeta1) * gradient[i];
+        moments.second[i] = kBeta2 * moments.second[i] + (1.0F - kBeta2) * gradient[i] * gradient[i];
+        const float m = moments.first[i] / correction1;
+        const float v = moments.second[i] / correction2;
+        parameters[i] -= rate * m / (std::sqrt(v) + kEpsilon);
+    }
+}
+
+} // namespace
+
+std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRecording>& recordings,
+                                          const MERAK::LQ::Lexicon& lexicon,
+                                          const server::AccentVariants& variants, int jobs,
+                                          const server::SpeakerAdaptation& adaptation) {
+    server::ScoringSettings settings;
+    settings.adaptation = adaptation;
+    const server::UtteranceScorer scorer(settings);
+    const auto& phones = server::ModelPhones();
+    std::vector<FrameRecording> out(recordings.size());
+    OnDecoders(recordings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t r) {
+        const auto words = server::ExpectedWords(server::JoinKeys(recordings[r].keys), lexicon, variants);
+        const server::Hearing hearing = decoder.Listen(AsReceived(recordings[r].samples), adaptation);
+        FrameRecording& frames = out[r];
+        frames.frames = hearing.scores.Frames();
+        frames.evidence = server::FrameEvidence(hearing.scores, decoder.Model());
+        frames.labels.assign(static_cast<std::size_t>(frames.frames), -1);
+        for (const server::DecodedSegment& segment : decoder.Align(hearing, scorer.AlignmentGrammar(words))) {
+            int label = server::SilenceClass();
+            if (segment.word != server::kSilence) {
+                const auto at = std::find(phones.begin(), phones.end(), segment.word);
+                if (at == phones.end()) continue;
+                label = static_cast<int>(at - phones.begin());
+            }
+            for (int t = std::max(0, segment.first_frame); t <= segment.last_frame && t < frames.frames; ++t)
+                frames.labels[static_cast<std::size_t>(t)] = label;
+        }
+    });
+    return out;
+}
+
+server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,
+                                             const std::vector<char>& included,
+                                             const FrameTraining& training) {
+    server::FrameClassifier classifier(training.window, training.hidden);
+    const int classes = server::FrameClasses();
+    std::vector<Example> examples;
+    std::vector<double> sum(static_cast<std::size_t>(classes), 0.0),
+        square(static_cast<std::size_t>(classes), 0.0);
+    for (std::size_t r = 0; r < recordings.size(); ++r) {
+        if (included[r] == 0) continue;
+        const FrameRecording& recording = recordings[r];
+        for (int t = 0; t < recording.frames; ++t) {
+            if (recording.labels[static_cast<std::size_t>(t)] < 0) continue;
+            examples.push_back({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(t)});
+            for (int c = 0; c < classes; ++c) {
+                const double value = recording.evidence[static_cast<std::size_t>(t) * classes + c];
+                sum[static_cast<std::size_t>(c)] += value;
+                square[static_cast<std::size_t>(c)] += value * value;
+            }
+        }
+    }
+    if (examples.empty()) throw std::runtime_error("no aligned frames to train the frame classifier on");
+    const auto count = static_cast<double>(examples.size());
+    for (std::size_t c = 0; c < sum.size(); ++c) {
+        const double mean = sum[c] / count;
+        classifier.mean[c] = static_cast<float>(mean);
+        classifier.scale[c] =
+            static_cast<float>(std::max(1e-3, std::sqrt(std::max(0.0, square[c] / count - mean * mean))));
+    }
+
+    std::mt19937 random(training.seed);
+    const int inputs = classifier.Inputs();
+    const int hidden = classifier.Hidden();
+    // Rectified units start with weights of the variance that keeps their outputs' scale.
+    const float hidden_range = std::sqrt(6.0F / static_cast<float>(inputs));
+    for (float& weight : classifier.hidden_weights)
+        weight = (2.0F * Uniform(random) - 1.0F) * hidden_range;
+    const float output_range = std::sqrt(6.0F / static_cast<float>(hidden + classes));
+    for (float& weight : classifier.output_weights)
+        weight = (2.0F * Uniform(random) - 1.0F) * output_range;
+
+    std::vector<float> hidden_weights(classifier.hidden_weights.size()),
+        hidden_bias(classifier.hidden_bias.size());
+    std::vector<float> output_weights(classifier.output_weights.size()),
+        output_bias(classifier.output_bias.size());
+    Moments hidden_weights_moments(hidden_weights.size()), hidden_bias_moments(hidden_bias.size());
+    Moments output_weights_moments(output_weights.size()), output_bias_moments(output_bias.size());
+    std::vector<float> input(static_cast<std::size_t>(inputs)), units(static_cast<std::size_t>(hidden));
+    std::vector<float> logits(static_cast<std::size_t>(classes)),
+        unit_gradient(static_cast<std::size_t>(hidden));
+    const std::size_t batch = static_cast<std::size_t>(std::max(1, training.batch));
+    const std::size_t steps_per_epoch = (examples.size() + batch - 1) / batch;
+    const double total_steps = static_cast<double>(steps_per_epoch) * std::max(1, training.epochs);
+    std::size_t step = 0;
+    float correction1 = 1.0F, correction2 = 1.0F;
+    for (int epoch = 0; epoch < training.epochs; ++epoch) {
+        for (std::size_t i = examples.size(); i > 1; --i)
+            std::swap(examples[i - 1], examples[random() % i]);
+        for (std::size_t from = 0; from < examples.size(); from += batch) {
+            const std::size_t to = std::min(examples.size(), from + batch);
+            const float share = 1.0F / static_cast<float>(to - from);
+            std::fill(hidden_weights.begin(), hidden_weights.end(), 0.0F);
+            std::fill(hidden_bias.begin(), hidden_bias.end(), 0.0F);
+            std::fill(output_weights.begin(), output_weights.end(), 0.0F);
+            std::fill(output_bias.begin(), output_bias.end(), 0.0F);
+            for (std::size_t k = from; k < to; ++k) {
+                const FrameRecording& recording = recordings[examples[k].recording];
+                const auto t = static_cast<int>(examples[k].frame);
+                classifier.Input(recording.evidence, recording.frames, t, input.data());
+                classifier.Forward(input.data(), units.data(), logits.data());
+                // The cross-entropy's gradient at the logits: the chances less the frame's own class.
+                const float largest = *std::max_element(logits.begin(), logits.end());
+                float total = 0.0F;
+                for (float& logit : logits) {
+                    logit = std::exp(logit - largest);
+                    total += logit;
+                }
+                for (float& logit : logits)
+                    logit = logit / total * share;
+                logits[static_cast<std::size_t>(recording.labels[static_cast<std::size_t>(t)])] -= share;
+                for (int c = 0; c < classes; ++c)
+                    output_bias[static_cast<std::size_t>(c)] += logits[static_cast<std::size_t>(c)];
+                for (int j = 0; j < hidden; ++j) {
+                    const float unit = units[static_cast<std::size_t>(j)];
+                    if (unit == 0.0F) {
+                        unit_gradient[static_cast<std::size_t>(j)] = 0.0F;
+                        continue;
+                    }
+                    float* gradient = output_weights.data() + static_cast<std::size_t>(j) * classes;
+                    const float* weights =
+                        classifier.output_weights.data() + static_cast<std::size_t>(j) * classes;
+                    float back = 0.0F;
+                    for (int c = 0; c < classes; ++c) {
+                        gradient[c] += unit * logits[static_cast<std::size_t>(c)];
+                        back += weights[c] * logits[static_cast<std::size_t>(c)];
+                    }
+                    unit_gradient[static_cast<std::size_t>(j)] = back;
+                }
+                for (int j = 0; j < hidden; ++j)
+                    hidden_bias[static_cast<std::size_t>(j)] += unit_gradient[static_cast<std::size_t>(j)];
+                for (int i = 0; i < inputs; ++i) {
+                    const float x = input[static_cast<std::size_t>(i)];
+                    float* gradient = hidden_weights.data() + static_cast<std::size_t>(i) * hidden;
+                    for (int j = 0; j < hidden; ++j)
+                        gradient[j] += x * unit_gradient[static_cast<std::size_t>(j)];
+                }
+            }
+            ++step;
+            correction1 *= kBeta1;
+            correction2 *= kBeta2;
+            const auto rate = static_cast<float>(training.learning_rate *
+                                                 (1.0 - 0.9 * static_cast<double>(step - 1) / total_steps));
+            Step(classifier.hidden_weights, hidden_weights, hidden_weights_moments, rate, 1.0F - correction1,
+                 1.0F - correction2);
+            Step(classifier.hidden_bias, hidden_bias, hidden_bias_moments, rate, 1.0F - correction1,
+                 1.0F - correction2);
+            Step(classifier.output_weights, output_weights, output_weights_moments, rate, 1.0F - correction1,
+                 1.0F - correction2);
+            Step(classifier.output_bias, output_bias, output_bias_moments, rate, 1.0F - correction1,
+                 1.0F - correction2);
+        }
+    }
+    return classifier;
+}
+
+FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
+                            const std::vector<FrameRecording>& recordings,
+                            const std::vector<char>& included) {
+    const int classes = server::FrameClasses();
+    FrameAccuracy accuracy;
+    for (std::size_t r = 0; r < recordings.size(); ++r) {
+        if (included[r] == 0) continue;
+        const FrameRecording& recording = recordings[r];
+        const std::vector<float> chances = classifier.LogPosteriors(recording.evidence, recording.frames);
+        for (int t = 0; t < recording.frames; ++t) {
+            const int label = recording.labels[static_cast<std::size_t>(t)];
+            if (label < 0) continue;
+            const auto at = static_cast<std::size_t>(t) * classes;
+            const auto likeliest =
+                std::max_element(chances.begin() + static_cast<std::ptrdiff_t>(at),
+                                 chances.begin() + static_cast<std::ptrdiff_t>(at + classes)) -
+                (chances.begin() + static_cast<std::ptrdiff_t>(at));
+            const auto nearest =
+                std::min_element(recording.evidence.begin() + static_cast<std::ptrdiff_t>(at),
+                                 recording.evidence.begin() + static_cast<std::ptrdiff_t>(at + classes)) -
+                (recording.evidence.begin() + static_cast<std::ptrdiff_t>(at));
+            const bool speech = label != server::SilenceClass();
+            ++accuracy.frames;
+            accuracy.speech_frames += speech ? 1 : 0;
+            if (likeliest == label) {
+                ++accuracy.classifier_right;
+                accuracy.classifier_right_in_speech += speech ? 1 : 0;
+            }
+            if (nearest == label) {
+                ++accuracy.model_right;
+                accuracy.model_right_in_speech += speech ? 1 : 0;
+            }
+        }
+    }
+    return accuracy;
+}
+
+FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::EvaluationRecording>& recordings,
+                                               const std::vector<FrameRecording>& frames, int folds,
+                                               const FrameTraining& training, int jobs) {
+    std::vector<int> fold_of(recordings.size());
+    for (std::size_t r = 0; r < recordings.size(); ++r)
+        fold_of[r] = SpeakerFold(recordings[r].id, folds);
+    // Fold f leaves its speakers out; the last is fitted on everyone.
+    const int count = folds + 1;
+    std::vector<std::vector<char>> included(static_cast<std::size_t>(count),
+                                            std::vector<char>(recordings.size(), 1));
+    for (int f = 0; f < folds; ++f) {
+        for (std::size_t r = 0; r < recordings.size(); ++r)
+            included[static_cast<std::size_t>(f)][r] = fold_of[r] != f ? 1 : 0;
+    }
+    std::vector<std::shared_ptr<const server::FrameClassifier>> trained(static_cast<std::size_t>(count));
+    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds));
+    std::vector<std::string> failures(static_cast<std::size_t>(count));
+    for (int from = 0; from < count; from += std::max(1, jobs)) {
+        std::vector<std::thread> threads;
+        for (int k = from; k < std::min(count, from + std::max(1, jobs)); ++k) {
+            threads.emplace_back([&, k] {
+                const auto at = static_cast<std::size_t>(k);
+                try {
+                    trained[at] = std::make_shared<const server::FrameClassifier>(
+                        TrainFrameClassifier(frames, included[at], training));
+                    if (k == folds) return;
+                    std::vector<char> own(recordings.size());
+                    for (std::size_t r = 0; r < recordings.size(); ++r)
+                        own[r] = included[at][r] == 0 ? 1 : 0;
+                    held_out[at] = MeasureFrames(*trained[at], frames, own);
+                } catch (const std::exception& error) {
+                    failures[at] = error.what();
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+    }
+    for (const std::string& failure : failures) {
+        if (!failure.empty()) throw std::runtime_error(failure);
+    }
+    FrameAccuracy sum;
+    for (const FrameAccuracy& fold : held_out) {
+        sum.frames += fold.frames;
+        sum.classifier_right += fold.classifier_right;
+        sum.model_right += fold.model_right;
+        sum.speech_frames += fold.speech_frames;
+        sum.classifier_right_in_speech += fold.classifier_right_in_speech;
+        sum.model_right_in_speech += fold.model_right_in_speech;
+    }
+    auto share = [](std::size_t part, std::size_t whole) {
+        return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+    };
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "frames of held-out speakers, class right: classifier %.3f, acoustic model's best %.3f "
+                  "(%zu frames); speech frames %.3f against %.3f (%zu)",
+                  share(sum.classifier_right, sum.frames), share(sum.model_right, sum.frames), sum.frames,
+                  share(sum.classifier_right_in_speech, sum.speech_frames),
+                  share(sum.model_right_in_speech, sum.speech_frames), sum.speech_frames);
+    FoldFrameClassifiers out;
+    out.report.emplace_back(line);
+    out.all = trained.back();
+    trained.pop_back();
+    out.folds = std::move(trained);
+    return out;
+}
+
+} // namespace tavimo::cli

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/frame_classifier.h"
+#include "server/speaker_adaptation.h"
+#include "server/voice_evaluation.h"
+
+namespace MERAK::LQ {
+class Lexicon;
+}
+
+namespace tavimo::server {
+class AccentVariants;
+}
+
+namespace tavimo::cli {
+
+// One recording's frames: their FrameEvidence and, per frame, the class the alignment of the
+// recording's own transcript gives it (-1: none, the recording did not align).
+struct FrameRecording {
+    int frames = 0;
+    std::vector<float> evidence;
+    std::vector<int> labels;
+};
+
+// Every recording heard and aligned along its own transcript (keys as the app sends them) as the scorer
+// aligns it, on `jobs` threads.
+std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRecording>& recordings,
+                                          const MERAK::LQ::Lexicon& lexicon,
+                                          const server::AccentVariants& variants, int jobs,
+                                          const server::SpeakerAdaptation& adaptation);
+
+struct FrameTraining {
+    int window = 3;  // frames either side
+    int hidden = 64; // hidden units
+    int epochs = 6;  // passes over the frames
+    int batch = 128; // frames per step
+    float learning_rate = 0.002F;
+    std::uint32_t seed = 1;
+};
+
+// A classifier of the labelled frames of the recordings `included` (one flag per recording), fitted by
+// Adam on minibatches of the cross-entropy, the rate falling linearly to a tenth over the epochs. The
+// same frames and settings give the same classifier, to the bit.
+server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,
+                                             const std::vector<char>& included,
+                                             const FrameTraining& training);
+
+// How often a frame's class is the one the classifier finds likeliest, next to how often it is the class
+// the acoustic model alone fits best (the least FrameEvidence), over the labelled frames of `included`.
+struct FrameAccuracy {
+    std::size_t frames = 0;
+    std::size_t classifier_right = 0;
+    std::size_t model_right = 0;
+    std::size_t speech_frames = 0; // those not labelled silence
+    std::size_t classifier_right_in_speech = 0;
+    std::size_t model_right_in_speech = 0;
+};
+FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
+                            const std::vector<FrameRecording>& recordings, const std::vector<char>& included);
+
+// The classifiers a calibration's folds need, one per fold by speaker trained without that fold's
+// speakers, and the one fitted on every recording, which ships with the calibration; trained side by
+// side on up to `jobs` threads. `report` gives the held-out frame accuracy over the folds next to the
+// acoustic model's own.
+struct FoldFrameClassifiers {
+    std::vector<std::shared_ptr<const server::FrameClassifier>> folds;
+    std::shared_ptr<const server::FrameClassifier> all;
+    std::vector<std::string> report;
+};
+FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::EvaluationRecording>& recordings,
+                                               const std::vector<FrameRecording>& frames, int folds,
+                                               const FrameTraining& training, int jobs);
+
+} // namespace tavimo::cli

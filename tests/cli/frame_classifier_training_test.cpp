@@ -1,0 +1,76 @@
+// The frame classifier's training: on frames whose nearest class says nothing, it must learn what does.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cli/frame_classifier_training.h"
+#include "server/frame_classifier.h"
+
+namespace tavimo::cli {
+namespace {
+
+// Two sounds, labelled as classes 5 and 12. In both, classes 5 and 12 lie equally near the frame's best
+// (which of the two is nearer is noise), so the acoustic model's best is right about half the time; only
+// class 20 tells them apart, near in the first sound and far in the second, as a third phone's model
+// fitting one of two similar sounds would. Every other class is far off.
+std::vector<FrameRecording> TwoSounds(int recordings, std::uint32_t seed) {
+    const int classes = server::FrameClasses();
+    std::uint32_t state = seed;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0F;
+    };
+    std::vector<FrameRecording> out;
+    for (int r = 0; r < recordings; ++r) {
+        FrameRecording recording;
+        recording.frames = 60;
+        recording.evidence.assign(static_cast<std::size_t>(recording.frames) * classes, 0.0F);
+        for (int t = 0; t < recording.frames; ++t) {
+            const bool first = (t / 6 + r) % 2 == 0; // runs of six frames of each sound
+            float* frame = recording.evidence.data() + static_cast<std::size_t>(t) * classes;
+            for (int c = 0; c < classes; ++c)
+                frame[c] = 800.0F + 200.0F * noise();
+            const bool five_nearer = noise() < 0.5F;
+            frame[5] = five_nearer ? 0.0F : 30.0F * noise();
+            frame[12] = five_nearer ? 30.0F * noise() : 0.0F;
+            frame[20] = first ? 100.0F + 100.0F * noise() : 500.0F + 100.0F * noise();
+            recording.labels.push_back(first ? 5 : 12);
+        }
+        recording.labels[0] = -1; // an unlabelled frame is not learnt from
+        out.push_back(std::move(recording));
+    }
+    return out;
+}
+
+TEST(FrameClassifierTrainingTest, LearnsToTellTwoSoundsApartWhereTheNearestClassCannot) {
+    const auto recordings = TwoSounds(40, 7);
+    // The first 30 recordings train; the last 10 are held out.
+    std::vector<char> train(recordings.size(), 0), held_out(recordings.size(), 0);
+    for (std::size_t r = 0; r < recordings.size(); ++r)
+        (r < 30 ? train : held_out)[r] = 1;
+    FrameTraining training;
+    training.window = 1;
+    training.hidden = 16;
+    training.epochs = 20;
+    training.batch = 32;
+    const server::FrameClassifier classifier = TrainFrameClassifier(recordings, train, training);
+    const FrameAccuracy accuracy = MeasureFrames(classifier, recordings, held_out);
+    EXPECT_EQ(accuracy.frames, 10u * 59u);
+    EXPECT_EQ(accuracy.speech_frames, accuracy.frames);
+    EXPECT_GT(accuracy.classifier_right, accuracy.frames * 97 / 100);
+    EXPECT_GT(accuracy.model_right, accuracy.frames * 35 / 100);
+    EXPECT_LT(accuracy.model_right, accuracy.frames * 65 / 100);
+    // The same frames and settings give the same file; another seed another network.
+    EXPECT_EQ(TrainFrameClassifier(recordings, train, training).ToText(), classifier.ToText());
+    training.seed = 2;
+    EXPECT_NE(TrainFrameClassifier(recordings, train, training).ToText(), classifier.ToText());
+    // What it writes reads back as the same network.
+    EXPECT_EQ(server::FrameClassifier::Parse(classifier.ToText()).ToText(), classifier.ToText());
+    // Nothing labelled to learn from is a fault, not an empty network.
+    EXPECT_THROW(TrainFrameClassifier(recordings, std::vector<char>(recordings.size(), 0), training),
+                 std::runtime_error);
+}
+
+} // namespace
+} // namespace tavimo::cli
