@@ -36,9 +36,9 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
                                           const server::SpeakerAdaptation& adaptation);
 
 struct FrameTraining {
-    int window = 3;  // frames either side
+    int window = 5;  // frames either side
     int hidden = 64; // hidden units
-    int epochs = 6;  // passes over the frames
+    int epochs = 10; // passes over the frames
     int batch = 128; // frames per step
     float learning_rate = 0.002F;
     std::uint32_t seed = 1;

@@ -36,6 +36,7 @@ struct VoiceEvalArguments {
     std::string offsets;     // a competitor offsets file instead of the shipped one
     std::string calibration; // a score calibration file that scores phones; candidates stay the settings'
     std::string frame_classifier; // whose frame evidence the calibration weighs
+    bool settings_alone = false;  // neither a calibration file nor the shipped one
 };
 
 // Lesson texts spread evenly over the lessons sheet (column "text"), as word keys.
@@ -162,6 +163,8 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         if (!arguments.calibration.empty())
             options.scoring.calibration = std::make_shared<server::ScoreCalibration>(
                 server::ScoreCalibration::Parse(read(arguments.calibration)));
+        // Without a file of its own, it measures what ships.
+        options.shipped_judgement = arguments.calibration.empty() && !arguments.settings_alone;
         if (!arguments.frame_classifier.empty())
             options.scoring.frames = std::make_shared<server::FrameClassifier>(
                 server::FrameClassifier::Parse(read(arguments.frame_classifier)));
@@ -244,8 +247,7 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
     command
         ->add_option(
             "--calibration", arguments->calibration,
-            "score calibration (made by voice-train --calibrate) that scores phones; the candidates stay the "
-            "settings'")
+            "score calibration (made by voice-train --calibrate) to judge with instead of the shipped one")
         ->check(CLI::ExistingFile);
     command
         ->add_option(
@@ -253,6 +255,9 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
             "frame classifier (made by voice-train --frame-classifier) whose evidence the calibration "
             "weighs")
         ->check(CLI::ExistingFile);
+    command->add_flag("--settings-alone", arguments->settings_alone,
+                      "judge phones by the settings alone, without the shipped score calibration and frame "
+                      "classifier");
     command->add_flag("--no-pairs", arguments->no_pairs, "skip the accent minimal pairs");
     AddAdaptationOptions(*command, arguments->scoring.adaptation);
     command->add_flag("--pair-failures", arguments->pair_failures,

@@ -29,6 +29,7 @@ struct VoiceServerArguments {
     int idle_timeout = 60;
     int drain_seconds = 30;
     std::string model = TAVIMO_SPHINX_MODEL_DIR;
+    bool settings_alone = false; // without the shipped calibration and frame classifier
 };
 
 sigset_t TerminationSignals() {
@@ -66,6 +67,7 @@ int RunVoiceServer(const VoiceServerArguments& arguments, const CommonOptions& c
     options.max_recognizers = arguments.max_recognizers;
     options.idle_timeout = std::chrono::seconds(arguments.idle_timeout);
     options.model_folder = arguments.model;
+    options.shipped_judgement = !arguments.settings_alone;
     engine::Resources::Instance().SetRoot(engine::ResolveAssetsFolder(common.assets));
     // Stopping the server is no work for a signal handler: the signals stay blocked in every thread
     // (the server's threads inherit the mask) and this thread takes them with sigwait.
@@ -111,6 +113,9 @@ void AddVoiceServerCommand(CLI::App& app, const CommonOptions& common, int& exit
                      "on SIGTERM, seconds to let live sessions finish while new ones are refused")
         ->check(CLI::Range(0, 86400))
         ->capture_default_str();
+    command->add_flag("--settings-alone", arguments->settings_alone,
+                      "judge phones by the settings alone, without the shipped score calibration and frame "
+                      "classifier");
     command->add_option("--model", arguments->model, "PocketSphinx en-us model folder")
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceServer(*arguments, common); });

@@ -23,6 +23,7 @@ std::string EmbeddedServer::Start() {
     options.port = 0;
     options.workers = 2;
     options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
+    options.shipped_judgement = true;
     // Start-up must not wait for the pronunciations or the model: they load behind the open port.
     auto server = std::make_unique<VoiceServer>(
         options, []() -> const MERAK::LQ::Lexicon& { return MERAK::LQ::Lexicon::Instance(); });

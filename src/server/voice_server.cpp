@@ -14,6 +14,7 @@
 #include "server/recognizer_sessions.h"
 #include "server/result_message.h"
 #include "server/server_metrics.h"
+#include "server/shipped_judgement.h"
 #include "server/speech_presence.h"
 #include "server/work_queue.h"
 #include "voice/lexicon.h"
@@ -84,13 +85,16 @@ std::string SessionCookie(const HttpRequest& request) {
 
 } // namespace
 
-// What scoring needs and takes a while to load: the pronunciations and one decoder per worker.
+// What scoring needs and takes a while to load: the pronunciations, one decoder per worker and the
+// judgement.
 struct Loaded {
-    Loaded(const MERAK::LQ::Lexicon& pronunciations, const std::filesystem::path& model, int workers)
-        : lexicon(pronunciations), variants(pronunciations), decoders(model, workers) {}
+    Loaded(const MERAK::LQ::Lexicon& pronunciations, const std::filesystem::path& model, int workers,
+           const ScoringSettings& scoring)
+        : lexicon(pronunciations), variants(pronunciations), decoders(model, workers), scorer(scoring) {}
     const MERAK::LQ::Lexicon& lexicon;
     AccentVariants variants;
     DecoderPool decoders;
+    UtteranceScorer scorer;
 };
 
 struct VoiceServer::Impl {
@@ -99,7 +103,6 @@ struct VoiceServer::Impl {
     std::shared_future<std::shared_ptr<Loaded>> loaded;
     std::thread loader;
     RecognizerSessions sessions;
-    UtteranceScorer scorer;
     ServerMetrics metrics;
     std::atomic<bool> draining{false};
     std::unique_ptr<WorkQueue> decodes;
@@ -107,7 +110,10 @@ struct VoiceServer::Impl {
     int port = 0;
 
     std::shared_ptr<Loaded> Load() const {
-        return std::make_shared<Loaded>(lexicon_source(), options.model_folder, std::max(1, options.workers));
+        ScoringSettings scoring = options.scoring;
+        if (options.shipped_judgement) UseShippedJudgement(scoring);
+        return std::make_shared<Loaded>(lexicon_source(), options.model_folder, std::max(1, options.workers),
+                                        scoring);
     }
 
     // Waits for the loading to finish; rethrows its failure.
@@ -125,7 +131,7 @@ struct VoiceServer::Impl {
 
     Impl(VoiceServerOptions opts, LexiconSource lex)
         : options(std::move(opts)), lexicon_source(std::move(lex)),
-          sessions(options.max_recognizers, options.idle_timeout), scorer(options.scoring),
+          sessions(options.max_recognizers, options.idle_timeout),
           decodes(std::make_unique<WorkQueue>(static_cast<std::size_t>(std::max(1, options.workers)))) {
         HttpListenerOptions transport;
         transport.host = options.host;
@@ -201,7 +207,7 @@ struct VoiceServer::Impl {
         if (!recognizer.result) {
             if (HoldsSpeech(ExamineSpeech(recognizer.audio))) {
                 auto decoder = Ready().decoders.Acquire();
-                const auto tokens = scorer.Score(*decoder, recognizer.audio, recognizer.words);
+                const auto tokens = Ready().scorer.Score(*decoder, recognizer.audio, recognizer.words);
                 recognizer.result = ResultMessage(recognizer.transcript, tokens).dump();
             } else {
                 // Aligning the transcript to silence, noise or a tone would still find a path, and

@@ -26,6 +26,9 @@ struct VoiceServerOptions {
     std::chrono::milliseconds body_timeout{30000};
     std::filesystem::path model_folder; // the PocketSphinx en-us model (holds en-us/ and the dictionary)
     ScoringSettings scoring;
+    // The scorer also takes the shipped score calibration and frame classifier (UseShippedJudgement),
+    // read while the model loads.
+    bool shipped_judgement = false;
 };
 
 // Audio one recognizer accepts: a little above the client's 240000-sample limit, which a last chunk

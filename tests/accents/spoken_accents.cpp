@@ -30,6 +30,8 @@ struct SpokenAccents::Server {
 SpokenAccents::SpokenAccents(tavimo::server::ScoringSettings scoring) : server_(std::make_unique<Server>()) {
     tavimo::server::VoiceServerOptions options;
     options.scoring = std::move(scoring);
+    // What ships judges, unless the test brings a calibration of its own.
+    options.shipped_judgement = !options.scoring.calibration;
     // One decoder: its adaptation to the audio it has heard then follows the order of the requests, so
     // the same recordings in the same order are always judged alike.
     options.workers = 1;

@@ -15,6 +15,7 @@
 #include "server/frame_classifier.h"
 #include "server/phone_decoder.h"
 #include "server/score_calibration.h"
+#include "server/shipped_judgement.h"
 #include "server/utterance_scorer.h"
 #include "support/test_folders.h"
 #include "synthesised_pcm.h"
@@ -203,6 +204,21 @@ TEST(FrameClassifierTest, ThePhonesOfTheWordSaidGetMoreOfTheFramesChancesThanTho
     EXPECT_FALSE(WeighsFrames(ScoreCalibration::Parse("pass_at 0.5\nfit 1\nword_fit 1\n")));
     EXPECT_DOUBLE_EQ(calibration.LogOdds(*own[1].evidence),
                      2.0 * own[1].evidence->frame_margin + 0.5 * own[1].evidence->word_frame_posterior);
+}
+
+TEST(FrameClassifierTest, TheShippedJudgementReadsAndWeighsTheShippedClassifiersEvidence) {
+    engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
+    ScoringSettings settings;
+    ASSERT_TRUE(UseShippedJudgement(settings));
+    ASSERT_TRUE(settings.calibration && settings.frames);
+    EXPECT_TRUE(WeighsFrames(*settings.calibration));
+    EXPECT_FALSE(settings.calibration->withhold); // the candidates the accent rule reads stay the settings'
+    EXPECT_EQ(settings.frames->Window(), 5);
+    // Read once, shared by every server after.
+    ScoringSettings again;
+    ASSERT_TRUE(UseShippedJudgement(again));
+    EXPECT_EQ(again.calibration, settings.calibration);
+    EXPECT_EQ(again.frames, settings.frames);
 }
 
 } // namespace
