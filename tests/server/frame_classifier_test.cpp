@@ -206,6 +206,23 @@ TEST(FrameClassifierTest, ThePhonesOfTheWordSaidGetMoreOfTheFramesChancesThanTho
                      2.0 * own[1].evidence->frame_margin + 0.5 * own[1].evidence->word_frame_posterior);
 }
 
+// Before the shipped files are read (so this runs first): a classifier that does not read leaves the
+// settings to judge alone, the calibration with it.
+TEST(FrameClassifierTest, AShippedFileThatDoesNotReadLeavesTheSettingsToJudge) {
+    const tavimo::test::TempFolder assets;
+    std::filesystem::create_directories(assets / "server");
+    tavimo::test::WriteFile(assets / "server" / "score_calibration.txt", "pass_at 0.5\nframe_margin 1\n");
+    tavimo::test::WriteFile(assets / "server" / "frame_classifier.txt", "frame_classifier window 1\n");
+    engine::Resources::Instance().SetRoot(assets.path());
+    ScoringSettings settings;
+    EXPECT_FALSE(UseShippedJudgement(settings));
+    EXPECT_FALSE(settings.calibration);
+    EXPECT_FALSE(settings.frames);
+    std::filesystem::remove(assets / "server" / "frame_classifier.txt");
+    EXPECT_FALSE(UseShippedJudgement(settings));
+    EXPECT_FALSE(settings.calibration);
+}
+
 TEST(FrameClassifierTest, TheShippedJudgementReadsAndWeighsTheShippedClassifiersEvidence) {
     engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
     ScoringSettings settings;
