@@ -91,6 +91,9 @@ struct SegmentLeads {
     // The expected phone's support (0 to 1): a weakly said phone lets a weaker competitor be heard in its
     // place.
     double support = 0.0;
+    // The largest rise of loudness from one frame to the next around the phone's frames (decibels): a
+    // stop's burst where a fricative was expected.
+    double onset_rise = 0.0;
 };
 
 // The lead per frame past which `other` is offered at 300 in place of `expected` in a word without a
