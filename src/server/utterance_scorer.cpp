@@ -191,15 +191,15 @@ std::vector<double> HeardFrameLoudness(std::span<const std::int16_t> audio) {
     return loudness;
 }
 
-// The largest rise of loudness from one frame to the next, from kOnsetReach frames before frames
-// [first, last] to as many after them (decibels): a stop's release bursts out of its closure, where a
-// fricative's noise swells over several frames. Frames past the audio's ends repeat its edge frames.
-double OnsetRise(const std::vector<double>& loudness, int first, int last) {
-    if (loudness.empty()) return 0.0;
+// The largest rise of loudness from one frame to the next among frames [from, to] (decibels): a stop's
+// release bursts out of its closure, where a fricative's noise swells over several frames. Frames past
+// the audio's ends repeat its edge frames; no rise at all is very low.
+double OnsetRise(const std::vector<double>& loudness, int from, int to) {
+    if (loudness.empty()) return -1e9;
     const int end = static_cast<int>(loudness.size()) - 1;
     const auto at = [&](int t) { return loudness[static_cast<std::size_t>(std::clamp(t, 0, end))]; };
     double rise = -1e9;
-    for (int t = first - kOnsetReach; t <= last + kOnsetReach; ++t)
+    for (int t = from; t < to; ++t)
         rise = std::max(rise, at(t + 1) - at(t));
     return rise;
 }
@@ -546,10 +546,18 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         if (fixed >= 1e29 || loose >= 1e29) return 0.0;
         return (loose - fixed) / frames;
     };
+    // The onset of a phone of word k: looked for from kOnsetReach frames before its frames to as many
+    // after them, but never inside the words next to it, whose own onsets are no burst of this phone.
     std::optional<std::vector<double>> heard_loudness; // made on first need
-    auto onset_rise = [&](const DecodedSegment& segment) {
+    auto onset_rise = [&](const DecodedSegment& segment, std::size_t k) {
         if (!heard_loudness) heard_loudness = HeardFrameLoudness(audio);
-        return OnsetRise(*heard_loudness, segment.first_frame, segment.last_frame);
+        int from = segment.first_frame - kOnsetReach;
+        int to = segment.last_frame + kOnsetReach + 1;
+        if (k > 0 && !parse.words[k - 1].phones.empty())
+            from = std::max(from, parse.words[k - 1].phones.back().last_frame + 1);
+        if (k + 1 < words.size() && !parse.words[k + 1].phones.empty())
+            to = std::min(to, parse.words[k + 1].phones.front().first_frame - 1);
+        return OnsetRise(*heard_loudness, from, to);
     };
     // The sounds a segment's frames hold. Another phone is offered by how much better it fits the frames
     // than the expected one, per frame, beyond what speech that says the expected phone gives: at that
@@ -560,8 +568,9 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // word lists the onset of a stop in place of the expected phone and the loudness around the segment
     // rises past it, the stop is heard whatever its fit: the models fit a burst and the fricative's noise
     // alike, where the loudness tells them apart.
-    auto heard = [&](const Fit& f, const DecodedSegment& segment, const std::string& word, int expected_index,
+    auto heard = [&](const Fit& f, const DecodedSegment& segment, std::size_t k, int expected_index,
                      const std::string& expected, double support) {
+        const std::string& word = words[k].key;
         std::vector<Candidate> out;
         const bool said = std::lround(1000.0 * support) >= settings_.least_candidate;
         if (f.costs.empty() || expected_index < 0) {
@@ -577,7 +586,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 settings_, lead, OffsetOf(settings_, *offsets_, word, expected_index, static_cast<int>(q)));
         }
         if (offsets_->HasOnsets(word, expected_index)) {
-            const double rise = onset_rise(segment);
+            const double rise = onset_rise(segment, k);
             for (std::size_t q = 0; q < f.costs.size(); ++q) {
                 const auto onset = offsets_->OnsetOf(word, expected_index, static_cast<int>(q));
                 if (!onset || f.costs[q] >= 1e29 || rise <= *onset) continue;
@@ -737,7 +746,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
             if (support < least && breath) support = least;
             if (leads != nullptr && !aligned.variant && expected_index >= 0 && !heard_fits[s].costs.empty()) {
-                SegmentLeads lead{expected_index, {}, support, onset_rise(segment)};
+                SegmentLeads lead{expected_index, {}, support, onset_rise(segment, k)};
                 const double own = heard_fits[s].costs[static_cast<std::size_t>(expected_index)];
                 for (const double cost : heard_fits[s].costs)
                     lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
@@ -748,8 +757,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                               segment.first_frame * kMsPerFrame,
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
-            token.candidates =
-                heard(heard_fits[s], segment, words[k].key, expected_index, slots[s].phone, support);
+            token.candidates = heard(heard_fits[s], segment, k, expected_index, slots[s].phone, support);
             const bool offered =
                 !token.candidates.empty() && token.candidates.front().token == slots[s].phone;
             if (judged != nullptr && inside) judged->push_back({k, evidence, breath, offered});
