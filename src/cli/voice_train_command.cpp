@@ -77,7 +77,9 @@ struct WordLeadRule {
     // out of its closure after the vowel, where the TH's noise fades out of it; on the tuning voices,
     // each left out in turn, 2,522 of 3,336 pairs told apart against 2,495, with 138 correct flagged
     // either way. At a word's start the rise is the sound's own level over the pause before it, which
-    // follows how loud the recording is, and the lead already hears the T there.
+    // follows how loud the recording is, and the lead already hears the T there: V:B and F:P as well
+    // gave 2,550 / 140, all gained at word starts, where real speakers' correct F rises past the cut
+    // of "fast" in 119 of 341 readings.
     std::vector<std::string> onset_pairs{"TH:T"};
 };
 
