@@ -126,7 +126,8 @@ struct JudgedPhone {
 // both steadied by the word's goodness, which also counts how much better a free loop of phones explains
 // the word's frames. A word aligned along one of its accented variants reports the phones the variant
 // drops as not said (no candidates) and those it adds next to the word's own. The candidates of a phone
-// say which sounds its frames hold: a posterior over every phone's fit there.
+// say which sounds its frames hold: a posterior over every phone's fit there, and a stop wherever the
+// word's onset for it (see CompetitorOffsets) hears its burst.
 class UtteranceScorer {
 public:
     explicit UtteranceScorer(ScoringSettings settings = {});
