@@ -3,10 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/common_options.h"
-#include "cli/voice_eval_command.h"
-#include "cli/voice_load_command.h"
-#include "cli/voice_train_command.h"
-#include "cli/voice_server_command.h"
 #include "cli/console_command.h"
 #include "cli/content_command.h"
 #include "cli/data_command.h"
@@ -19,6 +15,10 @@
 #include "cli/session_command.h"
 #include "cli/stats_command.h"
 #include "cli/translate_server_command.h"
+#include "cli/voice_eval_command.h"
+#include "cli/voice_load_command.h"
+#include "cli/voice_server_command.h"
+#include "cli/voice_train_command.h"
 #include "cli/window_command.h"
 #include "engine/log.h"
 #include "voice/nearest_name.h"
@@ -63,8 +63,21 @@ bool SuggestCommand(const CLI::App& app) {
     return false;
 }
 
-}  // namespace
-}  // namespace tavimo::cli
+// --size, --screen and --script shape the window, which a command does not open. Throws the usage
+// error that names the first one given.
+void WindowOptionsUnused(const CLI::App& app, const CLI::App& command) {
+    for (const char* name : {"--size", "--screen", "--script"}) {
+        if (app.get_option(name)->count() == 0) continue;
+        const std::string verb = "\"" + command.get_name() + "\"";
+        std::string reason = "shapes the window, which " + verb + " does not open";
+        if (command.get_option_no_throw(name) != nullptr)
+            reason += std::string("; put it after ") + verb + " for the command's own " + name;
+        throw CLI::ValidationError(name, reason);
+    }
+}
+
+} // namespace
+} // namespace tavimo::cli
 
 int main(int argc, char** argv) {
     using namespace tavimo::cli;
@@ -87,15 +100,20 @@ int main(int argc, char** argv) {
     WindowArgs window;
     app.add_option("--size", window.size,
                    "window size in points, WIDTHxHEIGHT (without a command; default: as last left)");
-    app.add_option("--screen", window.screen,
-                   "the screen the window opens on (a value of runtime.screen, e.g. STATS; without a command)");
+    app.add_option(
+        "--screen", window.screen,
+        "the screen the window opens on (a value of runtime.screen, e.g. STATS; without a command)");
     app.add_option("--script", window.script,
                    "console lines the window runs once it shows (see `tavimo console`; without a command)");
     int exit_code = kExitOk;
-    for (SubcommandAdder add : kSubcommands) add(app, common, exit_code);
+    for (SubcommandAdder add : kSubcommands)
+        add(app, common, exit_code);
     app.parse_complete_callback([&] {
         tavimo::engine::SetStderrThreshold(common.verbose ? tavimo::engine::LogType::Log
                                                           : tavimo::engine::LogType::Warning);
+        // Runs before the command does: a window option given with a command would otherwise be
+        // dropped without a word, and the run would not be the one asked for.
+        if (!app.get_subcommands().empty()) WindowOptionsUnused(app, *app.get_subcommands().front());
     });
     try {
         app.parse(argc, argv);

@@ -108,6 +108,10 @@ TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
         {{"practise", "hello", "--say", "--mic"}, "choose exactly one of --wav FILE, --say and --mic"},
         {{"--env", "voiceServer", "stats"}, "KEY=VALUE"},
         {{"stats", "--no-such-option"}, "--no-such-option"},
+        // The window's options, given with a command, would be dropped without a word.
+        {{"--size", "10x10", "screenshot", "shot.png"},
+         "--size: shapes the window, which \"screenshot\" does not open; put it after \"screenshot\""},
+        {{"next", "--screen", "STATS"}, "--screen: shapes the window, which \"next\" does not open\n"},
     };
     test::TempFolder data;
     for (const Case& c : cases) {
@@ -118,6 +122,7 @@ TEST(CommandLineTest, UsageErrorsExitWithTwoAndSayWhatWasMeant) {
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    EXPECT_FALSE(std::filesystem::exists("shot.png"));
 }
 
 TEST(CommandLineTest, VersionAndHelpExitWithZero) {
