@@ -72,6 +72,16 @@ struct WordLeadRule {
     // left out in turn, 30 told more vowel pairs apart (0.656 against 0.628) and flagged no more correct
     // ones; 25, 20 and 15 flagged 0.018, 0.034 and 0.065 of them against 0.015.
     double vowel_margin = 30.0;
+    // Pairs (expected, stop put in its place) whose onset is cut as well, inside each word, over the
+    // readings the word's lead leaves unheard, by the same split: the largest rise of loudness from one
+    // frame to the next around the phone (see CompetitorOffsets). A T said for the TH of "bath" bursts
+    // out of its closure after the vowel, where the TH's noise fades out of it; on the tuning voices,
+    // each left out in turn, 2,522 of 3,336 pairs told apart against 2,495, with 138 correct flagged
+    // either way. At a word's start the rise is the sound's own level over the pause before it, which
+    // follows how loud the recording is, and the lead already hears the T there: V:B and F:P as well
+    // gave 2,550 / 140, all gained at word starts, where real speakers' correct F rises past the cut
+    // of "fast" in 119 of 341 readings.
+    std::vector<std::string> onset_pairs{"TH:T"};
 };
 
 struct VoiceTrainArguments {
@@ -105,6 +115,27 @@ double Quantile(std::vector<double>& values, double q) {
 
 bool IsVowel(const std::string& phone) {
     return !phone.empty() && std::string_view("AEIOU").find(phone.front()) != std::string_view::npos;
+}
+
+// The phone pairs "EXPECTED:OTHER" of --onset-pairs as indexes into ModelPhones; empty entries are none.
+std::set<std::pair<int, int>> OnsetPairs(const std::vector<std::string>& listed) {
+    const auto& phones = server::ModelPhones();
+    auto index = [&](const std::string& phone) {
+        const auto at = std::find(phones.begin(), phones.end(), phone);
+        return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
+    };
+    std::set<std::pair<int, int>> pairs;
+    for (const std::string& pair : listed) {
+        if (pair.empty()) continue;
+        const auto colon = pair.find(':');
+        const int expected = colon == std::string::npos ? -1 : index(pair.substr(0, colon));
+        const int other = colon == std::string::npos ? -1 : index(pair.substr(colon + 1));
+        if (expected < 0 || other < 0 || expected == other)
+            throw std::runtime_error("--onset-pairs: \"" + pair +
+                                     "\" is not EXPECTED:OTHER, two different phones of the model");
+        pairs.insert({expected, other});
+    }
+    return pairs;
 }
 
 // The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
@@ -144,7 +175,10 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
         return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
     };
+    const auto onset_pairs = OnsetPairs(rule.onset_pairs);
     std::map<std::tuple<std::string, int, int>, Readings> ranges;
+    // The onset rise of each reading in `ranges`, in the same order.
+    std::map<std::tuple<std::string, int, int>, Readings> rises;
     std::mutex lock;
     OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const CatalogueWord& word = *readings[k].word;
@@ -162,8 +196,11 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
             if (other < 0 || other == found[i].expected) continue;
             if (found[i].leads[static_cast<std::size_t>(other)] < -1e8) continue;
             const double lead = server::DecisiveLead(scoring, table, word.word, found[i], other);
-            auto& values = ranges[std::make_tuple(word.word, found[i].expected, other)];
+            const auto key = std::make_tuple(word.word, found[i].expected, other);
+            auto& values = ranges[key];
             (readings[k].accented ? values.accented : values.correct).push_back(lead);
+            auto& onsets = rises[key];
+            (readings[k].accented ? onsets.accented : onsets.correct).push_back(found[i].onset_rise);
         }
     });
     std::set<std::string> words;
@@ -184,6 +221,18 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const double lead = split ? *split : largest + rule.margin;
         table.SetForWord(std::get<0>(key), expected, other, lead);
         words.insert(std::get<0>(key));
+        if (!onset_pairs.contains({expected, other})) continue;
+        // The onset decides only where the lead does not already hear the stop.
+        const Readings& onsets = rises.at(key);
+        Readings unheard;
+        for (std::size_t j = 0; j < values.correct.size(); ++j) {
+            if (values.correct[j] <= lead) unheard.correct.push_back(onsets.correct[j]);
+        }
+        for (std::size_t j = 0; j < values.accented.size(); ++j) {
+            if (values.accented[j] <= lead) unheard.accented.push_back(onsets.accented[j]);
+        }
+        if (const auto rise = Split(unheard, rule.split))
+            table.SetOnset(std::get<0>(key), expected, other, *rise);
     }
     return words.size();
 }
@@ -259,6 +308,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         if (arguments.calibrate || !arguments.frame_classifier.empty())
             return WriteCalibration(arguments, recordings, skipped, lexicon, variants);
         const std::string output = arguments.output.empty() ? "competitor_offsets.txt" : arguments.output;
+        OnsetPairs(arguments.rule.onset_pairs); // refused before the long work, not after it
         // Leads do not depend on the table being trained; an empty one keeps the shipped one out.
         server::ScoringSettings settings;
         settings.offsets = std::make_shared<server::CompetitorOffsets>();
@@ -324,6 +374,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << (arguments.rule.vowels_by_word
                     ? ""
                     : " --vowel-margin " + joined(std::vector{arguments.rule.vowel_margin}))
+            << " --onset-pairs "
+            << (OnsetPairs(arguments.rule.onset_pairs).empty() ? "\"\"" : joined(arguments.rule.onset_pairs))
             << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
@@ -415,6 +467,12 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->add_option("--vowel-margin", arguments->rule.vowel_margin,
                      "a replaced vowel is heard past its word's largest correct lead plus this where that is "
                      "under the pair's lead (unless --vowels-by-word)")
+        ->capture_default_str();
+    command
+        ->add_option("--onset-pairs", arguments->rule.onset_pairs,
+                     "EXPECTED:OTHER pairs of phones whose onset rise is cut inside each word as well, where "
+                     "the stop OTHER bursts in place of EXPECTED (empty: none)")
+        ->delimiter(',')
         ->capture_default_str();
     command->callback([arguments, &common, &exit_code] { exit_code = RunVoiceTrain(*arguments, common); });
 }

@@ -35,6 +35,25 @@ bool IsWordKey(std::string_view word) {
     });
 }
 
+// The line kind of an onset; a word key is upper case, so no word reads as it.
+constexpr std::string_view kOnset = "onset";
+
+std::optional<double>
+FindIn(const std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>>& words,
+       std::string_view word, int expected, int other) {
+    const auto found = words.find(word);
+    if (found == words.end()) return std::nullopt;
+    const auto pair = found->second.find({expected, other});
+    if (pair == found->second.end()) return std::nullopt;
+    return pair->second;
+}
+
+void CheckPhones(int expected, int other) {
+    if (expected < 0 || other < 0 || static_cast<std::size_t>(expected) >= PhoneCount() ||
+        static_cast<std::size_t>(other) >= PhoneCount())
+        throw std::out_of_range("competitor offsets: no such phone");
+}
+
 std::string Decimal(double value) {
     char number[32];
     std::snprintf(number, sizeof number, "%.2f", value);
@@ -50,10 +69,13 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
     for (const TableLine& line : TableLines(text, "competitor offsets")) {
         const auto& fields = line.fields;
         auto fault = [&line](const std::string& what) { return line.Fault(what); };
-        if (fields.size() != 3 && fields.size() != 4)
-            throw fault("expected \"EXPECTED OTHER LEAD\" or \"WORD EXPECTED OTHER LEAD\"");
+        const bool onset = fields[0] == kOnset;
+        if (onset ? fields.size() != 5 : fields.size() != 3 && fields.size() != 4)
+            throw fault("expected \"EXPECTED OTHER LEAD\", \"WORD EXPECTED OTHER LEAD\" or \"onset WORD "
+                        "EXPECTED OTHER RISE\"");
         const std::size_t first = fields.size() - 3;
-        if (first == 1 && !IsWordKey(fields[0])) throw fault("the word is not a word key");
+        const std::string_view word = first > 0 ? fields[first - 1] : std::string_view();
+        if (first > 0 && !IsWordKey(word)) throw fault("the word is not a word key");
         const int expected = IndexOf(fields[first]);
         const int other = IndexOf(fields[first + 1]);
         if (expected < 0 || other < 0) throw fault("unknown phone");
@@ -63,11 +85,14 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
             std::from_chars(number_field.data(), number_field.data() + number_field.size(), lead);
         if (error != std::errc() || end_of_number != number_field.data() + number_field.size() ||
             !std::isfinite(lead) || std::abs(lead) > kLargestLead)
-            throw fault("the lead is not a number within ±10000");
-        if (first == 1) {
-            if (table.OfWord(fields[0], expected, other))
-                throw fault("the pair is listed twice for the word");
-            table.SetForWord(std::string(fields[0]), expected, other, lead);
+            throw fault(onset ? "the rise is not a number within ±10000"
+                              : "the lead is not a number within ±10000");
+        if (onset) {
+            if (table.OnsetOf(word, expected, other)) throw fault("the onset is listed twice for the word");
+            table.SetOnset(std::string(word), expected, other, lead);
+        } else if (first == 1) {
+            if (table.OfWord(word, expected, other)) throw fault("the pair is listed twice for the word");
+            table.SetForWord(std::string(word), expected, other, lead);
         } else {
             if (table.Of(expected, other)) throw fault("the pair is listed twice");
             table.Set(expected, other, lead);
@@ -110,22 +135,32 @@ void CompetitorOffsets::Set(int expected, int other, double lead) {
 }
 
 std::optional<double> CompetitorOffsets::OfWord(std::string_view word, int expected, int other) const {
-    const auto found = words_.find(word);
-    if (found == words_.end()) return std::nullopt;
-    const auto pair = found->second.find({expected, other});
-    if (pair == found->second.end()) return std::nullopt;
-    return pair->second;
+    return FindIn(words_, word, expected, other);
 }
 
 void CompetitorOffsets::SetForWord(const std::string& word, int expected, int other, double lead) {
-    if (expected < 0 || other < 0 || static_cast<std::size_t>(expected) >= PhoneCount() ||
-        static_cast<std::size_t>(other) >= PhoneCount())
-        throw std::out_of_range("competitor offsets: no such phone");
+    CheckPhones(expected, other);
     words_[word][{expected, other}] = lead;
 }
 
+std::optional<double> CompetitorOffsets::OnsetOf(std::string_view word, int expected, int other) const {
+    return FindIn(onsets_, word, expected, other);
+}
+
+bool CompetitorOffsets::HasOnsets(std::string_view word, int expected) const {
+    const auto found = onsets_.find(word);
+    if (found == onsets_.end()) return false;
+    const auto pair = found->second.lower_bound({expected, 0});
+    return pair != found->second.end() && pair->first.first == expected;
+}
+
+void CompetitorOffsets::SetOnset(const std::string& word, int expected, int other, double rise) {
+    CheckPhones(expected, other);
+    onsets_[word][{expected, other}] = rise;
+}
+
 bool CompetitorOffsets::Empty() const {
-    return words_.empty() &&
+    return words_.empty() && onsets_.empty() &&
            std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
 }
 
@@ -143,6 +178,12 @@ std::string CompetitorOffsets::ToText() const {
         for (const auto& [pair, lead] : pairs) {
             text += word + " " + phones[static_cast<std::size_t>(pair.first)] + " " +
                     phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(lead) + "\n";
+        }
+    }
+    for (const auto& [word, pairs] : onsets_) {
+        for (const auto& [pair, rise] : pairs) {
+            text += std::string(kOnset) + " " + word + " " + phones[static_cast<std::size_t>(pair.first)] +
+                    " " + phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(rise) + "\n";
         }
     }
     return text;

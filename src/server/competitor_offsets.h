@@ -15,14 +15,16 @@ namespace tavimo::server {
 // decimal number), learnt on speakers' recordings, or "WORD EXPECTED OTHER LEAD" for that pair inside
 // one word key, learnt on clear readings of the words the accent catalogue lists and of their accented
 // alternates (there the lead is the point itself, with no margin to add); empty lines and lines starting
-// with "#" are skipped.
+// with "#" are skipped. A line "onset WORD EXPECTED OTHER RISE" says that inside that word, OTHER (a
+// stop) is heard in place of EXPECTED wherever the loudness around EXPECTED's frames rises by more
+// than RISE decibels from one frame to the next (its burst), whatever the leads say.
 class CompetitorOffsets {
 public:
     CompetitorOffsets();
 
     // Throws std::runtime_error naming the line when a line does not read, names a phone the model lacks
     // or a word key of other than upper-case letters, digits, "'", "_", "-" and ".", repeats a pair (of a
-    // word) or gives a lead outside [-10000, 10000].
+    // word, or an onset of a word) or gives a lead or rise outside [-10000, 10000].
     static CompetitorOffsets Parse(std::string_view text);
     // The shipped table, the resource "server/competitor_offsets", read on first success; empty (and
     // logged) while it is missing or does not read. Any thread may call.
@@ -33,13 +35,20 @@ public:
     // The pair's lead inside `word` (a word key), when the table has one of its own.
     std::optional<double> OfWord(std::string_view word, int expected, int other) const;
     void SetForWord(const std::string& word, int expected, int other, double lead);
+    // The rise past which `other` is heard in place of `expected` inside `word`, when the table has one.
+    std::optional<double> OnsetOf(std::string_view word, int expected, int other) const;
+    // Whether any onset is listed for `expected` inside `word` (so that the loudness need not be read).
+    bool HasOnsets(std::string_view word, int expected) const;
+    void SetOnset(const std::string& word, int expected, int other, double rise);
     bool Empty() const;
-    // The table as Parse reads it: pairs in ModelPhones order, then words in key order.
+    // The table as Parse reads it: pairs in ModelPhones order, then words in key order, then onsets in
+    // key order.
     std::string ToText() const;
 
 private:
     std::vector<std::optional<double>> leads_; // expected * phones + other
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> words_;
+    std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> onsets_;
 };
 
 } // namespace tavimo::server

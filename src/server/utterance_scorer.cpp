@@ -17,6 +17,9 @@ constexpr int kFewestFrames = 3;
 constexpr std::size_t kSamplesPerFrame = 16000 / PhoneDecoder::kFramesPerSecond;
 // The quietest stretch of a recording is found over windows this long (frames).
 constexpr int kQuietFrames = 5;
+// A stop's burst is looked for this many frames either side of the phone it replaces: the alignment
+// often gives a release to the pause or the phone next to it.
+constexpr int kOnsetReach = 2;
 // A competitor at the offset of its lead scores 300: log(0.3 / 0.7).
 constexpr double kLogitOfOffered = -0.8472978603872037;
 // The app hears a competitor instead of the expected phone when the expected phone's score leads the
@@ -177,6 +180,30 @@ double QuietestLoudness(std::span<const std::int16_t> audio) {
     return quietest;
 }
 
+// The loudness of each frame of the audio as the decoder hears it, room noise under it (decibels, as
+// Loudness): synthesised speech starts from exact zeros, and a rise out of digital silence would say
+// only that, not how the sound began.
+std::vector<double> HeardFrameLoudness(std::span<const std::int16_t> audio) {
+    const std::vector<std::int16_t> heard = AsHeard(audio);
+    std::vector<double> loudness(heard.size() / kSamplesPerFrame);
+    for (std::size_t t = 0; t < loudness.size(); ++t)
+        loudness[t] = Loudness(heard, static_cast<int>(t), static_cast<int>(t));
+    return loudness;
+}
+
+// The largest rise of loudness from one frame to the next among frames [from, to] (decibels): a stop's
+// release bursts out of its closure, where a fricative's noise swells over several frames. Frames past
+// the audio's ends repeat its edge frames; no rise at all is very low.
+double OnsetRise(const std::vector<double>& loudness, int from, int to) {
+    if (loudness.empty()) return -1e9;
+    const int end = static_cast<int>(loudness.size()) - 1;
+    const auto at = [&](int t) { return loudness[static_cast<std::size_t>(std::clamp(t, 0, end))]; };
+    double rise = -1e9;
+    for (int t = from; t < to; ++t)
+        rise = std::max(rise, at(t + 1) - at(t));
+    return rise;
+}
+
 // A free-loop phone lying mostly in the alignment's silence, with room there for a phone, and the
 // frames of it inside the silence.
 struct GapSpeech {
@@ -223,6 +250,18 @@ double CompetitorShare(const ScoringSettings& settings, double lead, double offs
     return 1.0 / (1.0 + std::exp(-((lead - offset) / settings.accent_width + kLogitOfOffered)));
 }
 
+// The least share (0 to 1) at which the app hears a competitor in place of an expected phone of
+// `support`, where the strongest third sound has `third`.
+double ShareHeardAt(const ScoringSettings& settings, double support, double third) {
+    const double least = settings.least_candidate / 1000.0;
+    if (std::lround(1000.0 * support) < settings.least_candidate) return least;
+    // Said, the expected phone keeps min(support, 1 - strongest competitor): either the support is within
+    // reach, or the competitor (or a stronger third sound) takes enough from it.
+    const double taken =
+        third >= (1.0 - kHeardWithin) / 2.0 ? 1.0 - third - kHeardWithin : (1.0 - kHeardWithin) / 2.0;
+    return std::max(least, std::min(support - kHeardWithin, taken));
+}
+
 // How the model fits this speaker at all, read over the speech the free loop hears (speech_loop and
 // speech_spread set, the rest left alone): the transcript plays no part, so an impostor's words are not
 // lifted by it.
@@ -260,22 +299,13 @@ double PairOffset(const ScoringSettings& settings, const CompetitorOffsets& offs
 double DecisiveLead(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
                     const SegmentLeads& segment, int other) {
     const auto at = [&segment](int q) { return segment.leads.at(static_cast<std::size_t>(q)); };
-    const double least = settings.least_candidate / 1000.0;
-    double needed = least;
-    if (std::lround(1000.0 * segment.support) >= settings.least_candidate) {
-        // Said, the expected phone keeps min(support, 1 - strongest competitor): either the support is
-        // within reach, or the competitor (or a stronger third sound) takes enough from it.
-        double strongest = 0.0;
-        for (int q = 0; q < static_cast<int>(segment.leads.size()); ++q) {
-            if (q == segment.expected || q == other || at(q) < -1e8) continue;
-            strongest =
-                std::max(strongest, CompetitorShare(settings, at(q),
-                                                    OffsetOf(settings, offsets, word, segment.expected, q)));
-        }
-        const double taken = strongest >= (1.0 - kHeardWithin) / 2.0 ? 1.0 - strongest - kHeardWithin
-                                                                     : (1.0 - kHeardWithin) / 2.0;
-        needed = std::max(least, std::min(segment.support - kHeardWithin, taken));
+    double third = 0.0;
+    for (int q = 0; q < static_cast<int>(segment.leads.size()); ++q) {
+        if (q == segment.expected || q == other || at(q) < -1e8) continue;
+        third = std::max(
+            third, CompetitorShare(settings, at(q), OffsetOf(settings, offsets, word, segment.expected, q)));
     }
+    const double needed = ShareHeardAt(settings, segment.support, third);
     return at(other) - settings.accent_width * (std::log(needed / (1.0 - needed)) - kLogitOfOffered);
 }
 
@@ -530,14 +560,31 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
         if (fixed >= 1e29 || loose >= 1e29) return 0.0;
         return (loose - fixed) / frames;
     };
+    // The onset of a phone of word k: looked for from kOnsetReach frames before its frames to as many
+    // after them, but never inside the words next to it, whose own onsets are no burst of this phone.
+    std::optional<std::vector<double>> heard_loudness; // made on first need
+    auto onset_rise = [&](const DecodedSegment& segment, std::size_t k) {
+        if (!heard_loudness) heard_loudness = HeardFrameLoudness(audio);
+        int from = segment.first_frame - kOnsetReach;
+        int to = segment.last_frame + kOnsetReach + 1;
+        if (k > 0 && !parse.words[k - 1].phones.empty())
+            from = std::max(from, parse.words[k - 1].phones.back().last_frame + 1);
+        if (k + 1 < words.size() && !parse.words[k + 1].phones.empty())
+            to = std::min(to, parse.words[k + 1].phones.front().first_frame - 1);
+        return OnsetRise(*heard_loudness, from, to);
+    };
     // The sounds a segment's frames hold. Another phone is offered by how much better it fits the frames
     // than the expected one, per frame, beyond what speech that says the expected phone gives: at that
     // offset it scores 300, which is where the app starts to hear it instead (the expected phone then
     // keeps what the strongest competitor leaves, and the two differ by less than 400). The expected phone
     // is offered exactly while the settings judge it said: a phone they score 0 must still fail, and one
-    // they judge said must be found (the accent rule hears a dropped sound by its absence).
-    auto heard = [&](const Fit& f, const std::string& word, int expected_index, const std::string& expected,
-                     double support) {
+    // they judge said must be found (the accent rule hears a dropped sound by its absence). Where the
+    // word lists the onset of a stop in place of the expected phone and the loudness around the segment
+    // rises past it, the stop is heard whatever its fit: the models fit a burst and the fricative's noise
+    // alike, where the loudness tells them apart.
+    auto heard = [&](const Fit& f, const DecodedSegment& segment, std::size_t k, int expected_index,
+                     const std::string& expected, double support) {
+        const std::string& word = words[k].key;
         std::vector<Candidate> out;
         const bool said = std::lround(1000.0 * support) >= settings_.least_candidate;
         if (f.costs.empty() || expected_index < 0) {
@@ -545,15 +592,31 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             return out;
         }
         const double own = f.costs[static_cast<std::size_t>(expected_index)];
-        double strongest = 0.0;
-        std::vector<Candidate> others;
+        std::vector<double> shares(f.costs.size(), 0.0);
         for (std::size_t q = 0; q < f.costs.size(); ++q) {
             if (static_cast<int>(q) == expected_index || f.costs[q] >= 1e29) continue;
             const double lead = (own - f.costs[q]) / f.frames;
-            const double share = CompetitorShare(
+            shares[q] = CompetitorShare(
                 settings_, lead, OffsetOf(settings_, *offsets_, word, expected_index, static_cast<int>(q)));
-            const int score = static_cast<int>(std::lround(1000.0 * share));
-            strongest = std::max(strongest, share);
+        }
+        if (offsets_->HasOnsets(word, expected_index)) {
+            const double rise = onset_rise(segment, k);
+            for (std::size_t q = 0; q < f.costs.size(); ++q) {
+                const auto onset = offsets_->OnsetOf(word, expected_index, static_cast<int>(q));
+                if (!onset || f.costs[q] >= 1e29 || rise <= *onset) continue;
+                double third = 0.0;
+                for (std::size_t r = 0; r < shares.size(); ++r) {
+                    if (r != q) third = std::max(third, shares[r]);
+                }
+                // A point over the least share the app hears, so that rounding to its scale keeps it heard.
+                shares[q] = std::max(shares[q], ShareHeardAt(settings_, support, third) + 0.001);
+            }
+        }
+        double strongest = 0.0;
+        std::vector<Candidate> others;
+        for (std::size_t q = 0; q < shares.size(); ++q) {
+            const int score = static_cast<int>(std::lround(1000.0 * shares[q]));
+            strongest = std::max(strongest, shares[q]);
             if (score >= settings_.least_candidate) others.push_back({phones[q], score});
         }
         if (said) {
@@ -701,7 +764,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
             if (support < least && breath) support = least;
             if (leads != nullptr && !aligned.variant && expected_index >= 0 && !heard_fits[s].costs.empty()) {
-                SegmentLeads lead{expected_index, {}, support};
+                SegmentLeads lead{expected_index, {}, support, onset_rise(segment, k)};
                 const double own = heard_fits[s].costs[static_cast<std::size_t>(expected_index)];
                 for (const double cost : heard_fits[s].costs)
                     lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
@@ -712,7 +775,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                               segment.first_frame * kMsPerFrame,
                               (segment.last_frame + 1) * kMsPerFrame,
                               {}};
-            token.candidates = heard(heard_fits[s], words[k].key, expected_index, slots[s].phone, support);
+            token.candidates = heard(heard_fits[s], segment, k, expected_index, slots[s].phone, support);
             const bool offered =
                 !token.candidates.empty() && token.candidates.front().token == slots[s].phone;
             if (judged != nullptr && inside) judged->push_back({k, evidence, breath, offered});

@@ -94,6 +94,9 @@ struct SegmentLeads {
     // The expected phone's support (0 to 1): a weakly said phone lets a weaker competitor be heard in its
     // place.
     double support = 0.0;
+    // The largest rise of loudness from one frame to the next around the phone's frames (decibels): a
+    // stop's burst where a fricative was expected.
+    double onset_rise = 0.0;
 };
 
 // The lead per frame past which `other` is offered at 300 in place of `expected` in a word without a
@@ -126,7 +129,8 @@ struct JudgedPhone {
 // both steadied by the word's goodness, which also counts how much better a free loop of phones explains
 // the word's frames. A word aligned along one of its accented variants reports the phones the variant
 // drops as not said (no candidates) and those it adds next to the word's own. The candidates of a phone
-// say which sounds its frames hold: a posterior over every phone's fit there.
+// say which sounds its frames hold: a posterior over every phone's fit there, and a stop wherever the
+// word's onset for it (see CompetitorOffsets) hears its burst.
 class UtteranceScorer {
 public:
     explicit UtteranceScorer(ScoringSettings settings = {});

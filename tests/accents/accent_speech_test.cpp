@@ -38,7 +38,8 @@ constexpr Pair kPairs[] = {
     {"milk", "es_ship_sheep", Change::Vowel},        {"sit", "es_ship_sheep", Change::Vowel},
     {"very", "zh_v_as_w", Change::Consonant},        {"think", "it_th_as_t", Change::Consonant},
     {"work", "de_w_as_v", Change::Consonant},        {"watch", "fr_ch_as_sh", Change::Consonant},
-    {"walk", "de_w_as_v", Change::Consonant},
+    {"walk", "de_w_as_v", Change::Consonant},        {"bath", "it_th_as_t", Change::Consonant},
+    {"mouth", "it_th_as_t", Change::Consonant},
 };
 
 void LoadShippedSheets() {

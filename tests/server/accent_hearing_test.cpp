@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,7 @@ namespace {
 const MERAK::LQ::Lexicon& SmallLexicon() {
     static const MERAK::LQ::Lexicon lexicon("BAG  B AE1 G\n"
                                             "BAG_G_K  B AE1 K\n"
+                                            "BATH  B AE1 TH\n"
                                             "BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
                                             "HOTEL  HH OW0 T EH1 L\n"
@@ -226,10 +229,59 @@ TEST(AccentHearingTest, TheDecisiveLeadIsWhereTheAppStartsToHearTheSound) {
     EXPECT_GT(largest_shift, 1.0);
 }
 
+// A T said for the TH of "bath" bursts out of its closure, where the TH's noise fades in; the models
+// fit a burst about as well as the fricative, so the word's onset decides. Past it the stop is heard
+// whatever the lead says; a smooth fricative, or a table without the onset, hears nothing new.
+TEST(AccentHearingTest, ABurstInPlaceOfAFricativeIsHeardAsTheStopPastTheWordsOnset) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("BATH", SmallLexicon(), AccentVariants(SmallLexicon()));
+    // The lead alone never hears the T here.
+    auto deaf = std::make_shared<CompetitorOffsets>();
+    deaf->SetForWord("BATH", Phone("TH"), Phone("T"), 1000.0);
+    auto onset = std::make_shared<CompetitorOffsets>(*deaf);
+    onset->SetOnset("BATH", Phone("TH"), Phone("T"), 10.0);
+    ScoringSettings by_lead, by_onset;
+    by_lead.offsets = deaf;
+    by_onset.offsets = onset;
+    auto fricative = [](const std::vector<ScoredToken>& tokens) {
+        const auto at =
+            std::find_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "TH"; });
+        if (at == tokens.end()) throw std::runtime_error("no TH in the tokens");
+        return *at;
+    };
+    for (const char* voice : {"en-us", "en-gb-scotland"}) {
+        const auto smooth = Read({"B", "AE1", "TH"}, voice, 140);
+        const ScoredToken th = fricative(UtteranceScorer(by_onset).Score(decoder, smooth, words));
+        EXPECT_FALSE(HeardInstead(th, "T")) << voice;
+        // The fricative's frames become a closure (exact zeros: the room noise is put under them) and
+        // a release: 10 ms of loud noise fading over the next 20.
+        auto burst = smooth;
+        const std::size_t from = static_cast<std::size_t>(th.time_start) * 16;
+        const std::size_t to = std::min(burst.size(), static_cast<std::size_t>(th.time_end) * 16);
+        ASSERT_LT(from + 800, to) << voice;
+        const std::size_t release = (from + to) / 2;
+        std::uint32_t state = 12345;
+        for (std::size_t i = from; i < to; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+            const double fade =
+                i < release ? 0.0 : std::max(0.0, 1.0 - std::max(0.0, i - release - 160.0) / 320.0);
+            burst[i] = static_cast<std::int16_t>(std::lround(12000.0 * fade * noise));
+        }
+        EXPECT_TRUE(HeardInstead(fricative(UtteranceScorer(by_onset).Score(decoder, burst, words)), "T"))
+            << voice;
+        EXPECT_FALSE(HeardInstead(fricative(UtteranceScorer(by_lead).Score(decoder, burst, words)), "T"))
+            << voice;
+    }
+}
+
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     const auto table = CompetitorOffsets::Parse(
         "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
-        "SEVEN V F 1\n");
+        "SEVEN V F 1\nonset BATH TH T 9.5\nonset BATH TH D 12\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
@@ -240,8 +292,16 @@ TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     EXPECT_FALSE(table.OfWord("SEVEN", Phone("B"), Phone("V")).has_value());
     EXPECT_FALSE(table.OfWord("VERY", Phone("V"), Phone("B")).has_value());
     EXPECT_FALSE(table.OfWord("SEVEN", -1, 0).has_value());
+    // An onset stands apart from the word's lead for the same pair.
+    EXPECT_EQ(table.OnsetOf("BATH", Phone("TH"), Phone("T")), 9.5);
+    EXPECT_FALSE(table.OfWord("BATH", Phone("TH"), Phone("T")).has_value());
+    EXPECT_FALSE(table.OnsetOf("SEVEN", Phone("V"), Phone("B")).has_value());
+    EXPECT_TRUE(table.HasOnsets("BATH", Phone("TH")));
+    EXPECT_FALSE(table.HasOnsets("BATH", Phone("T")));
+    EXPECT_FALSE(table.HasOnsets("SEVEN", Phone("V")));
     EXPECT_EQ(table.ToText(),
-              "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n");
+              "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n"
+              "onset BATH TH D 12.00\nonset BATH TH T 9.50\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -265,6 +325,15 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
         {"SEV#EN V B 1\n", "line 1: the word is not a word key"},
         {"SEVEN V QQ 1\n", "line 1: unknown phone"},
         {"SEVEN V B 1 2\n", "line 1: expected"},
+        {"onset BATH TH T\n", "line 1: expected"},
+        {"onset BATH TH T 1 2\n", "line 1: expected"},
+        {"ONSET BATH TH T 1\n", "line 1: expected"},
+        {"onset bath TH T 1\n", "line 1: the word is not a word key"},
+        {"onset BATH TH QQ 1\n", "line 1: unknown phone"},
+        {"onset BATH TH T 1dB\n", "line 1: the rise"},
+        {"onset BATH TH T inf\n", "line 1: the rise"},
+        {"BATH TH T 1\nonset BATH TH T 1\nonset BATH TH T 2\n",
+         "line 3: the onset is listed twice for the word"},
     };
     for (const Case& c : cases) {
         try {
