@@ -164,9 +164,9 @@ Model Fit(const Setting& setting, const std::vector<Sample>& samples, const std:
 // The figures the evaluation reports when the calibration passes a phone where its score reaches `cut`
 // (never without evidence), replaying the app's rule: a phone passes on a score that is not 0 or on
 // candidates that hold it. Those stay the settings' unless `withhold` takes the phone out of them where
-// the calibration fails it (a breathed h stays in).
+// the calibration fails it (see server::Withholds).
 Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& scores, const Replay& replay,
-                 double cut, const std::vector<char>& included, bool withhold) {
+                 double cut, const std::vector<char>& included, server::Withholding withhold) {
     const auto& sessions = replay.sessions;
     const std::size_t count = sessions.size();
     // Per recording and session, per key: phones passed and failed.
@@ -179,7 +179,8 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     std::vector<char> passes(samples.size(), 0);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Sample& sample = samples[i];
-        const bool offered = withhold ? sample.judged.breathed : sample.judged.offered;
+        const bool offered = !server::Withholds(withhold, sample.judged.droppable, sample.judged.breathed) &&
+                             sample.judged.offered;
         passes[i] = offered || (sample.judged.evidence && scores[i] >= cut) ? 1 : 0;
     }
     std::size_t own = 0, own_passing = 0;
@@ -285,7 +286,7 @@ std::vector<double> Weigh(const Weighing& w, const std::vector<Sample>& samples,
 // own phones passing kept at least at `floor`'s (so learners' correct speech does not fail more often).
 Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phones,
                 const std::vector<Sample>& samples, const Evidence& evidence, const Replay& replay,
-                const std::vector<char>& included, const Figures& floor, bool withhold) {
+                const std::vector<char>& included, const Figures& floor, server::Withholding withhold) {
     const auto& features = evidence.features;
     // Steps sized so that each moves a typical phone's margin by about half the support's width.
     std::vector<double> step(kFeatureNames.size() + 1, 4.0);
@@ -344,7 +345,7 @@ Weighing Search(Weighing start, const std::vector<std::size_t>& free, bool phone
 }
 
 // A weighing as a calibration: its margin read as log-odds at the support's width, passing at 0.
-server::ScoreCalibration FromWeighing(const Weighing& w, double width, bool withhold) {
+server::ScoreCalibration FromWeighing(const Weighing& w, double width, server::Withholding withhold) {
     server::ScoreCalibration calibration;
     calibration.pass_at = 0.5;
     calibration.withhold = withhold;
@@ -375,7 +376,7 @@ int SpeakerFold(const std::string& id, int folds) {
 CalibrationTraining
 TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                       const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants, int jobs,
-                      int folds, const server::SpeakerAdaptation& adaptation, bool withhold,
+                      int folds, const server::SpeakerAdaptation& adaptation, server::Withholding withhold,
                       const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers) {
     Replay replay{server::EvaluationSessions(recordings, lexicon), std::vector<char>(recordings.size(), 0)};
     const auto& sessions = replay.sessions;
@@ -492,7 +493,7 @@ TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings
     // The settings alone: what the app makes of their candidates, with no calibration passing anything.
     const std::vector<double> nothing(samples.size(), -1e9);
     auto settings_over = [&](const std::vector<char>& included) {
-        return Simulate(samples, nothing, replay, 0.0, included, false);
+        return Simulate(samples, nothing, replay, 0.0, included, server::Withholding::kNone);
     };
     const Figures settings = settings_over(everyone);
     training.folds.push_back(Line("the settings' judgement", settings));

@@ -36,14 +36,15 @@ struct CalibrationTraining {
 // with the utterance discrimination and the share of own phones passing kept at least at the settings';
 // the best is then fitted on all recordings. The recordings are heard with `adaptation`, as the
 // calibration would then be used. Every figure replays the app's rule: a phone passes when the
-// calibration passes it or the settings' candidates hold it, or, `withhold`ing, when the calibration
-// passes it alone (see ScoreCalibration). With `frame_classifiers` (one per fold, each trained without
-// that fold's speakers), each recording's phones also get the frame evidence of its fold's classifier,
-// so every figure and fit rests on a classifier that did not hear the speaker.
+// calibration passes it or the settings' candidates hold it, or, where `withhold` takes the phone out of
+// them, when the calibration passes it alone (see server::Withholds). With `frame_classifiers` (one per fold,
+// each trained without that fold's speakers), each recording's phones also get the frame evidence of its
+// fold's classifier, so every figure and fit rests on a classifier that did not hear the speaker.
 CalibrationTraining TrainScoreCalibration(
     const std::vector<server::EvaluationRecording>& recordings, const MERAK::LQ::Lexicon& lexicon,
     const server::AccentVariants& variants, int jobs, int folds, const server::SpeakerAdaptation& adaptation,
-    bool withhold, const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers = {});
+    server::Withholding withhold,
+    const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers = {});
 
 // The fold (of `folds`) of a recording's speaker: the first four digits of its id after its first
 // character name the speaker.

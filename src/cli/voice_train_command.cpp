@@ -89,7 +89,8 @@ struct VoiceTrainArguments {
     std::string output; // by default competitor_offsets.txt, or score_calibration.txt
     int jobs = 4;
     bool calibrate = false;
-    bool withhold = false; // the calibration also takes the phones it fails out of the candidates
+    bool withhold = false;       // the calibration also takes the phones it fails out of the candidates
+    bool keep_droppable = false; // ... except those an accented variant of the word may drop
     int folds = 5;
     double quantile = 0.95;
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
@@ -106,6 +107,11 @@ struct VoiceTrainArguments {
     std::string frame_classifier;
     FrameTraining frame_training;
 };
+
+server::Withholding Withholding(const VoiceTrainArguments& arguments) {
+    if (!arguments.withhold) return server::Withholding::kNone;
+    return arguments.keep_droppable ? server::Withholding::kExceptDroppable : server::Withholding::kAll;
+}
 
 double Quantile(std::vector<double>& values, double q) {
     const auto at = static_cast<std::size_t>(std::floor(q * static_cast<double>(values.size() - 1)));
@@ -271,7 +277,7 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
     }
     const CalibrationTraining training =
         TrainScoreCalibration(recordings, lexicon, variants, arguments.jobs, arguments.folds,
-                              arguments.adaptation, arguments.withhold, classifiers.folds);
+                              arguments.adaptation, Withholding(arguments), classifiers.folds);
     const std::string output = arguments.output.empty() ? "score_calibration.txt" : arguments.output;
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << "# Score calibration: the evidence the scorer weighs, weighed into log-odds that a phone was "
@@ -281,7 +287,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         << std::filesystem::path(arguments.folder).filename().string()
         << "; a phone passes where the chance reaches pass_at.\n"
         << "# Made by `tavimo voice-train " << folder << " --calibrate --folds " << arguments.folds
-        << (arguments.withhold ? " --withhold" : "") << frame_options << "`. Chosen over folds by speaker:\n"
+        << (arguments.withhold ? " --withhold" : "") << (arguments.keep_droppable ? " --keep-droppable" : "")
+        << frame_options << "`. Chosen over folds by speaker:\n"
         << "# " << training.chosen << "\n";
     for (const std::string& line : training.folds)
         out << "#   " << line << "\n";
@@ -405,6 +412,11 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
     command->add_flag("--withhold", arguments->withhold,
                       "the calibration also takes the phones it fails out of the candidates the accent rule "
                       "reads (otherwise the settings' candidates pass them)");
+    command
+        ->add_flag("--keep-droppable", arguments->keep_droppable,
+                   "with --withhold, keep the settings' candidates for the phones an accented variant of the "
+                   "word may drop, so the accent rule hears those as the settings do")
+        ->needs("--withhold");
     command->add_option(
         "--frame-classifier", arguments->frame_classifier,
         "train a frame classifier on the recordings and write it here (with --calibrate, each "

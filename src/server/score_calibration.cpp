@@ -63,6 +63,11 @@ bool WeighsFrames(const ScoreCalibration& calibration) {
     return false;
 }
 
+bool Withholds(Withholding rule, bool droppable, bool breathed) {
+    if (breathed) return false;
+    return rule == Withholding::kAll || (rule == Withholding::kExceptDroppable && !droppable);
+}
+
 ScoreCalibration::ScoreCalibration() : phone_offsets(ModelPhones().size(), 0.0) {}
 
 ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
@@ -82,8 +87,8 @@ ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
         double value = 0.0;
         if (!ReadNumber(fields.back(), value)) throw fault("not a number");
         if (fields.front() == "withhold") {
-            if (value != 0.0 && value != 1.0) throw fault("withhold must be 0 or 1");
-            calibration.withhold = value == 1.0;
+            if (value != 0.0 && value != 1.0 && value != 2.0) throw fault("withhold must be 0, 1 or 2");
+            calibration.withhold = static_cast<Withholding>(static_cast<int>(value));
             continue;
         }
         if (fields.front() == "pass_at") {
@@ -131,7 +136,8 @@ bool ScoreCalibration::Passes(const PhoneEvidence& evidence) const {
 
 std::string ScoreCalibration::ToText() const {
     std::string text = "pass_at " + Decimal(pass_at) + "\n";
-    if (withhold) text += "withhold 1\n";
+    if (withhold != Withholding::kNone)
+        text += "withhold " + std::to_string(static_cast<int>(withhold)) + "\n";
     text += "bias " + Decimal(bias) + "\n";
     for (std::size_t i = 0; i < kFeatureNames.size(); ++i) {
         if (weights[i] != 0.0) text += std::string(kFeatureNames[i]) + " " + Decimal(weights[i]) + "\n";

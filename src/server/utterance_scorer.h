@@ -121,6 +121,7 @@ struct JudgedPhone {
     bool breathed = false;                 // an h that counts as said by its loudness whatever its fit
     // The candidates the settings hear there hold the phone itself: the app passes it on that alone.
     bool offered = false;
+    bool droppable = false; // an accented variant of the word may drop it
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own

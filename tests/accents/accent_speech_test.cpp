@@ -141,6 +141,21 @@ TEST_F(AccentSpeechTest, ACalibrationRatesPhonesWithoutChangingWhatTheAccentRule
     EXPECT_EQ(Outcome(*rated, "es_silent_h"), Type::ACCENTED);
 }
 
+// A calibration that fails every sound and takes the phones it fails out of the candidates, except
+// those an accented variant may drop, leaves a droppable sound where the settings hear it: "home" read
+// without its h and "nice" without its final s are still heard so, and read in full are not.
+TEST_F(AccentSpeechTest, WithholdingAllButDroppableSoundsLeavesDroppedSoundsAsTheSettingsHearThem) {
+    tavimo::server::ScoringSettings doubting;
+    doubting.calibration = std::make_shared<tavimo::server::ScoreCalibration>(
+        tavimo::server::ScoreCalibration::Parse("pass_at 0.5\nwithhold 2\nbias -50\n"));
+    for (const auto& [word, accent] : {std::pair{"home", "es_silent_h"}, {"nice", "vi_dropped_final_s"}}) {
+        const auto dropped = SpokenAccents(doubting).Judge(word, accented_.at(word));
+        const auto said = SpokenAccents(doubting).Judge(word, said_.at(word));
+        EXPECT_EQ(Outcome(*dropped, accent), Type::ACCENTED) << word;
+        EXPECT_NE(Outcome(*said, accent), Type::ACCENTED) << word;
+    }
+}
+
 TEST_F(AccentSpeechTest, TenAccentedRecordingsTriggerTheAccent) {
     const char* words[] = {"hungry", "hospital"};
     for (int i = 0; i < 10; ++i) {

@@ -229,7 +229,8 @@ TEST(FrameClassifierTest, TheShippedJudgementReadsAndWeighsTheShippedClassifiers
     ASSERT_TRUE(UseShippedJudgement(settings));
     ASSERT_TRUE(settings.calibration && settings.frames);
     EXPECT_TRUE(WeighsFrames(*settings.calibration));
-    EXPECT_FALSE(settings.calibration->withhold); // the candidates the accent rule reads stay the settings'
+    EXPECT_EQ(settings.calibration->withhold,
+              Withholding::kNone); // the candidates the accent rule reads stay the settings'
     EXPECT_EQ(settings.frames->Window(), 5);
     // Read once, shared by every server after.
     ScoringSettings again;

@@ -46,16 +46,40 @@ TEST(ScoreCalibrationTest, ReadsBackWhatItWritesAndPutsATenthAtPassAt) {
     EXPECT_EQ(ScoreCalibration::Parse(calibration.ToText()).ToText(), calibration.ToText());
     EXPECT_EQ(calibration.ToText(),
               "pass_at 0.25\nbias 2\nfit 0.05\nsqueezed -1.5\nword_gap 0.01\nphone HH 0.75\n");
-    EXPECT_FALSE(calibration.withhold);
+    EXPECT_EQ(calibration.withhold, Withholding::kNone);
     EXPECT_TRUE(calibration.Passes(Evidence("AA", at_bar + 1e-9, 8)));
     EXPECT_FALSE(calibration.Passes(Evidence("AA", at_bar - 1e-9, 8)));
     // The recording's fit over its speech weighs like any other feature.
     const auto withholding = ScoreCalibration::Parse("pass_at 0.5\nwithhold 1\nspeech_loop 0.5\n");
-    EXPECT_TRUE(withholding.withhold);
+    EXPECT_EQ(withholding.withhold, Withholding::kAll);
     PhoneEvidence loose = Evidence("AA", 0.0, 8);
     loose.speech_loop = -4.0;
     EXPECT_DOUBLE_EQ(withholding.LogOdds(loose), -2.0);
     EXPECT_EQ(ScoreCalibration::Parse(withholding.ToText()).ToText(), withholding.ToText());
+    const auto sparing = ScoreCalibration::Parse("pass_at 0.5\nwithhold 2\n");
+    EXPECT_EQ(sparing.withhold, Withholding::kExceptDroppable);
+    EXPECT_EQ(sparing.ToText(), "pass_at 0.5\nwithhold 2\nbias 0\n");
+    EXPECT_EQ(ScoreCalibration::Parse("pass_at 0.5\nwithhold 0\n").ToText(), "pass_at 0.5\nbias 0\n");
+}
+
+TEST(ScoreCalibrationTest, WithholdingSparesABreathedHAndUnderItsSecondFormWhatAnAccentMayDrop) {
+    struct Case {
+        Withholding rule;
+        bool droppable, breathed, withholds;
+    };
+    const Case cases[] = {
+        {Withholding::kNone, false, false, false},
+        {Withholding::kNone, true, false, false},
+        {Withholding::kAll, false, false, true},
+        {Withholding::kAll, true, false, true},
+        {Withholding::kAll, true, true, false},
+        {Withholding::kExceptDroppable, false, false, true},
+        {Withholding::kExceptDroppable, true, false, false},
+        {Withholding::kExceptDroppable, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Withholds(c.rule, c.droppable, c.breathed), c.withholds)
+            << static_cast<int>(c.rule) << c.droppable << c.breathed;
 }
 
 TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
@@ -79,7 +103,8 @@ TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
         {"pass_at 0.5\nfit 1\nfit 2\n", "line 3: \"fit\" is given twice"},
         {"pass_at 0.5\nphone AA 1\nphone AA 2\n", "line 3: \"phone AA\" is given twice"},
         {"pass_at 0.5\npass_at 0.6\n", "line 2: \"pass_at\" is given twice"},
-        {"pass_at 0.5\nwithhold 0.5\n", "line 2: withhold must be 0 or 1"},
+        {"pass_at 0.5\nwithhold 0.5\n", "line 2: withhold must be 0, 1 or 2"},
+        {"pass_at 0.5\nwithhold 3\n", "line 2: withhold must be 0, 1 or 2"},
         {"pass_at 0.5\nwithhold 1\nwithhold 1\n", "line 3: \"withhold\" is given twice"},
     };
     for (const Case& c : cases) {
@@ -212,6 +237,34 @@ TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibra
         EXPECT_EQ(phone.score, 0.0) << phone.token;
         EXPECT_FALSE(offers_itself(phone)) << phone.token;
     }
+    // Sparing what an accent may drop, the h the word's variant drops keeps the settings' candidates
+    // (the accent rule hears a dropped h by its absence there); the other phones lose themselves.
+    static const MERAK::LQ::Lexicon h_dropping("HOUSE  HH AW1 S\nHOUSE_NO_H  AW1 S\n");
+    const auto dropping_words = ExpectedWords("HOUSE", h_dropping, AccentVariants(h_dropping));
+    ASSERT_EQ(dropping_words.at(0).droppable, std::vector<std::string>{"HH"});
+    auto dropping_scored = [&](const std::string& text, std::vector<JudgedPhone>* judged) {
+        ScoringSettings settings;
+        if (!text.empty())
+            settings.calibration = std::make_shared<ScoreCalibration>(ScoreCalibration::Parse(text));
+        return phones_of(UtteranceScorer(settings).Score(decoder, pcm, dropping_words, nullptr, judged));
+    };
+    const auto dropping_alone = dropping_scored("", nullptr);
+    std::vector<JudgedPhone> spared_judged;
+    const auto spared = dropping_scored("pass_at 0.5\nwithhold 2\nbias -50\n", &spared_judged);
+    ASSERT_EQ(spared.size(), 3u);
+    ASSERT_EQ(dropping_alone.size(), spared.size());
+    ASSERT_EQ(spared_judged.size(), spared.size());
+    for (std::size_t i = 0; i < spared.size(); ++i) {
+        const bool may_drop = spared[i].token == "HH";
+        ASSERT_TRUE(offers_itself(dropping_alone[i])) << spared[i].token;
+        EXPECT_EQ(spared_judged[i].droppable, may_drop) << spared[i].token;
+        EXPECT_EQ(spared[i].score, 0.0) << spared[i].token;
+        EXPECT_EQ(offers_itself(spared[i]), may_drop) << spared[i].token;
+        if (may_drop) EXPECT_EQ(spared[i].candidates, dropping_alone[i].candidates);
+    }
+    // Withholding everywhere takes the h out too.
+    for (const ScoredToken& phone : dropping_scored("pass_at 0.5\nwithhold 1\nbias -50\n", nullptr))
+        EXPECT_FALSE(offers_itself(phone)) << phone.token;
     // Settings that fail every phone offer none of them; a calibration that passes them gives them a
     // score, and the candidates still say they were not heard.
     ScoringSettings strict;
