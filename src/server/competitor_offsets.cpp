@@ -1,7 +1,6 @@
 #include "server/competitor_offsets.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -80,11 +79,7 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
         const int other = IndexOf(fields[first + 1]);
         if (expected < 0 || other < 0) throw fault("unknown phone");
         double lead = 0.0;
-        const std::string_view number_field = fields[first + 2];
-        const auto [end_of_number, error] =
-            std::from_chars(number_field.data(), number_field.data() + number_field.size(), lead);
-        if (error != std::errc() || end_of_number != number_field.data() + number_field.size() ||
-            !std::isfinite(lead) || std::abs(lead) > kLargestLead)
+        if (!ReadFiniteNumber(fields[first + 2], lead) || std::abs(lead) > kLargestLead)
             throw fault(onset ? "the rise is not a number within ±10000"
                               : "the lead is not a number within ±10000");
         if (onset) {

@@ -18,9 +18,7 @@ constexpr float kLargestValue = 1e6F;
 constexpr float kLargestInput = 6.0F;
 
 bool ReadNumber(std::string_view field, float& value) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc() && end == field.data() + field.size() && std::isfinite(value) &&
-           std::abs(value) <= kLargestValue;
+    return ReadFiniteNumber(field, value) && std::abs(value) <= kLargestValue;
 }
 
 bool ReadCount(std::string_view field, int least, int most, int& value) {

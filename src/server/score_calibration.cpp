@@ -19,11 +19,6 @@ constexpr int kFewestFrames = 3;
 // Support is a tenth at the bar: log(0.1 / 0.9).
 constexpr double kLogitOfBar = -2.1972245773362196;
 
-bool ReadNumber(std::string_view field, double& value) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc() && end == field.data() + field.size() && std::isfinite(value);
-}
-
 // The shortest text that reads back as the same number.
 std::string Decimal(double value) {
     char number[40];
@@ -85,7 +80,7 @@ ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
         if (per_phone) name += " " + std::string(fields[1]);
         if (!seen.insert(name).second) throw fault("\"" + name + "\" is given twice");
         double value = 0.0;
-        if (!ReadNumber(fields.back(), value)) throw fault("not a number");
+        if (!ReadFiniteNumber(fields.back(), value)) throw fault("not a number");
         if (fields.front() == "withhold") {
             if (value != 0.0 && value != 1.0 && value != 2.0) throw fault("withhold must be 0, 1 or 2");
             calibration.withhold = static_cast<Withholding>(static_cast<int>(value));

@@ -1,7 +1,15 @@
 #include "server/table_lines.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace tavimo::server {
 namespace {
+
+template <class Number> bool ReadFinite(std::string_view field, Number& value) {
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() && std::isfinite(value);
+}
 
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -39,6 +47,14 @@ std::vector<TableLine> TableLines(std::string_view text, std::string_view table)
         lines.push_back({table, number, std::move(fields)});
     }
     return lines;
+}
+
+bool ReadFiniteNumber(std::string_view field, double& value) {
+    return ReadFinite(field, value);
+}
+
+bool ReadFiniteNumber(std::string_view field, float& value) {
+    return ReadFinite(field, value);
 }
 
 } // namespace tavimo::server

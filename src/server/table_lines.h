@@ -22,4 +22,8 @@ struct TableLine {
 // outlive the lines.
 std::vector<TableLine> TableLines(std::string_view text, std::string_view table);
 
+// Whether the whole of `field` reads as a finite number; `value` holds it when it does.
+bool ReadFiniteNumber(std::string_view field, double& value);
+bool ReadFiniteNumber(std::string_view field, float& value);
+
 } // namespace tavimo::server
