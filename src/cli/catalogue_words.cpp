@@ -34,7 +34,8 @@ std::vector<CatalogueWord> CatalogueWords(const MERAK::LQ::Lexicon& lexicon) {
             const auto keys = MERAK::SRQ::VoiceRecognition::Corvane::GetKey(listed[0], true);
             if (keys.size() != 1 || !Accents::WordHasAccent(keys[0], id)) continue;
             const std::string alternate = Accents::GetWordAlternative(keys[0], id);
-            words.push_back({id, keys[0], lexicon.GetArpPhones(keys[0]), lexicon.GetArpPhones(alternate)});
+            words.push_back(
+                {id, keys[0], lexicon.GetArpPhones(keys[0]), lexicon.GetArpPhones(alternate), alternate});
         }
     }
     return words;

@@ -20,6 +20,7 @@ struct CatalogueWord {
     std::string word;
     std::vector<std::string> own;
     std::vector<std::string> alternate;
+    std::string alternate_key;
 };
 
 // Every word group of the installed catalogue, in accent sheet order, whose word reads as one key with

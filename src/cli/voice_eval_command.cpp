@@ -33,8 +33,9 @@ struct VoiceEvalArguments {
     bool pair_failures = false;
     PairSynthesis synthesis{{"en-GB-x-rp", "en-029", "en-US-nyc"}, {140, 180}};
     server::ScoringSettings scoring;
-    std::string offsets;     // a competitor offsets file instead of the shipped one
-    std::string calibration; // a score calibration file that scores phones; candidates stay the settings'
+    std::string offsets;       // a competitor offsets file instead of the shipped one
+    std::string accent_frames; // an accent frame classifier instead of the shipped one
+    std::string calibration;   // a score calibration file that scores phones; candidates stay the settings'
     std::string frame_classifier; // whose frame evidence the calibration weighs
     bool settings_alone = false;  // neither a calibration file nor the shipped one
 };
@@ -160,6 +161,9 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         if (!arguments.offsets.empty())
             options.scoring.offsets = std::make_shared<server::CompetitorOffsets>(
                 server::CompetitorOffsets::Parse(read(arguments.offsets)));
+        if (!arguments.accent_frames.empty())
+            options.scoring.accent_frames = std::make_shared<server::FrameClassifier>(
+                server::FrameClassifier::Parse(read(arguments.accent_frames)));
         if (!arguments.calibration.empty())
             options.scoring.calibration = std::make_shared<server::ScoreCalibration>(
                 server::ScoreCalibration::Parse(read(arguments.calibration)));
@@ -243,6 +247,12 @@ void AddVoiceEvalCommand(CLI::App& app, const CommonOptions& common, int& exit_c
                      "accent word groups to read, spread over the catalogue (0: all)")
         ->capture_default_str();
     command->add_option("--offsets", arguments->offsets, "competitor offsets file (default: the shipped one)")
+        ->check(CLI::ExistingFile);
+    command
+        ->add_option(
+            "--accent-frame-classifier", arguments->accent_frames,
+            "accent frame classifier (made by voice-train --accent-frame-classifier) whose chances the "
+            "table's frame odds are read on (default: the shipped one)")
         ->check(CLI::ExistingFile);
     command
         ->add_option(

@@ -18,6 +18,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/accent_frame_training.h"
 #include "cli/accent_pair_evaluation.h"
 #include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
@@ -82,6 +83,11 @@ struct WordLeadRule {
     // gave 2,550 / 140, all gained at word starts, where real speakers' correct F rises past the cut
     // of "fast" in 119 of 341 readings.
     std::vector<std::string> onset_pairs{"TH:T"};
+    // Whether each replaced sound is also cut, inside each word and by the same split, on the accent
+    // frame classifier's log odds of it over the expected phone, over the readings the word's lead leaves
+    // unheard (set where this run trains that classifier); and whether replaced vowels are as well.
+    bool frame_odds = false;
+    bool frame_odds_vowels = true;
 };
 
 struct VoiceTrainArguments {
@@ -106,6 +112,9 @@ struct VoiceTrainArguments {
     // then weighs its evidence too.
     std::string frame_classifier;
     FrameTraining frame_training;
+    // Where to write the accent frame classifier trained on the recordings and the word voices'
+    // readings; the table's frame odds are then cut on its chances.
+    std::string accent_frame_classifier;
 };
 
 server::Withholding Withholding(const VoiceTrainArguments& arguments) {
@@ -183,8 +192,10 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     };
     const auto onset_pairs = OnsetPairs(rule.onset_pairs);
     std::map<std::tuple<std::string, int, int>, Readings> ranges;
-    // The onset rise of each reading in `ranges`, in the same order.
+    // The onset rise and the accent frame classifier's log odds of each reading in `ranges`, in the same
+    // order.
     std::map<std::tuple<std::string, int, int>, Readings> rises;
+    std::map<std::tuple<std::string, int, int>, Readings> odds;
     std::mutex lock;
     OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
         const CatalogueWord& word = *readings[k].word;
@@ -207,6 +218,12 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
             (readings[k].accented ? values.accented : values.correct).push_back(lead);
             auto& onsets = rises[key];
             (readings[k].accented ? onsets.accented : onsets.correct).push_back(found[i].onset_rise);
+            const auto& chances = found[i].chances;
+            if (chances.empty()) continue;
+            auto& frame_odds = odds[key];
+            (readings[k].accented ? frame_odds.accented : frame_odds.correct)
+                .push_back(chances[static_cast<std::size_t>(other)] -
+                           chances[static_cast<std::size_t>(found[i].expected)]);
         }
     });
     std::set<std::string> words;
@@ -215,30 +232,44 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         if (values.correct.empty()) continue;
         const auto [expected, other] = std::make_pair(std::get<1>(key), std::get<2>(key));
         const double largest = *std::max_element(values.correct.begin(), values.correct.end());
-        if (!rule.vowels_by_word && IsVowel(phones[static_cast<std::size_t>(expected)])) {
-            const double pair = server::PairOffset(scoring, table, expected, other);
-            if (largest + rule.vowel_margin < pair) {
-                table.SetForWord(std::get<0>(key), expected, other, largest + rule.vowel_margin);
+        const bool vowel = IsVowel(phones[static_cast<std::size_t>(expected)]);
+        // The lead past which the word hears the sound.
+        double lead = 0.0;
+        if (!rule.vowels_by_word && vowel) {
+            lead = server::PairOffset(scoring, table, expected, other);
+            if (largest + rule.vowel_margin < lead) {
+                lead = largest + rule.vowel_margin;
+                table.SetForWord(std::get<0>(key), expected, other, lead);
                 words.insert(std::get<0>(key));
             }
-            continue;
+        } else {
+            const auto split = Split(values, rule.split);
+            lead = split ? *split : largest + rule.margin;
+            table.SetForWord(std::get<0>(key), expected, other, lead);
+            words.insert(std::get<0>(key));
         }
-        const auto split = Split(values, rule.split);
-        const double lead = split ? *split : largest + rule.margin;
-        table.SetForWord(std::get<0>(key), expected, other, lead);
-        words.insert(std::get<0>(key));
-        if (!onset_pairs.contains({expected, other})) continue;
-        // The onset decides only where the lead does not already hear the stop.
-        const Readings& onsets = rises.at(key);
-        Readings unheard;
-        for (std::size_t j = 0; j < values.correct.size(); ++j) {
-            if (values.correct[j] <= lead) unheard.correct.push_back(onsets.correct[j]);
+        // The onset and the frame odds decide only where the lead does not already hear the sound.
+        auto unheard = [&](const Readings& cue) {
+            Readings out;
+            for (std::size_t j = 0; j < values.correct.size(); ++j) {
+                if (values.correct[j] <= lead) out.correct.push_back(cue.correct[j]);
+            }
+            for (std::size_t j = 0; j < values.accented.size(); ++j) {
+                if (values.accented[j] <= lead) out.accented.push_back(cue.accented[j]);
+            }
+            return out;
+        };
+        if (onset_pairs.contains({expected, other})) {
+            if (const auto rise = Split(unheard(rises.at(key)), rule.split))
+                table.SetOnset(std::get<0>(key), expected, other, *rise);
         }
-        for (std::size_t j = 0; j < values.accented.size(); ++j) {
-            if (values.accented[j] <= lead) unheard.accented.push_back(onsets.accented[j]);
+        const auto frame_odds = odds.find(key);
+        if (rule.frame_odds && (rule.frame_odds_vowels || !vowel) && frame_odds != odds.end() &&
+            frame_odds->second.correct.size() == values.correct.size() &&
+            frame_odds->second.accented.size() == values.accented.size()) {
+            if (const auto cut = Split(unheard(frame_odds->second), rule.split))
+                table.SetFrameOdds(std::get<0>(key), expected, other, *cut);
         }
-        if (const auto rise = Split(unheard, rule.split))
-            table.SetOnset(std::get<0>(key), expected, other, *rise);
     }
     return words.size();
 }
@@ -320,6 +351,26 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         server::ScoringSettings settings;
         settings.offsets = std::make_shared<server::CompetitorOffsets>();
         settings.adaptation = arguments.adaptation;
+        InstallAccentCatalogue();
+        WordLeadRule rule = arguments.rule;
+        if (!arguments.accent_frame_classifier.empty()) {
+            // Read by the same voices as the words' leads, so that a voice left out of those is left out
+            // of this too.
+            const auto classifier = std::make_shared<const server::FrameClassifier>(
+                TrainAccentFrameClassifier(recordings, lexicon, variants, arguments.readers,
+                                           arguments.frame_training, arguments.jobs, arguments.adaptation));
+            std::ofstream out(arguments.accent_frame_classifier, std::ios::binary | std::ios::trunc);
+            out << "# Accent frame classifier: the chance of each phone and of silence in each frame, "
+                   "trained "
+                   "on the aligned frames\n# of "
+                << recordings.size() << " recordings of "
+                << std::filesystem::path(arguments.folder).filename().string()
+                << " and of the accent catalogue's words and alternates read by eSpeak NG voices.\n"
+                << classifier->ToText();
+            if (!out) throw std::runtime_error("cannot write " + arguments.accent_frame_classifier);
+            settings.accent_frames = classifier;
+            rule.frame_odds = true;
+        }
         const server::UtteranceScorer scorer(settings);
         const std::size_t phones = server::ModelPhones().size();
         std::vector<std::vector<double>> leads(phones * phones);
@@ -351,9 +402,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                 ++trained;
             }
         }
-        InstallAccentCatalogue();
         const std::size_t words = TrainWordLeads(scorer, lexicon, variants, arguments.readers,
-                                                 arguments.renderings, arguments.rule, arguments.jobs, table);
+                                                 arguments.renderings, rule, arguments.jobs, table);
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -363,6 +413,10 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
             return text;
         };
+        const FrameTraining& shape = arguments.frame_training;
+        const std::string frame_options = " --frame-window " + std::to_string(shape.window) +
+                                          " --frame-hidden " + std::to_string(shape.hidden) +
+                                          " --frame-epochs " + std::to_string(shape.epochs);
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
         out << "# Competitor offsets: per expected phone and competitor, the lead per frame of the "
                "competitor's\n"
@@ -383,7 +437,8 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                     : " --vowel-margin " + joined(std::vector{arguments.rule.vowel_margin}))
             << " --onset-pairs "
             << (OnsetPairs(arguments.rule.onset_pairs).empty() ? "\"\"" : joined(arguments.rule.onset_pairs))
-            << "`.\n"
+            << (rule.frame_odds ? frame_options + " --accent-frame-classifier FILE" : "")
+            << (rule.frame_odds && !rule.frame_odds_vowels ? " --no-frame-odds-vowels" : "") << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -421,6 +476,14 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         "--frame-classifier", arguments->frame_classifier,
         "train a frame classifier on the recordings and write it here (with --calibrate, each "
         "fold's own classifier gives the calibration its frame evidence)");
+    command->add_option(
+        "--accent-frame-classifier", arguments->accent_frame_classifier,
+        "train the accent frame classifier on the recordings and the word voices' readings of the "
+        "accent catalogue, write it here, and cut the table's frame odds on its chances");
+    command
+        ->add_flag("--frame-odds-vowels,!--no-frame-odds-vowels", arguments->rule.frame_odds_vowels,
+                   "with --accent-frame-classifier, replaced vowels get frame odds too")
+        ->capture_default_str();
     command->add_option("--frame-window", arguments->frame_training.window, "frames either side it reads")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestWindow))
         ->capture_default_str();

@@ -34,12 +34,19 @@ bool IsWordKey(std::string_view word) {
     });
 }
 
-// The line kind of an onset; a word key is upper case, so no word reads as it.
-constexpr std::string_view kOnset = "onset";
+std::string Decimal(double value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", value);
+    return number;
+}
 
-std::optional<double>
-FindIn(const std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>>& words,
-       std::string_view word, int expected, int other) {
+// The line kinds of an onset and of frame odds; a word key is upper case, so no word reads as either.
+constexpr std::string_view kOnset = "onset";
+constexpr std::string_view kFrameOdds = "frames";
+
+using WordPairs = std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>>;
+
+std::optional<double> FindIn(const WordPairs& words, std::string_view word, int expected, int other) {
     const auto found = words.find(word);
     if (found == words.end()) return std::nullopt;
     const auto pair = found->second.find({expected, other});
@@ -47,16 +54,27 @@ FindIn(const std::map<std::string, std::map<std::pair<int, int>, double>, std::l
     return pair->second;
 }
 
+bool AnyFor(const WordPairs& words, std::string_view word, int expected) {
+    const auto found = words.find(word);
+    if (found == words.end()) return false;
+    const auto pair = found->second.lower_bound({expected, 0});
+    return pair != found->second.end() && pair->first.first == expected;
+}
+
+void AppendLines(std::string& text, std::string_view kind, const WordPairs& words) {
+    const auto& phones = ModelPhones();
+    for (const auto& [word, pairs] : words) {
+        for (const auto& [pair, value] : pairs) {
+            text += std::string(kind) + " " + word + " " + phones[static_cast<std::size_t>(pair.first)] +
+                    " " + phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(value) + "\n";
+        }
+    }
+}
+
 void CheckPhones(int expected, int other) {
     if (expected < 0 || other < 0 || static_cast<std::size_t>(expected) >= PhoneCount() ||
         static_cast<std::size_t>(other) >= PhoneCount())
         throw std::out_of_range("competitor offsets: no such phone");
-}
-
-std::string Decimal(double value) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.2f", value);
-    return number;
 }
 
 } // namespace
@@ -69,9 +87,10 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
         const auto& fields = line.fields;
         auto fault = [&line](const std::string& what) { return line.Fault(what); };
         const bool onset = fields[0] == kOnset;
-        if (onset ? fields.size() != 5 : fields.size() != 3 && fields.size() != 4)
-            throw fault("expected \"EXPECTED OTHER LEAD\", \"WORD EXPECTED OTHER LEAD\" or \"onset WORD "
-                        "EXPECTED OTHER RISE\"");
+        const bool odds = fields[0] == kFrameOdds;
+        if (onset || odds ? fields.size() != 5 : fields.size() != 3 && fields.size() != 4)
+            throw fault("expected \"EXPECTED OTHER LEAD\", \"WORD EXPECTED OTHER LEAD\", \"onset WORD "
+                        "EXPECTED OTHER RISE\" or \"frames WORD EXPECTED OTHER ODDS\"");
         const std::size_t first = fields.size() - 3;
         const std::string_view word = first > 0 ? fields[first - 1] : std::string_view();
         if (first > 0 && !IsWordKey(word)) throw fault("the word is not a word key");
@@ -80,9 +99,14 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
         if (expected < 0 || other < 0) throw fault("unknown phone");
         double lead = 0.0;
         if (!ReadFiniteNumber(fields[first + 2], lead) || std::abs(lead) > kLargestLead)
-            throw fault(onset ? "the rise is not a number within ±10000"
-                              : "the lead is not a number within ±10000");
-        if (onset) {
+            throw fault(onset  ? "the rise is not a number within ±10000"
+                        : odds ? "the odds are not a number within ±10000"
+                               : "the lead is not a number within ±10000");
+        if (odds) {
+            if (table.FrameOddsOf(word, expected, other))
+                throw fault("the frame odds are listed twice for the word");
+            table.SetFrameOdds(std::string(word), expected, other, lead);
+        } else if (onset) {
             if (table.OnsetOf(word, expected, other)) throw fault("the onset is listed twice for the word");
             table.SetOnset(std::string(word), expected, other, lead);
         } else if (first == 1) {
@@ -143,10 +167,7 @@ std::optional<double> CompetitorOffsets::OnsetOf(std::string_view word, int expe
 }
 
 bool CompetitorOffsets::HasOnsets(std::string_view word, int expected) const {
-    const auto found = onsets_.find(word);
-    if (found == onsets_.end()) return false;
-    const auto pair = found->second.lower_bound({expected, 0});
-    return pair != found->second.end() && pair->first.first == expected;
+    return AnyFor(onsets_, word, expected);
 }
 
 void CompetitorOffsets::SetOnset(const std::string& word, int expected, int other, double rise) {
@@ -154,8 +175,21 @@ void CompetitorOffsets::SetOnset(const std::string& word, int expected, int othe
     onsets_[word][{expected, other}] = rise;
 }
 
+std::optional<double> CompetitorOffsets::FrameOddsOf(std::string_view word, int expected, int other) const {
+    return FindIn(frame_odds_, word, expected, other);
+}
+
+bool CompetitorOffsets::HasFrameOdds(std::string_view word, int expected) const {
+    return AnyFor(frame_odds_, word, expected);
+}
+
+void CompetitorOffsets::SetFrameOdds(const std::string& word, int expected, int other, double odds) {
+    CheckPhones(expected, other);
+    frame_odds_[word][{expected, other}] = odds;
+}
+
 bool CompetitorOffsets::Empty() const {
-    return words_.empty() && onsets_.empty() &&
+    return words_.empty() && onsets_.empty() && frame_odds_.empty() &&
            std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
 }
 
@@ -175,12 +209,8 @@ std::string CompetitorOffsets::ToText() const {
                     phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(lead) + "\n";
         }
     }
-    for (const auto& [word, pairs] : onsets_) {
-        for (const auto& [pair, rise] : pairs) {
-            text += std::string(kOnset) + " " + word + " " + phones[static_cast<std::size_t>(pair.first)] +
-                    " " + phones[static_cast<std::size_t>(pair.second)] + " " + Decimal(rise) + "\n";
-        }
-    }
+    AppendLines(text, kOnset, onsets_);
+    AppendLines(text, kFrameOdds, frame_odds_);
     return text;
 }
 

@@ -17,7 +17,10 @@ namespace tavimo::server {
 // alternates (there the lead is the point itself, with no margin to add); empty lines and lines starting
 // with "#" are skipped. A line "onset WORD EXPECTED OTHER RISE" says that inside that word, OTHER (a
 // stop) is heard in place of EXPECTED wherever the loudness around EXPECTED's frames rises by more
-// than RISE decibels from one frame to the next (its burst), whatever the leads say.
+// than RISE decibels from one frame to the next (its burst), whatever the leads say. A line "frames WORD
+// EXPECTED OTHER ODDS" says that inside that word, OTHER is heard in place of EXPECTED wherever the
+// accent frame classifier's mean log chance of OTHER over EXPECTED's frames, less its mean log chance of
+// EXPECTED, passes ODDS, whatever the leads say.
 class CompetitorOffsets {
 public:
     CompetitorOffsets();
@@ -40,15 +43,22 @@ public:
     // Whether any onset is listed for `expected` inside `word` (so that the loudness need not be read).
     bool HasOnsets(std::string_view word, int expected) const;
     void SetOnset(const std::string& word, int expected, int other, double rise);
+    // The log odds past which `other` is heard in place of `expected` inside `word`, when the table has
+    // them.
+    std::optional<double> FrameOddsOf(std::string_view word, int expected, int other) const;
+    // Whether any frame odds are listed for `expected` inside `word` (so that the chances need not be read).
+    bool HasFrameOdds(std::string_view word, int expected) const;
+    void SetFrameOdds(const std::string& word, int expected, int other, double odds);
     bool Empty() const;
-    // The table as Parse reads it: pairs in ModelPhones order, then words in key order, then onsets in
-    // key order.
+    // The table as Parse reads it: pairs in ModelPhones order, then words in key order, then onsets and
+    // then frame odds in key order.
     std::string ToText() const;
 
 private:
     std::vector<std::optional<double>> leads_; // expected * phones + other
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> words_;
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> onsets_;
+    std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> frame_odds_;
 };
 
 } // namespace tavimo::server

@@ -1,5 +1,6 @@
 #include "server/utterance_scorer.h"
 
+#include "server/accent_frame_classifier.h"
 #include "server/state_graph.h"
 
 #include <algorithm>
@@ -321,7 +322,9 @@ double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evid
 
 UtteranceScorer::UtteranceScorer(ScoringSettings settings)
     : settings_(std::move(settings)),
-      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()) {}
+      offsets_(settings_.offsets ? settings_.offsets.get() : &CompetitorOffsets::Shipped()),
+      accent_frames_(settings_.accent_frames ? settings_.accent_frames.get()
+                                             : ShippedAccentFrameClassifier()) {}
 
 PhoneGrammar UtteranceScorer::AlignmentGrammar(const std::vector<ExpectedWord>& words) const {
     PhoneGrammar grammar;
@@ -382,9 +385,34 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     const AcousticModel& model = decoder.Model();
     const SenoneScores& scores = hearing.scores;
     const std::vector<std::string>& phones = ModelPhones();
+    std::optional<std::vector<float>> evidence; // FrameEvidence, made on first need
+    auto frame_evidence = [&]() -> const std::vector<float>& {
+        if (!evidence) evidence = FrameEvidence(scores, model);
+        return *evidence;
+    };
     const std::vector<float> posteriors =
-        settings_.frames ? settings_.frames->LogPosteriors(FrameEvidence(scores, model), scores.Frames())
+        settings_.frames ? settings_.frames->LogPosteriors(frame_evidence(), scores.Frames())
                          : std::vector<float>{};
+    // The accent frame classifier's mean log chance of each class over frames [first, last], read from
+    // those frames and the few either side that its window sees; empty without one.
+    auto accent_chances = [&](int first, int last) {
+        std::vector<double> mean;
+        if (accent_frames_ == nullptr || first > last) return mean;
+        const int classes = FrameClasses();
+        const int from = std::max(0, first - accent_frames_->Window());
+        const int to = std::min(scores.Frames() - 1, last + accent_frames_->Window());
+        const std::vector<float>& all = frame_evidence();
+        const std::vector<float> around(all.begin() + static_cast<std::ptrdiff_t>(from) * classes,
+                                        all.begin() + static_cast<std::ptrdiff_t>(to + 1) * classes);
+        const std::vector<float> chances = accent_frames_->LogPosteriors(around, to - from + 1);
+        mean.assign(static_cast<std::size_t>(classes), 0.0);
+        for (int t = first; t <= last; ++t) {
+            for (int c = 0; c < classes; ++c)
+                mean[static_cast<std::size_t>(c)] +=
+                    chances[static_cast<std::size_t>((t - from) * classes + c)] / (last - first + 1);
+        }
+        return mean;
+    };
     std::vector<int> ids;
     for (const std::string& phone : phones)
         ids.push_back(model.PhoneId(phone));
@@ -421,6 +449,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     struct Fit {
         std::vector<double> costs; // per model phone, the better of its two models (very large: none)
         double frames = 1.0;
+        int first = 0, last = -1;              // the frames fitted
         std::optional<PhoneEvidence> evidence; // the phone's own part of it
     };
     auto fit = [&](const DecodedSegment& segment, std::size_t at, const FreeView& view, int self) {
@@ -441,6 +470,8 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             best = std::min(best, cost);
         }
         out.frames = last - first + 1;
+        out.first = first;
+        out.last = last;
         PhoneEvidence evidence;
         evidence.fit = (best - own) / out.frames;
         evidence.loop = (segment.acoustic_score - view.acoustic) / out.frames;
@@ -581,7 +612,9 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     // they judge said must be found (the accent rule hears a dropped sound by its absence). Where the
     // word lists the onset of a stop in place of the expected phone and the loudness around the segment
     // rises past it, the stop is heard whatever its fit: the models fit a burst and the fricative's noise
-    // alike, where the loudness tells them apart.
+    // alike, where the loudness tells them apart. So is a sound whose chance in the accent frame
+    // classifier passes the word's frame odds for it: the classifier has heard voices read the word and
+    // its alternate, which the models' fit over speakers never has.
     auto heard = [&](const Fit& f, const DecodedSegment& segment, std::size_t k, int expected_index,
                      const std::string& expected, double support) {
         const std::string& word = words[k].key;
@@ -599,17 +632,27 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             shares[q] = CompetitorShare(
                 settings_, lead, OffsetOf(settings_, *offsets_, word, expected_index, static_cast<int>(q)));
         }
+        // A point over the least share the app hears, so that rounding to its scale keeps it heard.
+        auto hear = [&](std::size_t q) {
+            double third = 0.0;
+            for (std::size_t r = 0; r < shares.size(); ++r) {
+                if (r != q) third = std::max(third, shares[r]);
+            }
+            shares[q] = std::max(shares[q], ShareHeardAt(settings_, support, third) + 0.001);
+        };
         if (offsets_->HasOnsets(word, expected_index)) {
             const double rise = onset_rise(segment, k);
             for (std::size_t q = 0; q < f.costs.size(); ++q) {
                 const auto onset = offsets_->OnsetOf(word, expected_index, static_cast<int>(q));
-                if (!onset || f.costs[q] >= 1e29 || rise <= *onset) continue;
-                double third = 0.0;
-                for (std::size_t r = 0; r < shares.size(); ++r) {
-                    if (r != q) third = std::max(third, shares[r]);
-                }
-                // A point over the least share the app hears, so that rounding to its scale keeps it heard.
-                shares[q] = std::max(shares[q], ShareHeardAt(settings_, support, third) + 0.001);
+                if (onset && f.costs[q] < 1e29 && rise > *onset) hear(q);
+            }
+        }
+        if (accent_frames_ != nullptr && offsets_->HasFrameOdds(word, expected_index)) {
+            const std::vector<double> chances = accent_chances(f.first, f.last);
+            const double own_chance = chances[static_cast<std::size_t>(expected_index)];
+            for (std::size_t q = 0; q < f.costs.size(); ++q) {
+                const auto odds = offsets_->FrameOddsOf(word, expected_index, static_cast<int>(q));
+                if (odds && f.costs[q] < 1e29 && chances[q] - own_chance > *odds) hear(q);
             }
         }
         double strongest = 0.0;
@@ -763,8 +806,15 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 s + 1 < slots.size() && slots[s + 1].segment >= 0 &&
                 breathed(segment, aligned.phones[static_cast<std::size_t>(slots[s + 1].segment)]);
             if (support < least && breath) support = least;
+            const bool may_drop =
+                std::find(droppable.begin(), droppable.end(), slots[s].phone) != droppable.end();
             if (leads != nullptr && !aligned.variant && expected_index >= 0 && !heard_fits[s].costs.empty()) {
-                SegmentLeads lead{expected_index, {}, support, onset_rise(segment, k)};
+                SegmentLeads lead{expected_index,
+                                  {},
+                                  support,
+                                  onset_rise(segment, k),
+                                  may_drop ? accent_chances(heard_fits[s].first, heard_fits[s].last)
+                                           : std::vector<double>{}};
                 const double own = heard_fits[s].costs[static_cast<std::size_t>(expected_index)];
                 for (const double cost : heard_fits[s].costs)
                     lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
@@ -778,8 +828,6 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
             token.candidates = heard(heard_fits[s], segment, k, expected_index, slots[s].phone, support);
             const bool offered =
                 !token.candidates.empty() && token.candidates.front().token == slots[s].phone;
-            const bool may_drop =
-                std::find(droppable.begin(), droppable.end(), slots[s].phone) != droppable.end();
             if (judged != nullptr && inside) judged->push_back({k, evidence, breath, offered, may_drop});
             if (!settings_.calibration) {
                 if (offered) token.score = support;

@@ -74,6 +74,9 @@ struct ScoringSettings {
     // Per pair of phones, and per pair inside a word, that lead as trained (pairs it lacks use
     // accent_offset); none: the shipped table.
     std::shared_ptr<const CompetitorOffsets> offsets;
+    // Whose chances of each phone in the frames of a catalogue word's sounds decide the table's frame
+    // odds; none: the shipped one (ShippedAccentFrameClassifier).
+    std::shared_ptr<const FrameClassifier> accent_frames;
     // How a phone's evidence becomes its score; the candidates stay the settings'. None: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
     // Whose chances of each phone in each frame give every phone's frame evidence; none: not computed.
@@ -97,6 +100,9 @@ struct SegmentLeads {
     // The largest rise of loudness from one frame to the next around the phone's frames (decibels): a
     // stop's burst where a fricative was expected.
     double onset_rise = 0.0;
+    // Where the word's accented variants may drop or replace the phone: the accent frame classifier's
+    // mean log chance of each class (FrameClasses()) over the same frames. Else empty.
+    std::vector<double> chances;
 };
 
 // The lead per frame past which `other` is offered at 300 in place of `expected` in a word without a
@@ -130,8 +136,9 @@ struct JudgedPhone {
 // both steadied by the word's goodness, which also counts how much better a free loop of phones explains
 // the word's frames. A word aligned along one of its accented variants reports the phones the variant
 // drops as not said (no candidates) and those it adds next to the word's own. The candidates of a phone
-// say which sounds its frames hold: a posterior over every phone's fit there, and a stop wherever the
-// word's onset for it (see CompetitorOffsets) hears its burst.
+// say which sounds its frames hold: a posterior over every phone's fit there, a stop wherever the word's
+// onset for it (see CompetitorOffsets) hears its burst, and a sound wherever the word's frame odds for
+// it hear it in the accent frame classifier's chances.
 class UtteranceScorer {
 public:
     explicit UtteranceScorer(ScoringSettings settings = {});
@@ -151,7 +158,8 @@ public:
 
 private:
     ScoringSettings settings_;
-    const CompetitorOffsets* offsets_; // the settings' table or the shipped one
+    const CompetitorOffsets* offsets_;     // the settings' table or the shipped one
+    const FrameClassifier* accent_frames_; // the settings' or the shipped one; may be none
 };
 
 } // namespace tavimo::server

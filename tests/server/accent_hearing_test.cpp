@@ -28,6 +28,7 @@ const MERAK::LQ::Lexicon& SmallLexicon() {
     static const MERAK::LQ::Lexicon lexicon("BAG  B AE1 G\n"
                                             "BAG_G_K  B AE1 K\n"
                                             "BATH  B AE1 TH\n"
+                                            "BATH_TH_T  B AE1 T\n"
                                             "BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
                                             "HOTEL  HH OW0 T EH1 L\n"
@@ -278,10 +279,56 @@ TEST(AccentHearingTest, ABurstInPlaceOfAFricativeIsHeardAsTheStopPastTheWordsOns
     }
 }
 
+// The accent frame classifier hears in a word's phone what the models' fit over speakers may not; past
+// the word's frame odds for a sound, the sound is heard whatever the lead says. The training reads the
+// same odds from a reading's leads. A classifier that finds T likelier than TH by 5 everywhere shows both.
+TEST(AccentHearingTest, ASoundIsHeardWhereTheAccentFrameClassifiersOddsOfItPassTheWords) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("BATH", SmallLexicon(), AccentVariants(SmallLexicon()));
+    auto classifier = std::make_shared<FrameClassifier>(0, 1);
+    classifier->output_bias[static_cast<std::size_t>(Phone("T"))] = 5.0F;
+    auto table_with = [](double odds) {
+        auto table = std::make_shared<CompetitorOffsets>();
+        table->SetForWord("BATH", Phone("TH"), Phone("T"), 1000.0); // the lead alone never hears the T
+        if (!std::isnan(odds)) table->SetFrameOdds("BATH", Phone("TH"), Phone("T"), odds);
+        return table;
+    };
+    auto th_of = [](const std::vector<ScoredToken>& tokens) {
+        const auto at =
+            std::find_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "TH"; });
+        if (at == tokens.end()) throw std::runtime_error("no TH in the tokens");
+        return *at;
+    };
+    const auto audio = Read({"B", "AE1", "TH"}, "en-us", 140);
+    struct Case {
+        double odds; // NaN: no line
+        bool heard;
+    };
+    for (const Case c : {Case{4.9, true}, Case{5.1, false}, Case{std::nan(""), false}}) {
+        ScoringSettings settings;
+        settings.offsets = table_with(c.odds);
+        settings.accent_frames = classifier;
+        std::vector<SegmentLeads> leads;
+        const auto tokens = UtteranceScorer(settings).Score(decoder, audio, words, &leads);
+        EXPECT_EQ(HeardInstead(th_of(tokens), "T"), c.heard) << c.odds;
+        // Only the phone an accent replaces has chances to train on: B and AE have none.
+        ASSERT_EQ(leads.size(), 3u);
+        EXPECT_TRUE(leads[0].chances.empty());
+        EXPECT_TRUE(leads[1].chances.empty());
+        ASSERT_EQ(leads[2].chances.size(), static_cast<std::size_t>(FrameClasses()));
+        EXPECT_NEAR(leads[2].chances[static_cast<std::size_t>(Phone("T"))] -
+                        leads[2].chances[static_cast<std::size_t>(Phone("TH"))],
+                    5.0, 1e-4);
+    }
+}
+
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     const auto table = CompetitorOffsets::Parse(
         "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
-        "SEVEN V F 1\nonset BATH TH T 9.5\nonset BATH TH D 12\n");
+        "SEVEN V F 1\nonset BATH TH T 9.5\nonset BATH TH D 12\nframes BAD AE EH -0.25\nframes BATH TH T 1\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
@@ -299,9 +346,16 @@ TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     EXPECT_TRUE(table.HasOnsets("BATH", Phone("TH")));
     EXPECT_FALSE(table.HasOnsets("BATH", Phone("T")));
     EXPECT_FALSE(table.HasOnsets("SEVEN", Phone("V")));
+    // So do frame odds, from both.
+    EXPECT_EQ(table.FrameOddsOf("BAD", Phone("AE"), Phone("EH")), -0.25);
+    EXPECT_EQ(table.FrameOddsOf("BATH", Phone("TH"), Phone("T")), 1.0);
+    EXPECT_FALSE(table.FrameOddsOf("BATH", Phone("TH"), Phone("D")).has_value());
+    EXPECT_TRUE(table.HasFrameOdds("BAD", Phone("AE")));
+    EXPECT_FALSE(table.HasFrameOdds("BAD", Phone("EH")));
+    EXPECT_FALSE(table.HasFrameOdds("SEVEN", Phone("V")));
     EXPECT_EQ(table.ToText(),
               "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n"
-              "onset BATH TH D 12.00\nonset BATH TH T 9.50\n");
+              "onset BATH TH D 12.00\nonset BATH TH T 9.50\nframes BAD AE EH -0.25\nframes BATH TH T 1.00\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -334,6 +388,14 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
         {"onset BATH TH T inf\n", "line 1: the rise"},
         {"BATH TH T 1\nonset BATH TH T 1\nonset BATH TH T 2\n",
          "line 3: the onset is listed twice for the word"},
+        {"frames BAD AE EH\n", "line 1: expected"},
+        {"frames BAD AE EH 1 2\n", "line 1: expected"},
+        {"frames bad AE EH 1\n", "line 1: the word is not a word key"},
+        {"frames BAD AE QQ 1\n", "line 1: unknown phone"},
+        {"frames BAD AE EH nan\n", "line 1: the odds"},
+        {"frames BAD AE EH -10001\n", "line 1: the odds"},
+        {"onset BAD AE EH 1\nframes BAD AE EH 1\nframes BAD AE EH 2\n",
+         "line 3: the frame odds are listed twice for the word"},
     };
     for (const Case& c : cases) {
         try {
