@@ -83,11 +83,14 @@ struct WordLeadRule {
     // gave 2,550 / 140, all gained at word starts, where real speakers' correct F rises past the cut
     // of "fast" in 119 of 341 readings.
     std::vector<std::string> onset_pairs{"TH:T"};
-    // Whether each replaced sound is also cut, inside each word and by the same split, on the accent
+    // Whether each replaced consonant is also cut, inside each word and by the same split, on the accent
     // frame classifier's log odds of it over the expected phone, over the readings the word's lead leaves
-    // unheard (set where this run trains that classifier); and whether replaced vowels are as well.
+    // unheard (set where this run trains that classifier): on the tuning voices, each left out in turn,
+    // 2,797 of 3,336 pairs told apart and 170 correct words flagged, against 2,522 / 138. Replaced vowels
+    // as well gave 2,876 / 194: the vowels gained 78 pairs and flagged 24 more correct words, all of them
+    // en-us's, whose vowels the three other voices' readings do not cover.
     bool frame_odds = false;
-    bool frame_odds_vowels = true;
+    bool frame_odds_vowels = false;
 };
 
 struct VoiceTrainArguments {
@@ -157,20 +160,23 @@ std::set<std::pair<int, int>> OnsetPairs(const std::vector<std::string>& listed)
 // own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
 // the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
 // words trained.
-std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
-                           const server::AccentVariants& variants, const PairSynthesis& readers,
-                           int renderings, const WordLeadRule& rule, int jobs,
-                           server::CompetitorOffsets& table) {
-    using MERAK::LQ::PhonemeConverter;
-    const server::ScoringSettings scoring;
+// Clear readings of the catalogue's words whose alternate replaces sounds of them and of those
+// alternates, by every reader at every rate, `renderings` times each.
+struct WordReadings {
     struct Reading {
-        const CatalogueWord* word;
+        std::size_t word; // index into words
         bool accented;
         std::vector<float> samples;
     };
-    const auto catalogue = CatalogueWords(lexicon);
+    std::vector<CatalogueWord> words;
     std::vector<Reading> readings;
-    for (const CatalogueWord& word : catalogue) {
+};
+
+WordReadings ReadReplacedWords(const MERAK::LQ::Lexicon& lexicon, const PairSynthesis& readers,
+                               int renderings) {
+    WordReadings read{CatalogueWords(lexicon), {}};
+    for (std::size_t w = 0; w < read.words.size(); ++w) {
+        const CatalogueWord& word = read.words[w];
         if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
@@ -179,12 +185,21 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
                 for (int rendering = 0; rendering < renderings; ++rendering) {
                     for (const bool accented : {false, true}) {
                         auto samples = ReadAloud(accented ? word.alternate : word.own, voice, rate);
-                        if (!samples.empty()) readings.push_back({&word, accented, std::move(samples)});
+                        if (!samples.empty()) read.readings.push_back({w, accented, std::move(samples)});
                     }
                 }
             }
         }
     }
+    return read;
+}
+
+std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
+                           const server::AccentVariants& variants, const WordReadings& read,
+                           const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
+    using MERAK::LQ::PhonemeConverter;
+    const server::ScoringSettings scoring;
+    const auto& readings = read.readings;
     const auto& phones = server::ModelPhones();
     auto index = [&](const std::string& arpabet) {
         const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
@@ -198,7 +213,7 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     std::map<std::tuple<std::string, int, int>, Readings> odds;
     std::mutex lock;
     OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
-        const CatalogueWord& word = *readings[k].word;
+        const CatalogueWord& word = read.words[readings[k].word];
         std::vector<server::SegmentLeads> found;
         scorer.Score(decoder, AsReceived(readings[k].samples),
                      server::ExpectedWords(word.word, lexicon, variants), &found);
@@ -351,26 +366,6 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         server::ScoringSettings settings;
         settings.offsets = std::make_shared<server::CompetitorOffsets>();
         settings.adaptation = arguments.adaptation;
-        InstallAccentCatalogue();
-        WordLeadRule rule = arguments.rule;
-        if (!arguments.accent_frame_classifier.empty()) {
-            // Read by the same voices as the words' leads, so that a voice left out of those is left out
-            // of this too.
-            const auto classifier = std::make_shared<const server::FrameClassifier>(
-                TrainAccentFrameClassifier(recordings, lexicon, variants, arguments.readers,
-                                           arguments.frame_training, arguments.jobs, arguments.adaptation));
-            std::ofstream out(arguments.accent_frame_classifier, std::ios::binary | std::ios::trunc);
-            out << "# Accent frame classifier: the chance of each phone and of silence in each frame, "
-                   "trained "
-                   "on the aligned frames\n# of "
-                << recordings.size() << " recordings of "
-                << std::filesystem::path(arguments.folder).filename().string()
-                << " and of the accent catalogue's words and alternates read by eSpeak NG voices.\n"
-                << classifier->ToText();
-            if (!out) throw std::runtime_error("cannot write " + arguments.accent_frame_classifier);
-            settings.accent_frames = classifier;
-            rule.frame_odds = true;
-        }
         const server::UtteranceScorer scorer(settings);
         const std::size_t phones = server::ModelPhones().size();
         std::vector<std::vector<double>> leads(phones * phones);
@@ -402,8 +397,30 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                 ++trained;
             }
         }
-        const std::size_t words = TrainWordLeads(scorer, lexicon, variants, arguments.readers,
-                                                 arguments.renderings, rule, arguments.jobs, table);
+        InstallAccentCatalogue();
+        const WordReadings read = ReadReplacedWords(lexicon, arguments.readers, arguments.renderings);
+        WordLeadRule rule = arguments.rule;
+        server::ScoringSettings word_settings = settings;
+        if (!arguments.accent_frame_classifier.empty()) {
+            // Read by the same voices as the words' leads, so that a voice left out of those is left out
+            // of this too.
+            const auto classifier = std::make_shared<const server::FrameClassifier>(
+                TrainAccentFrameClassifier(recordings, lexicon, variants, arguments.readers,
+                                           arguments.frame_training, arguments.jobs, arguments.adaptation));
+            std::ofstream out(arguments.accent_frame_classifier, std::ios::binary | std::ios::trunc);
+            out << "# Accent frame classifier: the chance of each phone and of silence in each frame, "
+                   "trained on the aligned frames\n# of "
+                << recordings.size() << " recordings of "
+                << std::filesystem::path(arguments.folder).filename().string()
+                << " and of the accent catalogue's words and alternates read by eSpeak NG voices.\n"
+                << classifier->ToText();
+            if (!out) throw std::runtime_error("cannot write " + arguments.accent_frame_classifier);
+            word_settings.accent_frames = classifier;
+            rule.frame_odds = true;
+        }
+        const server::UtteranceScorer word_scorer(word_settings);
+        const std::size_t words =
+            TrainWordLeads(word_scorer, lexicon, variants, read, rule, arguments.jobs, table);
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -438,7 +455,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << " --onset-pairs "
             << (OnsetPairs(arguments.rule.onset_pairs).empty() ? "\"\"" : joined(arguments.rule.onset_pairs))
             << (rule.frame_odds ? frame_options + " --accent-frame-classifier FILE" : "")
-            << (rule.frame_odds && !rule.frame_odds_vowels ? " --no-frame-odds-vowels" : "") << "`.\n"
+            << (rule.frame_odds && rule.frame_odds_vowels ? " --frame-odds-vowels" : "") << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -480,10 +497,8 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         "--accent-frame-classifier", arguments->accent_frame_classifier,
         "train the accent frame classifier on the recordings and the word voices' readings of the "
         "accent catalogue, write it here, and cut the table's frame odds on its chances");
-    command
-        ->add_flag("--frame-odds-vowels,!--no-frame-odds-vowels", arguments->rule.frame_odds_vowels,
-                   "with --accent-frame-classifier, replaced vowels get frame odds too")
-        ->capture_default_str();
+    command->add_flag("--frame-odds-vowels", arguments->rule.frame_odds_vowels,
+                      "with --accent-frame-classifier, replaced vowels get frame odds too");
     command->add_option("--frame-window", arguments->frame_training.window, "frames either side it reads")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestWindow))
         ->capture_default_str();
