@@ -91,6 +91,10 @@ struct WordLeadRule {
     // en-us's, whose vowels the three other voices' readings do not cover.
     bool frame_odds = false;
     bool frame_odds_vowels = false;
+    // Pairs (expected, sound put in its place) left to the lead alone. Real speakers' correct DH at a
+    // word's start passes the odds of D that the voices' readings give: of the train speakers' readings
+    // of the catalogue's words, 93 of 237 DH that the lead does not hear as D.
+    std::vector<std::string> frame_odds_skipped{"DH:D"};
 };
 
 struct VoiceTrainArguments {
@@ -135,8 +139,9 @@ bool IsVowel(const std::string& phone) {
     return !phone.empty() && std::string_view("AEIOU").find(phone.front()) != std::string_view::npos;
 }
 
-// The phone pairs "EXPECTED:OTHER" of --onset-pairs as indexes into ModelPhones; empty entries are none.
-std::set<std::pair<int, int>> OnsetPairs(const std::vector<std::string>& listed) {
+// The phone pairs "EXPECTED:OTHER" of the command-line option `option` as indexes into ModelPhones;
+// empty entries are none.
+std::set<std::pair<int, int>> PhonePairs(const std::vector<std::string>& listed, const std::string& option) {
     const auto& phones = server::ModelPhones();
     auto index = [&](const std::string& phone) {
         const auto at = std::find(phones.begin(), phones.end(), phone);
@@ -149,7 +154,7 @@ std::set<std::pair<int, int>> OnsetPairs(const std::vector<std::string>& listed)
         const int expected = colon == std::string::npos ? -1 : index(pair.substr(0, colon));
         const int other = colon == std::string::npos ? -1 : index(pair.substr(colon + 1));
         if (expected < 0 || other < 0 || expected == other)
-            throw std::runtime_error("--onset-pairs: \"" + pair +
+            throw std::runtime_error(option + ": \"" + pair +
                                      "\" is not EXPECTED:OTHER, two different phones of the model");
         pairs.insert({expected, other});
     }
@@ -205,7 +210,8 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
         const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
         return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
     };
-    const auto onset_pairs = OnsetPairs(rule.onset_pairs);
+    const auto onset_pairs = PhonePairs(rule.onset_pairs, "--onset-pairs");
+    const auto unodded_pairs = PhonePairs(rule.frame_odds_skipped, "--frame-odds-skip");
     std::map<std::tuple<std::string, int, int>, Readings> ranges;
     // The onset rise and the accent frame classifier's log odds of each reading in `ranges`, in the same
     // order.
@@ -279,7 +285,8 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
                 table.SetOnset(std::get<0>(key), expected, other, *rise);
         }
         const auto frame_odds = odds.find(key);
-        if (rule.frame_odds && (rule.frame_odds_vowels || !vowel) && frame_odds != odds.end() &&
+        if (rule.frame_odds && (rule.frame_odds_vowels || !vowel) &&
+            !unodded_pairs.contains({expected, other}) && frame_odds != odds.end() &&
             frame_odds->second.correct.size() == values.correct.size() &&
             frame_odds->second.accented.size() == values.accented.size()) {
             if (const auto cut = Split(unheard(frame_odds->second), rule.split))
@@ -361,7 +368,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         if (arguments.calibrate || !arguments.frame_classifier.empty())
             return WriteCalibration(arguments, recordings, skipped, lexicon, variants);
         const std::string output = arguments.output.empty() ? "competitor_offsets.txt" : arguments.output;
-        OnsetPairs(arguments.rule.onset_pairs); // refused before the long work, not after it
+        // Refused before the long work, not after it.
+        PhonePairs(arguments.rule.onset_pairs, "--onset-pairs");
+        PhonePairs(arguments.rule.frame_odds_skipped, "--frame-odds-skip");
         // Leads do not depend on the table being trained; an empty one keeps the shipped one out.
         server::ScoringSettings settings;
         settings.offsets = std::make_shared<server::CompetitorOffsets>();
@@ -453,9 +462,18 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                     ? ""
                     : " --vowel-margin " + joined(std::vector{arguments.rule.vowel_margin}))
             << " --onset-pairs "
-            << (OnsetPairs(arguments.rule.onset_pairs).empty() ? "\"\"" : joined(arguments.rule.onset_pairs))
+            << (PhonePairs(arguments.rule.onset_pairs, "--onset-pairs").empty()
+                    ? "\"\""
+                    : joined(arguments.rule.onset_pairs))
             << (rule.frame_odds ? frame_options + " --accent-frame-classifier FILE" : "")
-            << (rule.frame_odds && rule.frame_odds_vowels ? " --frame-odds-vowels" : "") << "`.\n"
+            << (rule.frame_odds && rule.frame_odds_vowels ? " --frame-odds-vowels" : "")
+            << (rule.frame_odds
+                    ? " --frame-odds-skip " +
+                          (PhonePairs(arguments.rule.frame_odds_skipped, "--frame-odds-skip").empty()
+                               ? std::string("\"\"")
+                               : joined(arguments.rule.frame_odds_skipped))
+                    : "")
+            << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
         std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
@@ -499,6 +517,11 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         "accent catalogue, write it here, and cut the table's frame odds on its chances");
     command->add_flag("--frame-odds-vowels", arguments->rule.frame_odds_vowels,
                       "with --accent-frame-classifier, replaced vowels get frame odds too");
+    command
+        ->add_option("--frame-odds-skip", arguments->rule.frame_odds_skipped,
+                     "EXPECTED:OTHER pairs of phones that get no frame odds (empty: none)")
+        ->delimiter(',')
+        ->capture_default_str();
     command->add_option("--frame-window", arguments->frame_training.window, "frames either side it reads")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestWindow))
         ->capture_default_str();
