@@ -86,14 +86,14 @@ struct WordLeadRule {
     // Whether each replaced consonant is also cut, inside each word and by the same split, on the accent
     // frame classifier's log odds of it over the expected phone, over the readings the word's lead leaves
     // unheard (set where this run trains that classifier): on the tuning voices, each left out in turn,
-    // 2,797 of 3,336 pairs told apart and 170 correct words flagged, against 2,522 / 138. Replaced vowels
-    // as well gave 2,876 / 194: the vowels gained 78 pairs and flagged 24 more correct words, all of them
-    // en-us's, whose vowels the three other voices' readings do not cover.
+    // 2,699 of 3,336 pairs told apart and 163 correct words flagged, against 2,522 / 138. Replaced vowels
+    // as well gained 78 vowel pairs and flagged 24 more correct words, all of them en-us's, whose vowels
+    // the three other voices' readings do not cover.
     bool frame_odds = false;
     bool frame_odds_vowels = false;
     // Pairs (expected, sound put in its place) left to the lead alone. Real speakers' correct DH at a
-    // word's start passes the odds of D that the voices' readings give: of the train speakers' readings
-    // of the catalogue's words, 93 of 237 DH that the lead does not hear as D.
+    // word's start passes the odds of D that the voices' readings give: 93 of the train speakers' 237 DH
+    // in the catalogue's words, where the folds gained 88 pairs for 13 more correct words flagged.
     std::vector<std::string> frame_odds_skipped{"DH:D"};
 };
 
