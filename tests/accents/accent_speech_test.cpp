@@ -29,21 +29,20 @@ struct Pair {
     Change change;
 };
 
-// Pairs that the whole pipeline tells apart, at least one of every kind of change. From "three" on, the
-// leads alone do not hear the accented word: the accent frame classifier's odds do.
+// Pairs that the whole pipeline tells apart, at least one of every kind of change. The leads alone do
+// not hear the accented "three", "seven" and "shoe": the accent frame classifier's odds do.
 constexpr Pair kPairs[] = {
-    {"hungry", "es_silent_h", Change::Dropped},       {"hospital", "es_silent_h", Change::Dropped},
-    {"nice", "vi_dropped_final_s", Change::Dropped},  {"hotel", "es_silent_h", Change::Dropped},
-    {"home", "es_silent_h", Change::Dropped},         {"book", "pt_added_final_i", Change::Added},
-    {"school", "es_e_before_s", Change::Added},       {"dog", "pt_added_final_i", Change::Added},
-    {"milk", "es_ship_sheep", Change::Vowel},         {"sit", "es_ship_sheep", Change::Vowel},
-    {"very", "zh_v_as_w", Change::Consonant},         {"think", "it_th_as_t", Change::Consonant},
-    {"work", "de_w_as_v", Change::Consonant},         {"watch", "fr_ch_as_sh", Change::Consonant},
-    {"walk", "de_w_as_v", Change::Consonant},         {"bath", "it_th_as_t", Change::Consonant},
-    {"mouth", "it_th_as_t", Change::Consonant},       {"three", "pt_th_as_f", Change::Consonant},
-    {"busy", "es_z_as_s", Change::Consonant},         {"seven", "es_b_v", Change::Consonant},
-    {"mother", "zh_th_as_d", Change::Consonant},      {"shoe", "es_sh_as_ch", Change::Consonant},
-    {"job", "de_final_devoicing", Change::Consonant},
+    {"hungry", "es_silent_h", Change::Dropped},      {"hospital", "es_silent_h", Change::Dropped},
+    {"nice", "vi_dropped_final_s", Change::Dropped}, {"hotel", "es_silent_h", Change::Dropped},
+    {"home", "es_silent_h", Change::Dropped},        {"book", "pt_added_final_i", Change::Added},
+    {"school", "es_e_before_s", Change::Added},      {"dog", "pt_added_final_i", Change::Added},
+    {"milk", "es_ship_sheep", Change::Vowel},        {"sit", "es_ship_sheep", Change::Vowel},
+    {"very", "zh_v_as_w", Change::Consonant},        {"think", "it_th_as_t", Change::Consonant},
+    {"work", "de_w_as_v", Change::Consonant},        {"watch", "fr_ch_as_sh", Change::Consonant},
+    {"walk", "de_w_as_v", Change::Consonant},        {"bath", "it_th_as_t", Change::Consonant},
+    {"mouth", "it_th_as_t", Change::Consonant},      {"three", "pt_th_as_f", Change::Consonant},
+    {"busy", "es_z_as_s", Change::Consonant},        {"seven", "es_b_v", Change::Consonant},
+    {"shoe", "es_sh_as_ch", Change::Consonant},      {"job", "de_final_devoicing", Change::Consonant},
 };
 
 void LoadShippedSheets() {

@@ -28,7 +28,6 @@ const MERAK::LQ::Lexicon& SmallLexicon() {
     static const MERAK::LQ::Lexicon lexicon("BAG  B AE1 G\n"
                                             "BAG_G_K  B AE1 K\n"
                                             "BATH  B AE1 TH\n"
-                                            "BATH_TH_T  B AE1 T\n"
                                             "BOOK  B UH1 K\n"
                                             "BOOK_END_IY  B UH K IY\n"
                                             "HOTEL  HH OW0 T EH1 L\n"
@@ -36,6 +35,8 @@ const MERAK::LQ::Lexicon& SmallLexicon() {
                                             "HOUSE  HH AW1 S\n"
                                             "HOUSE_NO_H  AW S\n"
                                             "HOUSE_S_Z  HH AW Z\n"
+                                            "MOUTH  M AW1 TH\n"
+                                            "MOUTH_TH_T  M AW1 T\n"
                                             "WALK  W AO1 K\n"
                                             "WALK_W_V  V AO1 K\n"
 
@@ -291,13 +292,13 @@ TEST(AccentHearingTest, ASoundIsHeardWhereTheAccentFrameClassifiersOddsOfItPassT
         GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
     engine::Resources::Instance().SetRoot(test::BuiltAssets());
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
-    const auto words = ExpectedWords("BATH", SmallLexicon(), AccentVariants(SmallLexicon()));
+    const auto words = ExpectedWords("MOUTH", SmallLexicon(), AccentVariants(SmallLexicon()));
     auto classifier = std::make_shared<FrameClassifier>(0, 1);
     classifier->output_bias[static_cast<std::size_t>(Phone("T"))] = 5.0F;
     auto table_with = [](double odds) {
         auto table = std::make_shared<CompetitorOffsets>();
-        table->SetForWord("BATH", Phone("TH"), Phone("T"), 1000.0); // the lead alone never hears the T
-        if (!std::isnan(odds)) table->SetFrameOdds("BATH", Phone("TH"), Phone("T"), odds);
+        table->SetForWord("MOUTH", Phone("TH"), Phone("T"), 1000.0); // the lead alone never hears the T
+        if (!std::isnan(odds)) table->SetFrameOdds("MOUTH", Phone("TH"), Phone("T"), odds);
         return table;
     };
     auto th_of = [](const std::vector<ScoredToken>& tokens) {
@@ -306,7 +307,7 @@ TEST(AccentHearingTest, ASoundIsHeardWhereTheAccentFrameClassifiersOddsOfItPassT
         if (at == tokens.end()) throw std::runtime_error("no TH in the tokens");
         return *at;
     };
-    const auto audio = Read({"B", "AE1", "TH"}, "en-us", 140);
+    const auto audio = Read({"M", "AW1", "TH"}, "en-us", 140);
     struct Case {
         double odds; // NaN: no line
         bool heard;
@@ -318,7 +319,7 @@ TEST(AccentHearingTest, ASoundIsHeardWhereTheAccentFrameClassifiersOddsOfItPassT
         std::vector<SegmentLeads> leads;
         const auto tokens = UtteranceScorer(settings).Score(decoder, audio, words, &leads);
         EXPECT_EQ(HeardInstead(th_of(tokens), "T"), c.heard) << c.odds;
-        // Only the phone an accent replaces has chances to train on: B and AE have none.
+        // Only the phone an accent replaces has chances to train on: M and AW have none.
         ASSERT_EQ(leads.size(), 3u);
         EXPECT_TRUE(leads[0].chances.empty());
         EXPECT_TRUE(leads[1].chances.empty());
