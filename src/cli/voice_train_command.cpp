@@ -254,13 +254,18 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
     FoldFrameClassifiers classifiers;
     std::string frame_options;
     if (!arguments.frame_classifier.empty()) {
-        const FrameTraining& shape = arguments.frame_training;
-        frame_options = " --frame-classifier FILE --frame-window " + std::to_string(shape.window) +
-                        " --frame-hidden " + std::to_string(shape.hidden) + " --frame-epochs " +
-                        std::to_string(shape.epochs);
-        const auto frames =
-            AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation);
-        classifiers = TrainFoldFrameClassifiers(recordings, frames, arguments.folds, shape, arguments.jobs);
+        const FrameTraining& training = arguments.frame_training;
+        std::string hidden;
+        for (const int units : training.shape.hidden)
+            hidden += (hidden.empty() ? "" : ",") + std::to_string(units);
+        frame_options = " --frame-classifier FILE --frame-window " + std::to_string(training.shape.window) +
+                        " --frame-hidden " + hidden + " --frame-cepstra " +
+                        std::to_string(training.shape.cepstra) + " --frame-epochs " +
+                        std::to_string(training.epochs);
+        const auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
+                                          training.shape.cepstra);
+        classifiers =
+            TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
         out << "# Frame classifier: the chance of each phone and of silence in each frame, trained on the "
                "aligned frames\n# of "
@@ -421,11 +426,21 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         "--frame-classifier", arguments->frame_classifier,
         "train a frame classifier on the recordings and write it here (with --calibrate, each "
         "fold's own classifier gives the calibration its frame evidence)");
-    command->add_option("--frame-window", arguments->frame_training.window, "frames either side it reads")
+    command
+        ->add_option("--frame-window", arguments->frame_training.shape.window, "frames either side it reads")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestWindow))
         ->capture_default_str();
-    command->add_option("--frame-hidden", arguments->frame_training.hidden, "its hidden units")
+    command
+        ->add_option("--frame-hidden", arguments->frame_training.shape.hidden,
+                     "its hidden units, one or two layers (128,64)")
+        ->delimiter(',')
+        ->expected(1, server::FrameClassifier::kLargestLayers)
         ->check(CLI::Range(1, server::FrameClassifier::kLargestHidden))
+        ->capture_default_str();
+    command
+        ->add_option("--frame-cepstra", arguments->frame_training.shape.cepstra,
+                     "how many of the front end's features per frame it reads beside the senones' evidence")
+        ->check(CLI::Range(0, server::FrameClassifier::kLargestCepstra))
         ->capture_default_str();
     command->add_option("--frame-epochs", arguments->frame_training.epochs, "its passes over the frames")
         ->check(CLI::Range(1, 100))

@@ -383,8 +383,7 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     const SenoneScores& scores = hearing.scores;
     const std::vector<std::string>& phones = ModelPhones();
     const std::vector<float> posteriors =
-        settings_.frames ? settings_.frames->LogPosteriors(FrameEvidence(scores, model), scores.Frames())
-                         : std::vector<float>{};
+        settings_.frames ? settings_.frames->LogPosteriors(hearing, model) : std::vector<float>{};
     std::vector<int> ids;
     for (const std::string& phone : phones)
         ids.push_back(model.PhoneId(phone));
