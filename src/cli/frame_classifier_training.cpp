@@ -139,6 +139,11 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
     std::vector<float> units(static_cast<std::size_t>(classifier.Units()));
     // Each layer's units' gradient of the loss, the same layout as `units`.
     std::vector<float> deltas(units.size());
+    // Each hidden unit's factor in the frame learnt from: 0 when dropped, 1 / (1 - dropout) when kept;
+    // the classes' stay 1.
+    std::vector<float> keep(units.size(), 1.0F);
+    const float dropout = std::clamp(training.dropout, 0.0F, 0.9F);
+    const std::size_t hidden_units = units.size() - static_cast<std::size_t>(classes);
     std::vector<std::size_t> offsets(layers, 0);
     for (std::size_t l = 1; l < layers; ++l)
         offsets[l] = offsets[l - 1] + static_cast<std::size_t>(classifier.layers[l - 1].units);
@@ -161,7 +166,11 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
                 const FrameRecording& recording = recordings[examples[k].recording];
                 const auto t = static_cast<int>(examples[k].frame);
                 classifier.Input(recording.inputs, recording.frames, t, input.data());
-                classifier.Forward(input.data(), units.data());
+                if (dropout > 0.0F) {
+                    for (std::size_t u = 0; u < hidden_units; ++u)
+                        keep[u] = Uniform(random) < dropout ? 0.0F : 1.0F / (1.0F - dropout);
+                }
+                classifier.Forward(input.data(), units.data(), dropout > 0.0F ? keep.data() : nullptr);
                 // The cross-entropy's gradient at the logits: the chances less the frame's own class.
                 const float* logits = units.data() + offsets.back();
                 float* delta = deltas.data() + offsets.back();
@@ -199,7 +208,7 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
                         float back = 0.0F;
                         for (int u = 0; u < layer.units; ++u)
                             back += weights[u] * out_delta[u];
-                        in_delta[i] = back;
+                        in_delta[i] = back * keep[offsets[l - 1] + static_cast<std::size_t>(i)];
                     }
                 }
             }
@@ -271,7 +280,7 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
             included[static_cast<std::size_t>(f)][r] = fold_of[r] != f ? 1 : 0;
     }
     std::vector<std::shared_ptr<const server::FrameClassifier>> trained(static_cast<std::size_t>(count));
-    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds));
+    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds)), fitted(held_out.size());
     std::vector<std::string> failures(static_cast<std::size_t>(count));
     for (int from = 0; from < count; from += std::max(1, jobs)) {
         std::vector<std::thread> threads;
@@ -286,6 +295,7 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
                     for (std::size_t r = 0; r < recordings.size(); ++r)
                         own[r] = included[at][r] == 0 ? 1 : 0;
                     held_out[at] = MeasureFrames(*trained[at], frames, own);
+                    fitted[at] = MeasureFrames(*trained[at], frames, included[at]);
                 } catch (const std::exception& error) {
                     failures[at] = error.what();
                 }
@@ -297,25 +307,33 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
     for (const std::string& failure : failures) {
         if (!failure.empty()) throw std::runtime_error(failure);
     }
-    FrameAccuracy sum;
-    for (const FrameAccuracy& fold : held_out) {
-        sum.frames += fold.frames;
-        sum.classifier_right += fold.classifier_right;
-        sum.model_right += fold.model_right;
-        sum.speech_frames += fold.speech_frames;
-        sum.classifier_right_in_speech += fold.classifier_right_in_speech;
-        sum.model_right_in_speech += fold.model_right_in_speech;
-    }
+    auto summed = [](const std::vector<FrameAccuracy>& parts) {
+        FrameAccuracy sum;
+        for (const FrameAccuracy& part : parts) {
+            sum.frames += part.frames;
+            sum.classifier_right += part.classifier_right;
+            sum.model_right += part.model_right;
+            sum.speech_frames += part.speech_frames;
+            sum.classifier_right_in_speech += part.classifier_right_in_speech;
+            sum.model_right_in_speech += part.model_right_in_speech;
+        }
+        return sum;
+    };
     auto share = [](std::size_t part, std::size_t whole) {
         return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
     };
-    char line[256];
+    const FrameAccuracy sum = summed(held_out);
+    const FrameAccuracy own = summed(fitted);
+    char line[320];
     std::snprintf(line, sizeof line,
                   "frames of held-out speakers, class right: classifier %.3f, acoustic model's best %.3f "
-                  "(%zu frames); speech frames %.3f against %.3f (%zu)",
+                  "(%zu frames); speech frames %.3f against %.3f (%zu); on the frames it learnt from %.3f, "
+                  "speech %.3f",
                   share(sum.classifier_right, sum.frames), share(sum.model_right, sum.frames), sum.frames,
                   share(sum.classifier_right_in_speech, sum.speech_frames),
-                  share(sum.model_right_in_speech, sum.speech_frames), sum.speech_frames);
+                  share(sum.model_right_in_speech, sum.speech_frames), sum.speech_frames,
+                  share(own.classifier_right, own.frames),
+                  share(own.classifier_right_in_speech, own.speech_frames));
     FoldFrameClassifiers out;
     out.report.emplace_back(line);
     out.all = trained.back();

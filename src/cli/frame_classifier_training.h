@@ -41,11 +41,13 @@ struct FrameTraining {
     int epochs = 10; // passes over the frames
     int batch = 128; // frames per step
     float learning_rate = 0.002F;
+    float dropout = 0.0F; // the share of hidden units each frame drops while it is learnt from
     std::uint32_t seed = 1;
 };
 
 // A classifier of the labelled frames of the recordings `included` (one flag per recording), fitted by
-// Adam on minibatches of the cross-entropy, the rate falling linearly to a tenth over the epochs. The
+// Adam on minibatches of the cross-entropy, the rate falling linearly to a tenth over the epochs, with
+// hidden units dropped out at random when `dropout` asks (the kept ones scaled up to match). The
 // same frames and settings give the same classifier, to the bit. Throws std::runtime_error when no frame
 // is labelled, or the recordings' inputs are not of the shape's size.
 server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,

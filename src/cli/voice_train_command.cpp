@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -243,6 +244,13 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     return words.size();
 }
 
+// The shortest text that reads back as `value`, for the command lines the files record.
+std::string ShortNumber(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
 // Fits the score calibration on the recordings (keys as the app sends them) and writes it with the
 // figures over the folds that chose it; first, when asked, the frame classifiers whose evidence it
 // weighs (one per fold, and the one written, fitted on all).
@@ -261,7 +269,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         frame_options = " --frame-classifier FILE --frame-window " + std::to_string(training.shape.window) +
                         " --frame-hidden " + hidden + " --frame-cepstra " +
                         std::to_string(training.shape.cepstra) + " --frame-epochs " +
-                        std::to_string(training.epochs);
+                        std::to_string(training.epochs) +
+                        (training.dropout > 0.0F ? " --frame-dropout " + ShortNumber(training.dropout) : "");
         const auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
                                           training.shape.cepstra);
         classifiers =
@@ -441,6 +450,11 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->add_option("--frame-cepstra", arguments->frame_training.shape.cepstra,
                      "how many of the front end's features per frame it reads beside the senones' evidence")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestCepstra))
+        ->capture_default_str();
+    command
+        ->add_option("--frame-dropout", arguments->frame_training.dropout,
+                     "the share of its hidden units each frame drops while it is learnt from")
+        ->check(CLI::Range(0.0F, 0.9F))
         ->capture_default_str();
     command->add_option("--frame-epochs", arguments->frame_training.epochs, "its passes over the frames")
         ->check(CLI::Range(1, 100))

@@ -277,7 +277,7 @@ void FrameClassifier::Input(const std::vector<float>& frame_inputs, int frames, 
     }
 }
 
-void FrameClassifier::Forward(const float* input, float* units) const {
+void FrameClassifier::Forward(const float* input, float* units, const float* keep) const {
     const float* in = input;
     for (std::size_t l = 0; l < layers.size(); ++l) {
         const Layer& layer = layers[l];
@@ -295,9 +295,14 @@ void FrameClassifier::Forward(const float* input, float* units) const {
         if (l + 1 < layers.size()) {
             for (int u = 0; u < layer.units; ++u)
                 out[u] = std::max(0.0F, out[u]);
+            if (keep != nullptr) {
+                for (int u = 0; u < layer.units; ++u)
+                    out[u] *= keep[u];
+            }
         }
         in = out;
         units += layer.units;
+        if (keep != nullptr) keep += layer.units;
     }
 }
 

@@ -71,8 +71,9 @@ public:
     // values); frames beyond either end repeat the end's. `input` holds Inputs() values.
     void Input(const std::vector<float>& frame_inputs, int frames, int t, float* input) const;
     // Every layer's values for one input (`units` holds Units()): the hidden layers' in turn, then the
-    // classes' logits.
-    void Forward(const float* input, float* units) const;
+    // classes' logits. With `keep` (Units() values), each hidden unit is multiplied by its own after it
+    // is rectified, as training drops units out.
+    void Forward(const float* input, float* units, const float* keep = nullptr) const;
     // Per frame, per class, the log of the class's chance in that frame. Throws std::runtime_error when
     // `frame_inputs` does not hold InputsPerFrame() values for each of the `frames`.
     std::vector<float> LogPosteriors(const std::vector<float>& frame_inputs, int frames) const;

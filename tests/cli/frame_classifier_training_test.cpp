@@ -57,9 +57,10 @@ TEST(FrameClassifierTrainingTest, LearnsToTellTwoSoundsApartWhereTheNearestClass
     struct Case {
         int cepstra;
         std::vector<int> hidden;
+        float dropout;
     };
-    // From the evidence through one layer, and from a feature through two.
-    for (const Case& shape : {Case{0, {16}}, Case{3, {16, 8}}}) {
+    // From the evidence through one layer, and from a feature through two, dropping a fifth of the units.
+    for (const Case& shape : {Case{0, {16}, 0.0F}, Case{3, {16, 8}, 0.2F}}) {
         SCOPED_TRACE(shape.cepstra);
         const auto recordings = TwoSounds(40, 7, shape.cepstra);
         // The first 30 recordings train; the last 10 are held out.
@@ -70,6 +71,7 @@ TEST(FrameClassifierTrainingTest, LearnsToTellTwoSoundsApartWhereTheNearestClass
         training.shape = {1, shape.hidden, shape.cepstra};
         training.epochs = 20;
         training.batch = 32;
+        training.dropout = shape.dropout;
         const server::FrameClassifier classifier = TrainFrameClassifier(recordings, train, training);
         const FrameAccuracy accuracy = MeasureFrames(classifier, recordings, held_out);
         EXPECT_EQ(accuracy.frames, 10u * 59u);
