@@ -54,7 +54,8 @@ void Step(std::vector<float>& parameters, const std::vector<float>& gradient, Mo
 std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs,
-                                          const server::SpeakerAdaptation& adaptation, int cepstra) {
+                                          const server::SpeakerAdaptation& adaptation,
+                                          const server::FrameClassifier::Shape& shape) {
     server::ScoringSettings settings;
     settings.adaptation = adaptation;
     const server::UtteranceScorer scorer(settings);
@@ -65,7 +66,7 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
         const server::Hearing hearing = decoder.Listen(AsReceived(recordings[r].samples), adaptation);
         FrameRecording& frames = out[r];
         frames.frames = hearing.scores.Frames();
-        frames.inputs = server::FrameInputs(hearing, decoder.Model(), cepstra);
+        frames.inputs = server::FrameInputs(hearing, decoder.Model(), shape);
         frames.labels.assign(static_cast<std::size_t>(frames.frames), -1);
         for (const server::DecodedSegment& segment : decoder.Align(hearing, scorer.AlignmentGrammar(words))) {
             int label = server::SilenceClass();

@@ -29,12 +29,12 @@ struct FrameRecording {
 };
 
 // Every recording heard and aligned along its own transcript (keys as the app sends them) as the scorer
-// aligns it, on `jobs` threads; the inputs hold `cepstra` of the front end's features beside the
-// evidence.
+// aligns it, on `jobs` threads; the inputs are those a classifier of `shape` reads.
 std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs,
-                                          const server::SpeakerAdaptation& adaptation, int cepstra);
+                                          const server::SpeakerAdaptation& adaptation,
+                                          const server::FrameClassifier::Shape& shape);
 
 struct FrameTraining {
     server::FrameClassifier::Shape shape;

@@ -268,11 +268,12 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
             hidden += (hidden.empty() ? "" : ",") + std::to_string(units);
         frame_options = " --frame-classifier FILE --frame-window " + std::to_string(training.shape.window) +
                         " --frame-hidden " + hidden + " --frame-cepstra " +
-                        std::to_string(training.shape.cepstra) + " --frame-epochs " +
+                        std::to_string(training.shape.cepstra) +
+                        (training.shape.scaled ? " --frame-scaled" : "") + " --frame-epochs " +
                         std::to_string(training.epochs) +
                         (training.dropout > 0.0F ? " --frame-dropout " + ShortNumber(training.dropout) : "");
         const auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
-                                          training.shape.cepstra);
+                                          training.shape);
         classifiers =
             TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
@@ -451,6 +452,10 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "how many of the front end's features per frame it reads beside the senones' evidence")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestCepstra))
         ->capture_default_str();
+    command
+        ->add_flag("--frame-scaled", arguments->frame_training.shape.scaled,
+                   "the features it reads standardised over their own recording first")
+        ->needs("--frame-cepstra");
     command
         ->add_option("--frame-dropout", arguments->frame_training.dropout,
                      "the share of its hidden units each frame drops while it is learnt from")

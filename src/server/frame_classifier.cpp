@@ -85,14 +85,34 @@ std::vector<float> FrameEvidence(const SenoneScores& scores, const AcousticModel
     return evidence;
 }
 
-std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& model, int cepstra) {
+std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& model,
+                               const FrameClassifier::Shape& shape) {
     const std::vector<float> evidence = FrameEvidence(hearing.scores, model);
+    const int cepstra = shape.cepstra;
     if (cepstra == 0) return evidence;
     const int frames = hearing.scores.Frames();
     const int length = hearing.FeatureLength();
     if (cepstra > length)
         throw std::runtime_error("frame classifier: it reads " + std::to_string(cepstra) +
                                  " features per frame, the front end makes " + std::to_string(length));
+    // Each feature's own mean and spread over the recording, when they are to be taken out: a
+    // speaker's and a microphone's colouring then weighs less than the sound.
+    std::vector<double> mean(static_cast<std::size_t>(cepstra), 0.0),
+        spread(static_cast<std::size_t>(cepstra), 1.0);
+    if (shape.scaled && frames > 0) {
+        std::vector<double> square(static_cast<std::size_t>(cepstra), 0.0);
+        for (int t = 0; t < frames; ++t) {
+            const float* features = hearing.features.data() + static_cast<std::size_t>(t) * length;
+            for (int d = 0; d < cepstra; ++d) {
+                mean[static_cast<std::size_t>(d)] += features[d];
+                square[static_cast<std::size_t>(d)] += static_cast<double>(features[d]) * features[d];
+            }
+        }
+        for (std::size_t d = 0; d < mean.size(); ++d) {
+            mean[d] /= frames;
+            spread[d] = std::max(1e-3, std::sqrt(std::max(0.0, square[d] / frames - mean[d] * mean[d])));
+        }
+    }
     const int classes = FrameClasses();
     const int per_frame = classes + cepstra;
     std::vector<float> inputs(static_cast<std::size_t>(frames) * per_frame);
@@ -101,7 +121,11 @@ std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& mode
         const float* own = evidence.data() + static_cast<std::size_t>(t) * classes;
         std::copy(own, own + classes, out);
         const float* features = hearing.features.data() + static_cast<std::size_t>(t) * length;
-        std::copy(features, features + cepstra, out + classes);
+        for (int d = 0; d < cepstra; ++d) {
+            const auto k = static_cast<std::size_t>(d);
+            out[classes + d] =
+                shape.scaled ? static_cast<float>((features[d] - mean[k]) / spread[k]) : features[d];
+        }
     }
     return inputs;
 }
@@ -109,7 +133,7 @@ std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& mode
 FrameClassifier::FrameClassifier(const Shape& shape) : shape_(shape) {
     if (shape.window < 0 || shape.window > kLargestWindow || shape.hidden.empty() ||
         shape.hidden.size() > static_cast<std::size_t>(kLargestLayers) || shape.cepstra < 0 ||
-        shape.cepstra > kLargestCepstra ||
+        shape.cepstra > kLargestCepstra || (shape.scaled && shape.cepstra == 0) ||
         std::any_of(shape.hidden.begin(), shape.hidden.end(),
                     [](int units) { return units < 1 || units > kLargestHidden; }))
         throw std::runtime_error("frame classifier: window, layers, hidden units or features out of range");
@@ -145,7 +169,7 @@ std::string LayerName(std::size_t k, std::size_t layers) {
 }
 
 // The header's shape, or nullopt when it does not read: "frame_classifier window W hidden H [H2]
-// [cepstra D]".
+// [cepstra D [scaled]]".
 std::optional<FrameClassifier::Shape> ReadShape(const std::vector<std::string_view>& fields) {
     if (fields.size() < 5 || fields[0] != "frame_classifier" || fields[1] != "window" ||
         fields[3] != "hidden")
@@ -162,10 +186,16 @@ std::optional<FrameClassifier::Shape> ReadShape(const std::vector<std::string_vi
         shape.hidden.push_back(units);
     }
     if (shape.hidden.empty()) return std::nullopt;
-    if (at < fields.size() &&
-        (fields.size() != at + 2 ||
-         !ReadCount(fields[at + 1], 1, FrameClassifier::kLargestCepstra, shape.cepstra)))
+    if (at == fields.size()) return shape;
+    if (at + 1 == fields.size() ||
+        !ReadCount(fields[at + 1], 1, FrameClassifier::kLargestCepstra, shape.cepstra))
         return std::nullopt;
+    at += 2;
+    if (at < fields.size() && fields[at] == "scaled") {
+        shape.scaled = true;
+        ++at;
+    }
+    if (at != fields.size()) return std::nullopt;
     return shape;
 }
 
@@ -177,7 +207,7 @@ FrameClassifier FrameClassifier::Parse(std::string_view text) {
     const std::optional<Shape> shape = ReadShape(lines.front().fields);
     if (!shape)
         throw lines.front().Fault(
-            "expected \"frame_classifier window W hidden H [H2] [cepstra D]\" (W up to 8, "
+            "expected \"frame_classifier window W hidden H [H2] [cepstra D [scaled]]\" (W up to 8, "
             "each H from 1 to 512, D from 1 to 64)");
     FrameClassifier classifier(*shape);
     const std::size_t per_frame = static_cast<std::size_t>(classifier.InputsPerFrame());
@@ -242,7 +272,8 @@ std::string FrameClassifier::ToText() const {
     std::string text = "frame_classifier window " + std::to_string(shape_.window) + " hidden";
     for (const int units : shape_.hidden)
         text += " " + std::to_string(units);
-    if (shape_.cepstra > 0) text += " cepstra " + std::to_string(shape_.cepstra);
+    if (shape_.cepstra > 0)
+        text += " cepstra " + std::to_string(shape_.cepstra) + (shape_.scaled ? " scaled" : "");
     text += "\nmean";
     for (const float value : mean)
         AppendNumber(text, value);
@@ -331,7 +362,7 @@ std::vector<float> FrameClassifier::LogPosteriors(const std::vector<float>& fram
 }
 
 std::vector<float> FrameClassifier::LogPosteriors(const Hearing& hearing, const AcousticModel& model) const {
-    return LogPosteriors(FrameInputs(hearing, model, shape_.cepstra), hearing.scores.Frames());
+    return LogPosteriors(FrameInputs(hearing, model, shape_), hearing.scores.Frames());
 }
 
 } // namespace tavimo::server

@@ -19,18 +19,13 @@ int SilenceClass();
 // acoustic model's own picture of which sound each frame holds, before any transcript.
 std::vector<float> FrameEvidence(const SenoneScores& scores, const AcousticModel& model);
 
-// Per frame (frame after frame), what a classifier reading `cepstra` of the front end's features takes
-// in: the frame's FrameEvidence, then its first `cepstra` features. Throws std::runtime_error when the
-// hearing holds fewer features per frame.
-std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& model, int cepstra);
-
 // A small network that reads a frame's inputs (FrameInputs), with those of a few frames either side,
 // and gives the chance of each class in that frame: the inputs standardised one by one, one or two
 // hidden layers of rectified units, a softmax over the classes. Trained on speakers' own aligned
 // speech by `tavimo voice-train --frame-classifier`; immutable once made, so any number of threads may
 // share one.
 //
-// Kept as text, an entry a line: "frame_classifier window W hidden H [H2] [cepstra D]" first, then
+// Kept as text, an entry a line: "frame_classifier window W hidden H [H2] [cepstra D [scaled]]" first, then
 // "mean" and "scale" with a number per input of a frame, "hidden J BIAS W..." per unit of the first
 // hidden layer (a weight per input: the window's frames from the earliest, each with its inputs in
 // order), "hidden2 J BIAS W..." per unit of the second (a weight per unit of the first) and "output C
@@ -47,6 +42,7 @@ public:
         int window = 5;              // frames either side
         std::vector<int> hidden{64}; // units of each hidden layer
         int cepstra = 0;             // front-end features read beside the evidence
+        bool scaled = false;         // those standardised over their own recording first
     };
 
     // A network of the given shape with every weight 0 and the inputs left as they are. Throws
@@ -92,5 +88,11 @@ public:
 private:
     Shape shape_;
 };
+
+// Per frame (frame after frame), what a classifier of `shape` takes in: the frame's FrameEvidence, then
+// its first `shape.cepstra` features, with `shape.scaled` less their mean over the recording and over
+// their spread there. Throws std::runtime_error when the hearing holds fewer features per frame.
+std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& model,
+                               const FrameClassifier::Shape& shape);
 
 } // namespace tavimo::server

@@ -110,6 +110,12 @@ TEST(FrameClassifierTest, TwoLayersOverTheFeaturesReadBackAndFollowTheFeature) {
     EXPECT_EQ(read.Form().hidden, (std::vector<int>{1, 1}));
     EXPECT_EQ(read.Cepstra(), 1);
     EXPECT_EQ(read.InputsPerFrame(), FrameClasses() + 1);
+    EXPECT_FALSE(read.Form().scaled);
+    std::string scaled_text = text;
+    scaled_text.replace(0, scaled_text.find('\n'), "frame_classifier window 0 hidden 1 1 cepstra 1 scaled");
+    const FrameClassifier scaled = FrameClassifier::Parse(scaled_text);
+    EXPECT_TRUE(scaled.Form().scaled);
+    EXPECT_EQ(scaled.ToText(), scaled_text);
 
     const int classes = FrameClasses();
     const int per_frame = read.InputsPerFrame();
@@ -146,7 +152,7 @@ TEST(FrameClassifierTest, RefusesFilesThatDoNotRead) {
         {"", "the file is empty"},
         {"# nothing\n", "the file is empty"},
         {replaced("window 0", "window 9"),
-         "line 1: expected \"frame_classifier window W hidden H [H2] [cepstra D]\""},
+         "line 1: expected \"frame_classifier window W hidden H [H2] [cepstra D [scaled]]\""},
         {replaced("hidden 40\n", "hidden 0\n"), "line 1: expected"},
         {replaced("frame_classifier", "classifier"), "line 1: expected"},
         {replaced("scale 50", "scale 0"), "line 3: a scale must be above 0"},
@@ -165,6 +171,9 @@ TEST(FrameClassifierTest, RefusesFilesThatDoNotRead) {
         {replaced("hidden 40\n", "hidden 40 cepstra 0\n"), "line 1: expected"},
         {replaced("hidden 40\n", "hidden 40 cepstra\n"), "line 1: expected"},
         {replaced("hidden 40\n", "hidden cepstra 2\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra 2 sideways\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra 2 scaled 2\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 scaled\n"), "line 1: expected"},
         {replaced("hidden 40\n", "hidden 40 cepstra 2\n"), "line 2: expected 42 numbers after \"mean\""},
         {replaced("output 3 ", "hidden2 3 "), "unknown entry \"hidden2\""},
         {two_layers.substr(0, two_layers.find("hidden2")) + two_layers.substr(two_layers.find("output")),
@@ -211,7 +220,7 @@ TEST(FrameClassifierTest, ThePhonesOfTheWordSaidGetMoreOfTheFramesChancesThanTho
     // A classifier that reads the front end's features gets them beside the evidence, frame by frame.
     const int length = hearing.FeatureLength();
     ASSERT_EQ(length, 39);
-    const std::vector<float> inputs = FrameInputs(hearing, decoder.Model(), length);
+    const std::vector<float> inputs = FrameInputs(hearing, decoder.Model(), {0, {1}, length});
     ASSERT_EQ(inputs.size(), static_cast<std::size_t>(hearing.scores.Frames()) * (classes + length));
     const int last = hearing.scores.Frames() - 1;
     const float* last_inputs = inputs.data() + static_cast<std::size_t>(last) * (classes + length);
@@ -219,9 +228,25 @@ TEST(FrameClassifierTest, ThePhonesOfTheWordSaidGetMoreOfTheFramesChancesThanTho
                            evidence.begin() + static_cast<std::ptrdiff_t>(last) * classes));
     EXPECT_TRUE(std::equal(last_inputs + classes, last_inputs + classes + length,
                            hearing.features.begin() + static_cast<std::ptrdiff_t>(last) * length));
-    EXPECT_EQ(FrameInputs(hearing, decoder.Model(), 0), evidence);
+    EXPECT_EQ(FrameInputs(hearing, decoder.Model(), {}), evidence);
+    // Scaled over the recording, each feature has a mean of 0 and a spread of 1 there, whatever its own.
+    const std::vector<float> scaled = FrameInputs(hearing, decoder.Model(), {0, {1}, length, true});
+    ASSERT_EQ(scaled.size(), inputs.size());
+    for (const int d : {0, 12, 20, 38}) {
+        double sum = 0.0, square = 0.0, raw_square = 0.0;
+        for (int t = 0; t <= last; ++t) {
+            const auto at = static_cast<std::size_t>(t) * (classes + length) + classes + d;
+            sum += scaled[at];
+            square += scaled[at] * scaled[at];
+            raw_square += inputs[at] * inputs[at];
+        }
+        EXPECT_NEAR(sum / (last + 1), 0.0, 1e-4) << d;
+        EXPECT_NEAR(square / (last + 1), 1.0, 1e-3) << d;
+        EXPECT_GT(std::abs(raw_square / (last + 1) - 1.0), 0.01) << d;
+    }
+    EXPECT_TRUE(std::equal(scaled.begin(), scaled.begin() + classes, evidence.begin()));
     try {
-        FrameInputs(hearing, decoder.Model(), 40);
+        FrameInputs(hearing, decoder.Model(), {0, {1}, 40});
         ADD_FAILURE() << "more features than the front end makes";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("the front end makes 39"), std::string::npos)
