@@ -179,7 +179,8 @@ Figures Simulate(const std::vector<Sample>& samples, const std::vector<double>& 
     std::vector<char> passes(samples.size(), 0);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const Sample& sample = samples[i];
-        const bool offered = !server::Withholds(withhold, sample.judged.droppable, sample.judged.breathed) &&
+        const bool offered = !server::Withholds(withhold, sample.judged.accent_word, sample.judged.droppable,
+                                                sample.judged.breathed) &&
                              sample.judged.offered;
         passes[i] = offered || (sample.judged.evidence && scores[i] >= cut) ? 1 : 0;
     }

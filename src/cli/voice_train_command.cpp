@@ -90,8 +90,9 @@ struct VoiceTrainArguments {
     std::string output; // by default competitor_offsets.txt, or score_calibration.txt
     int jobs = 4;
     bool calibrate = false;
-    bool withhold = false;       // the calibration also takes the phones it fails out of the candidates
-    bool keep_droppable = false; // ... except those an accented variant of the word may drop
+    bool withhold = false;             // the calibration also takes the phones it fails out of the candidates
+    bool keep_droppable = false;       // ... except those an accented variant of the word may drop
+    bool outside_accent_words = false; // ... only in words without accented variants
     int folds = 5;
     double quantile = 0.95;
     // The voices that read the catalogue's words for the leads inside each word: the tuning voices of
@@ -111,6 +112,7 @@ struct VoiceTrainArguments {
 
 server::Withholding Withholding(const VoiceTrainArguments& arguments) {
     if (!arguments.withhold) return server::Withholding::kNone;
+    if (arguments.outside_accent_words) return server::Withholding::kOutsideAccentWords;
     return arguments.keep_droppable ? server::Withholding::kExceptDroppable : server::Withholding::kAll;
 }
 
@@ -303,7 +305,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         << "; a phone passes where the chance reaches pass_at.\n"
         << "# Made by `tavimo voice-train " << folder << " --calibrate --folds " << arguments.folds
         << (arguments.withhold ? " --withhold" : "") << (arguments.keep_droppable ? " --keep-droppable" : "")
-        << frame_options << "`. Chosen over folds by speaker:\n"
+        << (arguments.outside_accent_words ? " --outside-accent-words" : "") << frame_options
+        << "`. Chosen over folds by speaker:\n"
         << "# " << training.chosen << "\n";
     for (const std::string& line : training.folds)
         out << "#   " << line << "\n";
@@ -432,6 +435,12 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                    "with --withhold, keep the settings' candidates for the phones an accented variant of the "
                    "word may drop, so the accent rule hears those as the settings do")
         ->needs("--withhold");
+    command
+        ->add_flag("--outside-accent-words", arguments->outside_accent_words,
+                   "with --withhold, only in words without accented variants, so the accent rule hears every "
+                   "word of the accent catalogue as the settings do")
+        ->needs("--withhold")
+        ->excludes("--keep-droppable");
     command->add_option(
         "--frame-classifier", arguments->frame_classifier,
         "train a frame classifier on the recordings and write it here (with --calibrate, each "

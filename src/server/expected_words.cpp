@@ -17,7 +17,7 @@ std::vector<ExpectedWord> ExpectedWords(const std::string& transcript, const MER
         std::size_t end = transcript.find(' ', start);
         if (end == std::string::npos) end = transcript.size();
         if (end > start) {
-            ExpectedWord word{transcript.substr(start, end - start), {}, {}, {}};
+            ExpectedWord word{transcript.substr(start, end - start), {}, {}, {}, false};
             // Raw phones of every pronunciation of `key` the model can say, without repeats.
             auto add = [&](const std::string& key, std::vector<std::vector<std::string>>& into) {
                 const auto found = lexicon.SearchForPhonemes(key);
@@ -39,6 +39,7 @@ std::vector<ExpectedWord> ExpectedWords(const std::string& transcript, const MER
             };
             add(word.key, word.pronunciations);
             if (!word.pronunciations.empty()) {
+                word.accented = !variants.KeysOf(word.key).empty();
                 for (const std::string& variant : variants.KeysOf(word.key))
                     add(variant, word.variants);
                 // The sounds a variant has fewer of than the word's own pronunciations.

@@ -58,9 +58,19 @@ bool WeighsFrames(const ScoreCalibration& calibration) {
     return false;
 }
 
-bool Withholds(Withholding rule, bool droppable, bool breathed) {
+bool Withholds(Withholding rule, bool accent_word, bool droppable, bool breathed) {
     if (breathed) return false;
-    return rule == Withholding::kAll || (rule == Withholding::kExceptDroppable && !droppable);
+    switch (rule) {
+    case Withholding::kNone:
+        return false;
+    case Withholding::kAll:
+        return true;
+    case Withholding::kExceptDroppable:
+        return !droppable;
+    case Withholding::kOutsideAccentWords:
+        return !accent_word;
+    }
+    return false;
 }
 
 ScoreCalibration::ScoreCalibration() : phone_offsets(ModelPhones().size(), 0.0) {}
@@ -82,7 +92,8 @@ ScoreCalibration ScoreCalibration::Parse(std::string_view text) {
         double value = 0.0;
         if (!ReadFiniteNumber(fields.back(), value)) throw fault("not a number");
         if (fields.front() == "withhold") {
-            if (value != 0.0 && value != 1.0 && value != 2.0) throw fault("withhold must be 0, 1 or 2");
+            if (value != 0.0 && value != 1.0 && value != 2.0 && value != 3.0)
+                throw fault("withhold must be 0, 1, 2 or 3");
             calibration.withhold = static_cast<Withholding>(static_cast<int>(value));
             continue;
         }

@@ -67,21 +67,24 @@ Features FeaturesOf(const PhoneEvidence& evidence);
 // A phone's judgement as a weighing of its evidence into log-odds that the phone was said, fitted on
 // speakers' recordings by `tavimo voice-train --calibrate`, and the chance at which it passes. Kept as
 // text, one entry a line: "bias W", "FEATURE W" (a name of kFeatureNames), "phone PHONE W" (an offset
-// for one of ModelPhones), "pass_at P" and "withhold 1" or "withhold 2"; names left out weigh 0; empty lines
-// and lines starting with "#" are skipped.
+// for one of ModelPhones), "pass_at P" and "withhold N" (N of Withholding); names left out weigh 0;
+// empty lines and lines starting with "#" are skipped.
 //
 // The calibration gives a phone its score; the candidates, which the app's accent rule reads, stay what
 // the settings hear. The app passes a phone whose score is not 0 or whose candidates hold its sound, so
 // a calibration alone can only pass phones the settings fail; with "withhold 1" the expected phone is
 // also left out of the candidates where the calibration fails it, and the calibration alone decides;
 // "withhold 2" does so except for the phones the word's accented variants may drop, whose candidates
-// stay the settings' so that the accent rule hears a dropped sound as the settings do.
-enum class Withholding { kNone = 0, kAll = 1, kExceptDroppable = 2 };
+// stay the settings' so that the accent rule hears a dropped sound as the settings do; "withhold 3"
+// only in words without accented variants, whose candidates the accent rule never reads, so that it
+// hears every word of the accent catalogue as the settings do.
+enum class Withholding { kNone = 0, kAll = 1, kExceptDroppable = 2, kOutsideAccentWords = 3 };
 
 // Whether the expected phone leaves the candidates where the calibration fails it: a breathed h (one
-// that counts as said by its loudness) always stays, and under kExceptDroppable so does every phone an
-// accented variant of its word may drop.
-bool Withholds(Withholding rule, bool droppable, bool breathed);
+// that counts as said by its loudness) always stays; under kExceptDroppable so does every phone an
+// accented variant of its word may drop, and under kOutsideAccentWords every phone of a word that has
+// accented variants (`accent_word`).
+bool Withholds(Withholding rule, bool accent_word, bool droppable, bool breathed);
 
 class ScoreCalibration {
 public:
@@ -89,7 +92,7 @@ public:
 
     // Throws std::runtime_error naming the line when a line does not read, names an unknown feature or
     // phone, repeats an entry, gives a weight outside ±1000, a pass_at outside (0, 1) or a withhold
-    // other than 0, 1 or 2; or when pass_at is missing.
+    // other than 0, 1, 2 or 3; or when pass_at is missing.
     static ScoreCalibration Parse(std::string_view text);
 
     // The model's log-odds that the phone was said.

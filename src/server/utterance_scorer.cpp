@@ -779,12 +779,14 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 !token.candidates.empty() && token.candidates.front().token == slots[s].phone;
             const bool may_drop =
                 std::find(droppable.begin(), droppable.end(), slots[s].phone) != droppable.end();
-            if (judged != nullptr && inside) judged->push_back({k, evidence, breath, offered, may_drop});
+            if (judged != nullptr && inside)
+                judged->push_back({k, evidence, breath, offered, may_drop, words[k].accented});
             if (!settings_.calibration) {
                 if (offered) token.score = support;
             } else if (evidence && settings_.calibration->Passes(*evidence)) {
                 token.score = settings_.calibration->Support(*evidence);
-            } else if (offered && Withholds(settings_.calibration->withhold, may_drop, breath)) {
+            } else if (offered &&
+                       Withholds(settings_.calibration->withhold, words[k].accented, may_drop, breath)) {
                 // Kept where the accent rule would otherwise hear a sound dropped that the settings hear.
                 token.candidates.erase(token.candidates.begin());
             }

@@ -24,6 +24,9 @@ struct ExpectedWord {
     std::vector<std::vector<std::string>> pronunciations;
     std::vector<std::vector<std::string>> variants;
     std::vector<std::string> droppable;
+    // The lexicon holds accented variants of it (a word of the accent catalogue), whatever the alignment
+    // may take: the app's accent rule reads its candidates.
+    bool accented = false;
 };
 
 struct Candidate {
@@ -121,7 +124,8 @@ struct JudgedPhone {
     bool breathed = false;                 // an h that counts as said by its loudness whatever its fit
     // The candidates the settings hear there hold the phone itself: the app passes it on that alone.
     bool offered = false;
-    bool droppable = false; // an accented variant of the word may drop it
+    bool droppable = false;   // an accented variant of the word may drop it
+    bool accent_word = false; // its word has accented variants (see ExpectedWord::accented)
 };
 
 // Aligns the expected phones to the audio and judges each against its competitors over its own

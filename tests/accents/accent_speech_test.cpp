@@ -156,6 +156,32 @@ TEST_F(AccentSpeechTest, WithholdingAllButDroppableSoundsLeavesDroppedSoundsAsTh
     }
 }
 
+// A calibration that fails every sound and takes the phones it fails out of the candidates only in words
+// without accented variants leaves every word of the accent catalogue as the shipped judgement hears it:
+// each pair's readings keep their candidates and their outcome, whichever kind of change.
+TEST_F(AccentSpeechTest, WithholdingOutsideAccentWordsLeavesTheirCandidatesAsShipped) {
+    tavimo::server::ScoringSettings doubting;
+    doubting.calibration = std::make_shared<tavimo::server::ScoreCalibration>(
+        tavimo::server::ScoreCalibration::Parse("pass_at 0.5\nwithhold 3\nbias -50\n"));
+    auto candidates_of = [](const RecordingResult& result) {
+        std::vector<std::vector<std::pair<std::string, int>>> out;
+        for (const PhonemeResult& phoneme : result.words.at(0)->GetAllPhonemes()) {
+            auto& heard = out.emplace_back();
+            for (const Candidate& candidate : phoneme.candidates.value_or(std::vector<Candidate>{}))
+                heard.emplace_back(candidate.token, candidate.score);
+        }
+        return out;
+    };
+    for (const Pair& pair : kPairs) {
+        for (const auto* readings : {&said_, &accented_}) {
+            const auto shipped = SpokenAccents().Judge(pair.word, readings->at(pair.word));
+            const auto doubted = SpokenAccents(doubting).Judge(pair.word, readings->at(pair.word));
+            EXPECT_EQ(candidates_of(*doubted), candidates_of(*shipped)) << pair.word;
+            EXPECT_EQ(Outcome(*doubted, pair.accent), Outcome(*shipped, pair.accent)) << pair.word;
+        }
+    }
+}
+
 TEST_F(AccentSpeechTest, TenAccentedRecordingsTriggerTheAccent) {
     const char* words[] = {"hungry", "hospital"};
     for (int i = 0; i < 10; ++i) {

@@ -65,6 +65,10 @@ TEST(AccentHearingTest, OnlyVariantsThatAddASoundGetAPathOfTheirOwn) {
     // What an accent leaves out or replaces, whether or not it has a path.
     EXPECT_EQ(words[0].droppable, (std::vector<std::string>{"HH", "S"}));
     EXPECT_TRUE(words[1].droppable.empty());
+    // Both have accented variants, whatever kind; BATH has none.
+    EXPECT_TRUE(words[0].accented);
+    EXPECT_TRUE(words[1].accented);
+    EXPECT_FALSE(ExpectedWords("BATH", SmallLexicon(), variants).at(0).accented);
 
     ScoringSettings settings;
     settings.variant_probability = 0.25;

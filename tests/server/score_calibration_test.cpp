@@ -59,27 +59,36 @@ TEST(ScoreCalibrationTest, ReadsBackWhatItWritesAndPutsATenthAtPassAt) {
     const auto sparing = ScoreCalibration::Parse("pass_at 0.5\nwithhold 2\n");
     EXPECT_EQ(sparing.withhold, Withholding::kExceptDroppable);
     EXPECT_EQ(sparing.ToText(), "pass_at 0.5\nwithhold 2\nbias 0\n");
+    EXPECT_EQ(ScoreCalibration::Parse("pass_at 0.5\nwithhold 3\n").withhold,
+              Withholding::kOutsideAccentWords);
+    EXPECT_EQ(ScoreCalibration::Parse("pass_at 0.5\nwithhold 3\n").ToText(),
+              "pass_at 0.5\nwithhold 3\nbias 0\n");
     EXPECT_EQ(ScoreCalibration::Parse("pass_at 0.5\nwithhold 0\n").ToText(), "pass_at 0.5\nbias 0\n");
 }
 
-TEST(ScoreCalibrationTest, WithholdingSparesABreathedHAndUnderItsSecondFormWhatAnAccentMayDrop) {
+TEST(ScoreCalibrationTest, WithholdingSparesABreathedHAndWhatItsFormLeavesToTheAccentRule) {
     struct Case {
         Withholding rule;
-        bool droppable, breathed, withholds;
+        bool accent_word, droppable, breathed, withholds;
     };
     const Case cases[] = {
-        {Withholding::kNone, false, false, false},
-        {Withholding::kNone, true, false, false},
-        {Withholding::kAll, false, false, true},
-        {Withholding::kAll, true, false, true},
-        {Withholding::kAll, true, true, false},
-        {Withholding::kExceptDroppable, false, false, true},
-        {Withholding::kExceptDroppable, true, false, false},
-        {Withholding::kExceptDroppable, true, true, false},
+        {Withholding::kNone, false, false, false, false},
+        {Withholding::kNone, true, true, false, false},
+        {Withholding::kAll, false, false, false, true},
+        {Withholding::kAll, true, true, false, true},
+        {Withholding::kAll, true, true, true, false},
+        {Withholding::kExceptDroppable, false, false, false, true},
+        {Withholding::kExceptDroppable, true, false, false, true},
+        {Withholding::kExceptDroppable, true, true, false, false},
+        {Withholding::kExceptDroppable, true, true, true, false},
+        {Withholding::kOutsideAccentWords, false, false, false, true},
+        {Withholding::kOutsideAccentWords, true, false, false, false},
+        {Withholding::kOutsideAccentWords, true, true, false, false},
+        {Withholding::kOutsideAccentWords, true, true, true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Withholds(c.rule, c.droppable, c.breathed), c.withholds)
-            << static_cast<int>(c.rule) << c.droppable << c.breathed;
+        EXPECT_EQ(Withholds(c.rule, c.accent_word, c.droppable, c.breathed), c.withholds)
+            << static_cast<int>(c.rule) << c.accent_word << c.droppable << c.breathed;
 }
 
 TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
@@ -103,8 +112,9 @@ TEST(ScoreCalibrationTest, RefusesLinesThatDoNotRead) {
         {"pass_at 0.5\nfit 1\nfit 2\n", "line 3: \"fit\" is given twice"},
         {"pass_at 0.5\nphone AA 1\nphone AA 2\n", "line 3: \"phone AA\" is given twice"},
         {"pass_at 0.5\npass_at 0.6\n", "line 2: \"pass_at\" is given twice"},
-        {"pass_at 0.5\nwithhold 0.5\n", "line 2: withhold must be 0, 1 or 2"},
-        {"pass_at 0.5\nwithhold 3\n", "line 2: withhold must be 0, 1 or 2"},
+        {"pass_at 0.5\nwithhold 0.5\n", "line 2: withhold must be 0, 1, 2 or 3"},
+        {"pass_at 0.5\nwithhold 4\n", "line 2: withhold must be 0, 1, 2 or 3"},
+        {"pass_at 0.5\nwithhold -1\n", "line 2: withhold must be 0, 1, 2 or 3"},
         {"pass_at 0.5\nwithhold 1\nwithhold 1\n", "line 3: \"withhold\" is given twice"},
     };
     for (const Case& c : cases) {
@@ -265,6 +275,25 @@ TEST(ScoreCalibrationTest, TheScorerReportsWhatEachPhoneWasJudgedOnAndTheCalibra
     // Withholding everywhere takes the h out too.
     for (const ScoredToken& phone : dropping_scored("pass_at 0.5\nwithhold 1\nbias -50\n", nullptr))
         EXPECT_FALSE(offers_itself(phone)) << phone.token;
+    // Withholding outside the accent catalogue's words leaves every candidate of a word with a variant as
+    // the settings hear it, the sounds its variant keeps too; a word without one loses its phones.
+    std::vector<JudgedPhone> outside_judged;
+    const auto kept = dropping_scored("pass_at 0.5\nwithhold 3\nbias -50\n", &outside_judged);
+    ASSERT_EQ(kept.size(), dropping_alone.size());
+    ASSERT_EQ(outside_judged.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_TRUE(outside_judged[i].accent_word) << kept[i].token;
+        EXPECT_EQ(kept[i].score, 0.0) << kept[i].token;
+        EXPECT_EQ(kept[i].candidates, dropping_alone[i].candidates) << kept[i].token;
+    }
+    std::vector<JudgedPhone> plain_judged;
+    for (const ScoredToken& phone :
+         phones_of(scored_with("pass_at 0.5\nwithhold 3\nbias -50\n", &plain_judged))) {
+        EXPECT_EQ(phone.score, 0.0) << phone.token;
+        EXPECT_FALSE(offers_itself(phone)) << phone.token;
+    }
+    for (const JudgedPhone& phone : plain_judged)
+        EXPECT_FALSE(phone.accent_word);
     // Settings that fail every phone offer none of them; a calibration that passes them gives them a
     // score, and the candidates still say they were not heard.
     ScoringSettings strict;
