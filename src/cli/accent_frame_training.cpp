@@ -38,7 +38,7 @@ server::FrameClassifier TrainAccentFrameClassifier(std::vector<server::Evaluatio
     server::AsAppKeys(recordings);
     for (auto& reading : CatalogueReadings(lexicon, readers))
         recordings.push_back(std::move(reading));
-    const auto frames = AlignedFrames(recordings, lexicon, variants, jobs, adaptation);
+    const auto frames = AlignedFrames(recordings, lexicon, variants, jobs, adaptation, training.shape);
     return TrainFrameClassifier(frames, std::vector<char>(recordings.size(), 1), training);
 }
 

@@ -54,7 +54,8 @@ void Step(std::vector<float>& parameters, const std::vector<float>& gradient, Mo
 std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs,
-                                          const server::SpeakerAdaptation& adaptation) {
+                                          const server::SpeakerAdaptation& adaptation,
+                                          const server::FrameClassifier::Shape& shape) {
     server::ScoringSettings settings;
     settings.adaptation = adaptation;
     const server::UtteranceScorer scorer(settings);
@@ -65,7 +66,7 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
         const server::Hearing hearing = decoder.Listen(AsReceived(recordings[r].samples), adaptation);
         FrameRecording& frames = out[r];
         frames.frames = hearing.scores.Frames();
-        frames.evidence = server::FrameEvidence(hearing.scores, decoder.Model());
+        frames.inputs = server::FrameInputs(hearing, decoder.Model(), shape);
         frames.labels.assign(static_cast<std::size_t>(frames.frames), -1);
         for (const server::DecodedSegment& segment : decoder.Align(hearing, scorer.AlignmentGrammar(words))) {
             int label = server::SilenceClass();
@@ -84,19 +85,24 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
 server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,
                                              const std::vector<char>& included,
                                              const FrameTraining& training) {
-    server::FrameClassifier classifier(training.window, training.hidden);
+    using Layer = server::FrameClassifier::Layer;
+    server::FrameClassifier classifier(training.shape);
     const int classes = server::FrameClasses();
+    const int per_frame = classifier.InputsPerFrame();
     std::vector<Example> examples;
-    std::vector<double> sum(static_cast<std::size_t>(classes), 0.0),
-        square(static_cast<std::size_t>(classes), 0.0);
+    std::vector<double> sum(static_cast<std::size_t>(per_frame), 0.0),
+        square(static_cast<std::size_t>(per_frame), 0.0);
     for (std::size_t r = 0; r < recordings.size(); ++r) {
         if (included[r] == 0) continue;
         const FrameRecording& recording = recordings[r];
+        if (recording.inputs.size() != static_cast<std::size_t>(recording.frames) * per_frame)
+            throw std::runtime_error("the frames to train on do not hold " + std::to_string(per_frame) +
+                                     " inputs each");
         for (int t = 0; t < recording.frames; ++t) {
             if (recording.labels[static_cast<std::size_t>(t)] < 0) continue;
             examples.push_back({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(t)});
-            for (int c = 0; c < classes; ++c) {
-                const double value = recording.evidence[static_cast<std::size_t>(t) * classes + c];
+            for (int c = 0; c < per_frame; ++c) {
+                const double value = recording.inputs[static_cast<std::size_t>(t) * per_frame + c];
                 sum[static_cast<std::size_t>(c)] += value;
                 square[static_cast<std::size_t>(c)] += value * value;
             }
@@ -112,25 +118,36 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
     }
 
     std::mt19937 random(training.seed);
-    const int inputs = classifier.Inputs();
-    const int hidden = classifier.Hidden();
-    // Rectified units start with weights of the variance that keeps their outputs' scale.
-    const float hidden_range = std::sqrt(6.0F / static_cast<float>(inputs));
-    for (float& weight : classifier.hidden_weights)
-        weight = (2.0F * Uniform(random) - 1.0F) * hidden_range;
-    const float output_range = std::sqrt(6.0F / static_cast<float>(hidden + classes));
-    for (float& weight : classifier.output_weights)
-        weight = (2.0F * Uniform(random) - 1.0F) * output_range;
+    const std::size_t layers = classifier.layers.size();
+    for (std::size_t l = 0; l < layers; ++l) {
+        Layer& layer = classifier.layers[l];
+        // Rectified units start with weights of the variance that keeps their outputs' scale; the
+        // classes' with weights that keep the logits' as well.
+        const float range = l + 1 < layers ? std::sqrt(6.0F / static_cast<float>(layer.inputs))
+                                           : std::sqrt(6.0F / static_cast<float>(layer.inputs + layer.units));
+        for (float& weight : layer.weights)
+            weight = (2.0F * Uniform(random) - 1.0F) * range;
+    }
 
-    std::vector<float> hidden_weights(classifier.hidden_weights.size()),
-        hidden_bias(classifier.hidden_bias.size());
-    std::vector<float> output_weights(classifier.output_weights.size()),
-        output_bias(classifier.output_bias.size());
-    Moments hidden_weights_moments(hidden_weights.size()), hidden_bias_moments(hidden_bias.size());
-    Moments output_weights_moments(output_weights.size()), output_bias_moments(output_bias.size());
-    std::vector<float> input(static_cast<std::size_t>(inputs)), units(static_cast<std::size_t>(hidden));
-    std::vector<float> logits(static_cast<std::size_t>(classes)),
-        unit_gradient(static_cast<std::size_t>(hidden));
+    std::vector<Layer> gradient = classifier.layers;
+    std::vector<Moments> weight_moments, bias_moments;
+    for (const Layer& layer : classifier.layers) {
+        weight_moments.emplace_back(layer.weights.size());
+        bias_moments.emplace_back(layer.bias.size());
+    }
+    const int inputs = classifier.Inputs();
+    std::vector<float> input(static_cast<std::size_t>(inputs));
+    std::vector<float> units(static_cast<std::size_t>(classifier.Units()));
+    // Each layer's units' gradient of the loss, the same layout as `units`.
+    std::vector<float> deltas(units.size());
+    // Each hidden unit's factor in the frame learnt from: 0 when dropped, 1 / (1 - dropout) when kept;
+    // the classes' stay 1.
+    std::vector<float> keep(units.size(), 1.0F);
+    const float dropout = std::clamp(training.dropout, 0.0F, 0.9F);
+    const std::size_t hidden_units = units.size() - static_cast<std::size_t>(classes);
+    std::vector<std::size_t> offsets(layers, 0);
+    for (std::size_t l = 1; l < layers; ++l)
+        offsets[l] = offsets[l - 1] + static_cast<std::size_t>(classifier.layers[l - 1].units);
     const std::size_t batch = static_cast<std::size_t>(std::max(1, training.batch));
     const std::size_t steps_per_epoch = (examples.size() + batch - 1) / batch;
     const double total_steps = static_cast<double>(steps_per_epoch) * std::max(1, training.epochs);
@@ -142,50 +159,58 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
         for (std::size_t from = 0; from < examples.size(); from += batch) {
             const std::size_t to = std::min(examples.size(), from + batch);
             const float share = 1.0F / static_cast<float>(to - from);
-            std::fill(hidden_weights.begin(), hidden_weights.end(), 0.0F);
-            std::fill(hidden_bias.begin(), hidden_bias.end(), 0.0F);
-            std::fill(output_weights.begin(), output_weights.end(), 0.0F);
-            std::fill(output_bias.begin(), output_bias.end(), 0.0F);
+            for (Layer& layer : gradient) {
+                std::fill(layer.weights.begin(), layer.weights.end(), 0.0F);
+                std::fill(layer.bias.begin(), layer.bias.end(), 0.0F);
+            }
             for (std::size_t k = from; k < to; ++k) {
                 const FrameRecording& recording = recordings[examples[k].recording];
                 const auto t = static_cast<int>(examples[k].frame);
-                classifier.Input(recording.evidence, recording.frames, t, input.data());
-                classifier.Forward(input.data(), units.data(), logits.data());
+                classifier.Input(recording.inputs, recording.frames, t, input.data());
+                if (dropout > 0.0F) {
+                    for (std::size_t u = 0; u < hidden_units; ++u)
+                        keep[u] = Uniform(random) < dropout ? 0.0F : 1.0F / (1.0F - dropout);
+                }
+                classifier.Forward(input.data(), units.data(), dropout > 0.0F ? keep.data() : nullptr);
                 // The cross-entropy's gradient at the logits: the chances less the frame's own class.
-                const float largest = *std::max_element(logits.begin(), logits.end());
+                const float* logits = units.data() + offsets.back();
+                float* delta = deltas.data() + offsets.back();
+                const float largest = *std::max_element(logits, logits + classes);
                 float total = 0.0F;
-                for (float& logit : logits) {
-                    logit = std::exp(logit - largest);
-                    total += logit;
+                for (int c = 0; c < classes; ++c) {
+                    delta[c] = std::exp(logits[c] - largest);
+                    total += delta[c];
                 }
-                for (float& logit : logits)
-                    logit = logit / total * share;
-                logits[static_cast<std::size_t>(recording.labels[static_cast<std::size_t>(t)])] -= share;
                 for (int c = 0; c < classes; ++c)
-                    output_bias[static_cast<std::size_t>(c)] += logits[static_cast<std::size_t>(c)];
-                for (int j = 0; j < hidden; ++j) {
-                    const float unit = units[static_cast<std::size_t>(j)];
-                    if (unit == 0.0F) {
-                        unit_gradient[static_cast<std::size_t>(j)] = 0.0F;
-                        continue;
+                    delta[c] = delta[c] / total * share;
+                delta[recording.labels[static_cast<std::size_t>(t)]] -= share;
+                // Back from the classes to the first layer; a unit at 0 passes nothing back.
+                for (std::size_t l = layers; l-- > 0;) {
+                    const Layer& layer = classifier.layers[l];
+                    Layer& step_of = gradient[l];
+                    const float* out_delta = deltas.data() + offsets[l];
+                    const float* in = l == 0 ? input.data() : units.data() + offsets[l - 1];
+                    float* in_delta = l == 0 ? nullptr : deltas.data() + offsets[l - 1];
+                    for (int u = 0; u < layer.units; ++u)
+                        step_of.bias[static_cast<std::size_t>(u)] += out_delta[u];
+                    for (int i = 0; i < layer.inputs; ++i) {
+                        const float x = in[i];
+                        if (x == 0.0F) {
+                            if (in_delta != nullptr) in_delta[i] = 0.0F;
+                            continue;
+                        }
+                        float* weight_step =
+                            step_of.weights.data() + static_cast<std::size_t>(i) * layer.units;
+                        for (int u = 0; u < layer.units; ++u)
+                            weight_step[u] += x * out_delta[u];
+                        if (in_delta == nullptr) continue;
+                        const float* weights =
+                            layer.weights.data() + static_cast<std::size_t>(i) * layer.units;
+                        float back = 0.0F;
+                        for (int u = 0; u < layer.units; ++u)
+                            back += weights[u] * out_delta[u];
+                        in_delta[i] = back * keep[offsets[l - 1] + static_cast<std::size_t>(i)];
                     }
-                    float* gradient = output_weights.data() + static_cast<std::size_t>(j) * classes;
-                    const float* weights =
-                        classifier.output_weights.data() + static_cast<std::size_t>(j) * classes;
-                    float back = 0.0F;
-                    for (int c = 0; c < classes; ++c) {
-                        gradient[c] += unit * logits[static_cast<std::size_t>(c)];
-                        back += weights[c] * logits[static_cast<std::size_t>(c)];
-                    }
-                    unit_gradient[static_cast<std::size_t>(j)] = back;
-                }
-                for (int j = 0; j < hidden; ++j)
-                    hidden_bias[static_cast<std::size_t>(j)] += unit_gradient[static_cast<std::size_t>(j)];
-                for (int i = 0; i < inputs; ++i) {
-                    const float x = input[static_cast<std::size_t>(i)];
-                    float* gradient = hidden_weights.data() + static_cast<std::size_t>(i) * hidden;
-                    for (int j = 0; j < hidden; ++j)
-                        gradient[j] += x * unit_gradient[static_cast<std::size_t>(j)];
                 }
             }
             ++step;
@@ -193,14 +218,12 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
             correction2 *= kBeta2;
             const auto rate = static_cast<float>(training.learning_rate *
                                                  (1.0 - 0.9 * static_cast<double>(step - 1) / total_steps));
-            Step(classifier.hidden_weights, hidden_weights, hidden_weights_moments, rate, 1.0F - correction1,
-                 1.0F - correction2);
-            Step(classifier.hidden_bias, hidden_bias, hidden_bias_moments, rate, 1.0F - correction1,
-                 1.0F - correction2);
-            Step(classifier.output_weights, output_weights, output_weights_moments, rate, 1.0F - correction1,
-                 1.0F - correction2);
-            Step(classifier.output_bias, output_bias, output_bias_moments, rate, 1.0F - correction1,
-                 1.0F - correction2);
+            for (std::size_t l = 0; l < layers; ++l) {
+                Step(classifier.layers[l].weights, gradient[l].weights, weight_moments[l], rate,
+                     1.0F - correction1, 1.0F - correction2);
+                Step(classifier.layers[l].bias, gradient[l].bias, bias_moments[l], rate, 1.0F - correction1,
+                     1.0F - correction2);
+            }
         }
     }
     return classifier;
@@ -214,7 +237,8 @@ FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
     for (std::size_t r = 0; r < recordings.size(); ++r) {
         if (included[r] == 0) continue;
         const FrameRecording& recording = recordings[r];
-        const std::vector<float> chances = classifier.LogPosteriors(recording.evidence, recording.frames);
+        const std::vector<float> chances = classifier.LogPosteriors(recording.inputs, recording.frames);
+        const int per_frame = classifier.InputsPerFrame();
         for (int t = 0; t < recording.frames; ++t) {
             const int label = recording.labels[static_cast<std::size_t>(t)];
             if (label < 0) continue;
@@ -223,10 +247,9 @@ FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
                 std::max_element(chances.begin() + static_cast<std::ptrdiff_t>(at),
                                  chances.begin() + static_cast<std::ptrdiff_t>(at + classes)) -
                 (chances.begin() + static_cast<std::ptrdiff_t>(at));
-            const auto nearest =
-                std::min_element(recording.evidence.begin() + static_cast<std::ptrdiff_t>(at),
-                                 recording.evidence.begin() + static_cast<std::ptrdiff_t>(at + classes)) -
-                (recording.evidence.begin() + static_cast<std::ptrdiff_t>(at));
+            // The evidence leads each frame's inputs.
+            const auto evidence = recording.inputs.begin() + static_cast<std::ptrdiff_t>(t) * per_frame;
+            const auto nearest = std::min_element(evidence, evidence + classes) - evidence;
             const bool speech = label != server::SilenceClass();
             ++accuracy.frames;
             accuracy.speech_frames += speech ? 1 : 0;
@@ -258,7 +281,7 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
             included[static_cast<std::size_t>(f)][r] = fold_of[r] != f ? 1 : 0;
     }
     std::vector<std::shared_ptr<const server::FrameClassifier>> trained(static_cast<std::size_t>(count));
-    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds));
+    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds)), fitted(held_out.size());
     std::vector<std::string> failures(static_cast<std::size_t>(count));
     for (int from = 0; from < count; from += std::max(1, jobs)) {
         std::vector<std::thread> threads;
@@ -273,6 +296,7 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
                     for (std::size_t r = 0; r < recordings.size(); ++r)
                         own[r] = included[at][r] == 0 ? 1 : 0;
                     held_out[at] = MeasureFrames(*trained[at], frames, own);
+                    fitted[at] = MeasureFrames(*trained[at], frames, included[at]);
                 } catch (const std::exception& error) {
                     failures[at] = error.what();
                 }
@@ -284,25 +308,33 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
     for (const std::string& failure : failures) {
         if (!failure.empty()) throw std::runtime_error(failure);
     }
-    FrameAccuracy sum;
-    for (const FrameAccuracy& fold : held_out) {
-        sum.frames += fold.frames;
-        sum.classifier_right += fold.classifier_right;
-        sum.model_right += fold.model_right;
-        sum.speech_frames += fold.speech_frames;
-        sum.classifier_right_in_speech += fold.classifier_right_in_speech;
-        sum.model_right_in_speech += fold.model_right_in_speech;
-    }
+    auto summed = [](const std::vector<FrameAccuracy>& parts) {
+        FrameAccuracy sum;
+        for (const FrameAccuracy& part : parts) {
+            sum.frames += part.frames;
+            sum.classifier_right += part.classifier_right;
+            sum.model_right += part.model_right;
+            sum.speech_frames += part.speech_frames;
+            sum.classifier_right_in_speech += part.classifier_right_in_speech;
+            sum.model_right_in_speech += part.model_right_in_speech;
+        }
+        return sum;
+    };
     auto share = [](std::size_t part, std::size_t whole) {
         return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
     };
-    char line[256];
+    const FrameAccuracy sum = summed(held_out);
+    const FrameAccuracy own = summed(fitted);
+    char line[320];
     std::snprintf(line, sizeof line,
                   "frames of held-out speakers, class right: classifier %.3f, acoustic model's best %.3f "
-                  "(%zu frames); speech frames %.3f against %.3f (%zu)",
+                  "(%zu frames); speech frames %.3f against %.3f (%zu); on the frames it learnt from %.3f, "
+                  "speech %.3f",
                   share(sum.classifier_right, sum.frames), share(sum.model_right, sum.frames), sum.frames,
                   share(sum.classifier_right_in_speech, sum.speech_frames),
-                  share(sum.model_right_in_speech, sum.speech_frames), sum.speech_frames);
+                  share(sum.model_right_in_speech, sum.speech_frames), sum.speech_frames,
+                  share(own.classifier_right, own.frames),
+                  share(own.classifier_right_in_speech, own.speech_frames));
     FoldFrameClassifiers out;
     out.report.emplace_back(line);
     out.all = trained.back();

@@ -20,33 +20,36 @@ class AccentVariants;
 
 namespace tavimo::cli {
 
-// One recording's frames: their FrameEvidence and, per frame, the class the alignment of the
-// recording's own transcript gives it (-1: none, the recording did not align).
+// One recording's frames: their FrameInputs and, per frame, the class the alignment of the recording's
+// own transcript gives it (-1: none, the recording did not align).
 struct FrameRecording {
     int frames = 0;
-    std::vector<float> evidence;
+    std::vector<float> inputs;
     std::vector<int> labels;
 };
 
 // Every recording heard and aligned along its own transcript (keys as the app sends them) as the scorer
-// aligns it, on `jobs` threads.
+// aligns it, on `jobs` threads; the inputs are those a classifier of `shape` reads.
 std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRecording>& recordings,
                                           const MERAK::LQ::Lexicon& lexicon,
                                           const server::AccentVariants& variants, int jobs,
-                                          const server::SpeakerAdaptation& adaptation);
+                                          const server::SpeakerAdaptation& adaptation,
+                                          const server::FrameClassifier::Shape& shape);
 
 struct FrameTraining {
-    int window = 5;  // frames either side
-    int hidden = 64; // hidden units
+    server::FrameClassifier::Shape shape;
     int epochs = 10; // passes over the frames
     int batch = 128; // frames per step
     float learning_rate = 0.002F;
+    float dropout = 0.0F; // the share of hidden units each frame drops while it is learnt from
     std::uint32_t seed = 1;
 };
 
 // A classifier of the labelled frames of the recordings `included` (one flag per recording), fitted by
-// Adam on minibatches of the cross-entropy, the rate falling linearly to a tenth over the epochs. The
-// same frames and settings give the same classifier, to the bit.
+// Adam on minibatches of the cross-entropy, the rate falling linearly to a tenth over the epochs, with
+// hidden units dropped out at random when `dropout` asks (the kept ones scaled up to match). The
+// same frames and settings give the same classifier, to the bit. Throws std::runtime_error when no frame
+// is labelled, or the recordings' inputs are not of the shape's size.
 server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,
                                              const std::vector<char>& included,
                                              const FrameTraining& training);

@@ -152,9 +152,10 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.max_recognizers = static_cast<std::size_t>(4 * arguments.jobs);
         options.model_folder = TAVIMO_SPHINX_MODEL_DIR;
         options.scoring = arguments.scoring;
-        auto read = [](const std::string& path) {
+        // A frame classifier of a few hundred units over the front end's features runs to megabytes.
+        auto read = [](const std::string& path, std::size_t largest = 1u << 20) {
             std::string error;
-            const auto text = engine::ReadWholeFile(path, 1u << 20, &error);
+            const auto text = engine::ReadWholeFile(path, largest, &error);
             if (!text) throw std::runtime_error(path + ": " + error);
             return *text;
         };
@@ -171,7 +172,7 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         options.shipped_judgement = arguments.calibration.empty() && !arguments.settings_alone;
         if (!arguments.frame_classifier.empty())
             options.scoring.frames = std::make_shared<server::FrameClassifier>(
-                server::FrameClassifier::Parse(read(arguments.frame_classifier)));
+                server::FrameClassifier::Parse(read(arguments.frame_classifier, 64u << 20)));
         if (options.scoring.calibration && !options.scoring.frames &&
             server::WeighsFrames(*options.scoring.calibration))
             throw std::runtime_error(

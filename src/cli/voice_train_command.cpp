@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -298,6 +299,13 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     return words.size();
 }
 
+// The shortest text that reads back as `value`, for the command lines the files record.
+std::string ShortNumber(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
 // Fits the score calibration on the recordings (keys as the app sends them) and writes it with the
 // figures over the folds that chose it; first, when asked, the frame classifiers whose evidence it
 // weighs (one per fold, and the one written, fitted on all).
@@ -309,13 +317,20 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
     FoldFrameClassifiers classifiers;
     std::string frame_options;
     if (!arguments.frame_classifier.empty()) {
-        const FrameTraining& shape = arguments.frame_training;
-        frame_options = " --frame-classifier FILE --frame-window " + std::to_string(shape.window) +
-                        " --frame-hidden " + std::to_string(shape.hidden) + " --frame-epochs " +
-                        std::to_string(shape.epochs);
-        const auto frames =
-            AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation);
-        classifiers = TrainFoldFrameClassifiers(recordings, frames, arguments.folds, shape, arguments.jobs);
+        const FrameTraining& training = arguments.frame_training;
+        std::string hidden;
+        for (const int units : training.shape.hidden)
+            hidden += (hidden.empty() ? "" : ",") + std::to_string(units);
+        frame_options = " --frame-classifier FILE --frame-window " + std::to_string(training.shape.window) +
+                        " --frame-hidden " + hidden + " --frame-cepstra " +
+                        std::to_string(training.shape.cepstra) +
+                        (training.shape.scaled ? " --frame-scaled" : "") + " --frame-epochs " +
+                        std::to_string(training.epochs) +
+                        (training.dropout > 0.0F ? " --frame-dropout " + ShortNumber(training.dropout) : "");
+        const auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
+                                          training.shape);
+        classifiers =
+            TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
         out << "# Frame classifier: the chance of each phone and of silence in each frame, trained on the "
                "aligned frames\n# of "
@@ -442,10 +457,16 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
             return text;
         };
-        const FrameTraining& shape = arguments.frame_training;
-        const std::string frame_options = " --frame-window " + std::to_string(shape.window) +
-                                          " --frame-hidden " + std::to_string(shape.hidden) +
-                                          " --frame-epochs " + std::to_string(shape.epochs);
+        const FrameTraining& training = arguments.frame_training;
+        std::string hidden;
+        for (const int units : training.shape.hidden)
+            hidden += (hidden.empty() ? "" : ",") + std::to_string(units);
+        const std::string frame_options =
+            " --frame-window " + std::to_string(training.shape.window) + " --frame-hidden " + hidden +
+            (training.shape.cepstra > 0 ? " --frame-cepstra " + std::to_string(training.shape.cepstra) : "") +
+            (training.shape.scaled ? " --frame-scaled" : "") + " --frame-epochs " +
+            std::to_string(training.epochs) +
+            (training.dropout > 0.0F ? " --frame-dropout " + ShortNumber(training.dropout) : "");
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
         out << "# Competitor offsets: per expected phone and competitor, the lead per frame of the "
                "competitor's\n"
@@ -531,11 +552,30 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "EXPECTED:OTHER pairs of phones that get no frame odds (empty: none)")
         ->delimiter(',')
         ->capture_default_str();
-    command->add_option("--frame-window", arguments->frame_training.window, "frames either side it reads")
+    command
+        ->add_option("--frame-window", arguments->frame_training.shape.window, "frames either side it reads")
         ->check(CLI::Range(0, server::FrameClassifier::kLargestWindow))
         ->capture_default_str();
-    command->add_option("--frame-hidden", arguments->frame_training.hidden, "its hidden units")
+    command
+        ->add_option("--frame-hidden", arguments->frame_training.shape.hidden,
+                     "its hidden units, one or two layers (128,64)")
+        ->delimiter(',')
+        ->expected(1, server::FrameClassifier::kLargestLayers)
         ->check(CLI::Range(1, server::FrameClassifier::kLargestHidden))
+        ->capture_default_str();
+    command
+        ->add_option("--frame-cepstra", arguments->frame_training.shape.cepstra,
+                     "how many of the front end's features per frame it reads beside the senones' evidence")
+        ->check(CLI::Range(0, server::FrameClassifier::kLargestCepstra))
+        ->capture_default_str();
+    command
+        ->add_flag("--frame-scaled", arguments->frame_training.shape.scaled,
+                   "the features it reads standardised over their own recording first")
+        ->needs("--frame-cepstra");
+    command
+        ->add_option("--frame-dropout", arguments->frame_training.dropout,
+                     "the share of its hidden units each frame drops while it is learnt from")
+        ->check(CLI::Range(0.0F, 0.9F))
         ->capture_default_str();
     command->add_option("--frame-epochs", arguments->frame_training.epochs, "its passes over the frames")
         ->check(CLI::Range(1, 100))

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "server/phone_decoder.h"
@@ -84,32 +85,136 @@ std::vector<float> FrameEvidence(const SenoneScores& scores, const AcousticModel
     return evidence;
 }
 
-FrameClassifier::FrameClassifier(int window, int hidden)
-    : mean(static_cast<std::size_t>(FrameClasses()), 0.0F),
-      scale(static_cast<std::size_t>(FrameClasses()), 1.0F), window_(window), hidden_(hidden) {
-    if (window < 0 || window > kLargestWindow || hidden < 1 || hidden > kLargestHidden)
-        throw std::runtime_error("frame classifier: window or hidden units out of range");
-    hidden_weights.assign(static_cast<std::size_t>(Inputs()) * hidden, 0.0F);
-    hidden_bias.assign(static_cast<std::size_t>(hidden), 0.0F);
-    output_weights.assign(static_cast<std::size_t>(hidden) * FrameClasses(), 0.0F);
-    output_bias.assign(static_cast<std::size_t>(FrameClasses()), 0.0F);
+std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& model,
+                               const FrameClassifier::Shape& shape) {
+    const std::vector<float> evidence = FrameEvidence(hearing.scores, model);
+    const int cepstra = shape.cepstra;
+    if (cepstra == 0) return evidence;
+    const int frames = hearing.scores.Frames();
+    const int length = hearing.FeatureLength();
+    if (cepstra > length)
+        throw std::runtime_error("frame classifier: it reads " + std::to_string(cepstra) +
+                                 " features per frame, the front end makes " + std::to_string(length));
+    // Each feature's own mean and spread over the recording, when they are to be taken out: a
+    // speaker's and a microphone's colouring then weighs less than the sound.
+    std::vector<double> mean(static_cast<std::size_t>(cepstra), 0.0),
+        spread(static_cast<std::size_t>(cepstra), 1.0);
+    if (shape.scaled && frames > 0) {
+        std::vector<double> square(static_cast<std::size_t>(cepstra), 0.0);
+        for (int t = 0; t < frames; ++t) {
+            const float* features = hearing.features.data() + static_cast<std::size_t>(t) * length;
+            for (int d = 0; d < cepstra; ++d) {
+                mean[static_cast<std::size_t>(d)] += features[d];
+                square[static_cast<std::size_t>(d)] += static_cast<double>(features[d]) * features[d];
+            }
+        }
+        for (std::size_t d = 0; d < mean.size(); ++d) {
+            mean[d] /= frames;
+            spread[d] = std::max(1e-3, std::sqrt(std::max(0.0, square[d] / frames - mean[d] * mean[d])));
+        }
+    }
+    const int classes = FrameClasses();
+    const int per_frame = classes + cepstra;
+    std::vector<float> inputs(static_cast<std::size_t>(frames) * per_frame);
+    for (int t = 0; t < frames; ++t) {
+        float* out = inputs.data() + static_cast<std::size_t>(t) * per_frame;
+        const float* own = evidence.data() + static_cast<std::size_t>(t) * classes;
+        std::copy(own, own + classes, out);
+        const float* features = hearing.features.data() + static_cast<std::size_t>(t) * length;
+        for (int d = 0; d < cepstra; ++d) {
+            const auto k = static_cast<std::size_t>(d);
+            out[classes + d] =
+                shape.scaled ? static_cast<float>((features[d] - mean[k]) / spread[k]) : features[d];
+        }
+    }
+    return inputs;
 }
+
+FrameClassifier::FrameClassifier(const Shape& shape) : shape_(shape) {
+    if (shape.window < 0 || shape.window > kLargestWindow || shape.hidden.empty() ||
+        shape.hidden.size() > static_cast<std::size_t>(kLargestLayers) || shape.cepstra < 0 ||
+        shape.cepstra > kLargestCepstra || (shape.scaled && shape.cepstra == 0) ||
+        std::any_of(shape.hidden.begin(), shape.hidden.end(),
+                    [](int units) { return units < 1 || units > kLargestHidden; }))
+        throw std::runtime_error("frame classifier: window, layers, hidden units or features out of range");
+    mean.assign(static_cast<std::size_t>(InputsPerFrame()), 0.0F);
+    scale.assign(static_cast<std::size_t>(InputsPerFrame()), 1.0F);
+    int inputs = Inputs();
+    std::vector<int> sizes = shape.hidden;
+    sizes.push_back(FrameClasses());
+    for (const int units : sizes) {
+        Layer layer;
+        layer.inputs = inputs;
+        layer.units = units;
+        layer.weights.assign(static_cast<std::size_t>(inputs) * units, 0.0F);
+        layer.bias.assign(static_cast<std::size_t>(units), 0.0F);
+        layers.push_back(std::move(layer));
+        inputs = units;
+    }
+}
+
+int FrameClassifier::Units() const {
+    int units = 0;
+    for (const Layer& layer : layers)
+        units += layer.units;
+    return units;
+}
+
+namespace {
+
+// The name of the lines of layer `k` of `layers`.
+std::string LayerName(std::size_t k, std::size_t layers) {
+    if (k + 1 == layers) return "output";
+    return k == 0 ? "hidden" : "hidden" + std::to_string(k + 1);
+}
+
+// The header's shape, or nullopt when it does not read: "frame_classifier window W hidden H [H2]
+// [cepstra D [scaled]]".
+std::optional<FrameClassifier::Shape> ReadShape(const std::vector<std::string_view>& fields) {
+    if (fields.size() < 5 || fields[0] != "frame_classifier" || fields[1] != "window" ||
+        fields[3] != "hidden")
+        return std::nullopt;
+    FrameClassifier::Shape shape;
+    shape.hidden.clear();
+    if (!ReadCount(fields[2], 0, FrameClassifier::kLargestWindow, shape.window)) return std::nullopt;
+    std::size_t at = 4;
+    for (; at < fields.size() && fields[at] != "cepstra"; ++at) {
+        int units = 0;
+        if (shape.hidden.size() == static_cast<std::size_t>(FrameClassifier::kLargestLayers) ||
+            !ReadCount(fields[at], 1, FrameClassifier::kLargestHidden, units))
+            return std::nullopt;
+        shape.hidden.push_back(units);
+    }
+    if (shape.hidden.empty()) return std::nullopt;
+    if (at == fields.size()) return shape;
+    if (at + 1 == fields.size() ||
+        !ReadCount(fields[at + 1], 1, FrameClassifier::kLargestCepstra, shape.cepstra))
+        return std::nullopt;
+    at += 2;
+    if (at < fields.size() && fields[at] == "scaled") {
+        shape.scaled = true;
+        ++at;
+    }
+    if (at != fields.size()) return std::nullopt;
+    return shape;
+}
+
+} // namespace
 
 FrameClassifier FrameClassifier::Parse(std::string_view text) {
     const std::vector<TableLine> lines = TableLines(text, "frame classifier");
     if (lines.empty()) throw std::runtime_error("frame classifier: the file is empty");
-    const TableLine& header = lines.front();
-    int window = 0, hidden = 0;
-    if (header.fields.size() != 5 || header.fields[0] != "frame_classifier" || header.fields[1] != "window" ||
-        header.fields[3] != "hidden" || !ReadCount(header.fields[2], 0, kLargestWindow, window) ||
-        !ReadCount(header.fields[4], 1, kLargestHidden, hidden))
-        throw header.Fault("expected \"frame_classifier window W hidden H\" (W up to 8, H from 1 to 512)");
-    FrameClassifier classifier(window, hidden);
-    const int classes = FrameClasses();
-    const int inputs = classifier.Inputs();
+    const std::optional<Shape> shape = ReadShape(lines.front().fields);
+    if (!shape)
+        throw lines.front().Fault(
+            "expected \"frame_classifier window W hidden H [H2] [cepstra D [scaled]]\" (W up to 8, "
+            "each H from 1 to 512, D from 1 to 64)");
+    FrameClassifier classifier(*shape);
+    const std::size_t per_frame = static_cast<std::size_t>(classifier.InputsPerFrame());
     bool has_mean = false, has_scale = false;
-    std::vector<char> hidden_seen(static_cast<std::size_t>(hidden), 0);
-    std::vector<char> output_seen(static_cast<std::size_t>(classes), 0);
+    std::vector<std::vector<char>> seen;
+    for (const Layer& layer : classifier.layers)
+        seen.emplace_back(static_cast<std::size_t>(layer.units), 0);
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const TableLine& line = lines[k];
         const auto& fields = line.fields;
@@ -126,81 +231,76 @@ FrameClassifier FrameClassifier::Parse(std::string_view text) {
             }
         };
         if (kind == "mean" || kind == "scale") {
-            bool& seen = kind == "mean" ? has_mean : has_scale;
-            if (seen) throw line.Fault("\"" + std::string(kind) + "\" is given twice");
-            seen = true;
+            bool& given = kind == "mean" ? has_mean : has_scale;
+            if (given) throw line.Fault("\"" + std::string(kind) + "\" is given twice");
+            given = true;
             auto& values = kind == "mean" ? classifier.mean : classifier.scale;
-            numbers(1, static_cast<std::size_t>(classes), [&](std::size_t i, float value) {
+            numbers(1, per_frame, [&](std::size_t i, float value) {
                 if (kind == "scale" && !(value > 0.0F)) throw line.Fault("a scale must be above 0");
                 values[i] = value;
             });
-        } else if (kind == "hidden" || kind == "output") {
-            const bool is_hidden = kind == "hidden";
-            const int units = is_hidden ? hidden : classes;
-            int unit = 0;
-            if (fields.size() < 2 || !ReadCount(fields[1], 0, units - 1, unit))
-                throw line.Fault("expected a unit from 0 to " + std::to_string(units - 1));
-            auto& seen = is_hidden ? hidden_seen : output_seen;
-            if (seen[static_cast<std::size_t>(unit)] != 0)
-                throw line.Fault("unit " + std::to_string(unit) + " is given twice");
-            seen[static_cast<std::size_t>(unit)] = 1;
-            const auto u = static_cast<std::size_t>(unit);
-            const std::size_t weights =
-                is_hidden ? static_cast<std::size_t>(inputs) : static_cast<std::size_t>(hidden);
-            numbers(2, weights + 1, [&](std::size_t i, float value) {
-                if (i == 0) {
-                    (is_hidden ? classifier.hidden_bias : classifier.output_bias)[u] = value;
-                } else if (is_hidden) {
-                    classifier.hidden_weights[(i - 1) * static_cast<std::size_t>(hidden) + u] = value;
-                } else {
-                    classifier.output_weights[(i - 1) * static_cast<std::size_t>(classes) + u] = value;
-                }
-            });
-        } else {
-            throw line.Fault("unknown entry \"" + std::string(kind) + "\"");
+            continue;
         }
+        std::size_t l = 0;
+        while (l < classifier.layers.size() && kind != LayerName(l, classifier.layers.size()))
+            ++l;
+        if (l == classifier.layers.size()) throw line.Fault("unknown entry \"" + std::string(kind) + "\"");
+        Layer& layer = classifier.layers[l];
+        int unit = 0;
+        if (fields.size() < 2 || !ReadCount(fields[1], 0, layer.units - 1, unit))
+            throw line.Fault("expected a unit from 0 to " + std::to_string(layer.units - 1));
+        const auto u = static_cast<std::size_t>(unit);
+        if (seen[l][u] != 0) throw line.Fault("unit " + std::to_string(unit) + " is given twice");
+        seen[l][u] = 1;
+        numbers(2, static_cast<std::size_t>(layer.inputs) + 1, [&](std::size_t i, float value) {
+            if (i == 0) {
+                layer.bias[u] = value;
+            } else {
+                layer.weights[(i - 1) * static_cast<std::size_t>(layer.units) + u] = value;
+            }
+        });
     }
     if (!has_mean || !has_scale) throw std::runtime_error("frame classifier: no mean or no scale line");
-    if (std::find(hidden_seen.begin(), hidden_seen.end(), 0) != hidden_seen.end() ||
-        std::find(output_seen.begin(), output_seen.end(), 0) != output_seen.end())
-        throw std::runtime_error("frame classifier: a hidden or output unit is missing");
+    for (const auto& units : seen) {
+        if (std::find(units.begin(), units.end(), 0) != units.end())
+            throw std::runtime_error("frame classifier: a hidden or output unit is missing");
+    }
     return classifier;
 }
 
 std::string FrameClassifier::ToText() const {
-    const int classes = FrameClasses();
-    std::string text =
-        "frame_classifier window " + std::to_string(window_) + " hidden " + std::to_string(hidden_) + "\n";
-    text += "mean";
+    std::string text = "frame_classifier window " + std::to_string(shape_.window) + " hidden";
+    for (const int units : shape_.hidden)
+        text += " " + std::to_string(units);
+    if (shape_.cepstra > 0)
+        text += " cepstra " + std::to_string(shape_.cepstra) + (shape_.scaled ? " scaled" : "");
+    text += "\nmean";
     for (const float value : mean)
         AppendNumber(text, value);
     text += "\nscale";
     for (const float value : scale)
         AppendNumber(text, value);
     text += "\n";
-    for (int j = 0; j < hidden_; ++j) {
-        text += "hidden " + std::to_string(j);
-        AppendNumber(text, hidden_bias[static_cast<std::size_t>(j)]);
-        for (int i = 0; i < Inputs(); ++i)
-            AppendNumber(text, hidden_weights[static_cast<std::size_t>(i) * hidden_ + j]);
-        text += "\n";
-    }
-    for (int c = 0; c < classes; ++c) {
-        text += "output " + std::to_string(c);
-        AppendNumber(text, output_bias[static_cast<std::size_t>(c)]);
-        for (int j = 0; j < hidden_; ++j)
-            AppendNumber(text, output_weights[static_cast<std::size_t>(j) * classes + c]);
-        text += "\n";
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        const Layer& layer = layers[l];
+        const std::string name = LayerName(l, layers.size());
+        for (int u = 0; u < layer.units; ++u) {
+            text += name + " " + std::to_string(u);
+            AppendNumber(text, layer.bias[static_cast<std::size_t>(u)]);
+            for (int i = 0; i < layer.inputs; ++i)
+                AppendNumber(text, layer.weights[static_cast<std::size_t>(i) * layer.units + u]);
+            text += "\n";
+        }
     }
     return text;
 }
 
-void FrameClassifier::Input(const std::vector<float>& evidence, int frames, int t, float* input) const {
-    const int classes = FrameClasses();
-    for (int d = -window_; d <= window_; ++d) {
+void FrameClassifier::Input(const std::vector<float>& frame_inputs, int frames, int t, float* input) const {
+    const int per_frame = InputsPerFrame();
+    for (int d = -shape_.window; d <= shape_.window; ++d) {
         const int at = std::clamp(t + d, 0, frames - 1);
-        const float* frame = evidence.data() + static_cast<std::size_t>(at) * classes;
-        for (int c = 0; c < classes; ++c) {
+        const float* frame = frame_inputs.data() + static_cast<std::size_t>(at) * per_frame;
+        for (int c = 0; c < per_frame; ++c) {
             const float value =
                 (frame[c] - mean[static_cast<std::size_t>(c)]) / scale[static_cast<std::size_t>(c)];
             *input++ = std::clamp(value, -kLargestInput, kLargestInput);
@@ -208,45 +308,61 @@ void FrameClassifier::Input(const std::vector<float>& evidence, int frames, int 
     }
 }
 
-void FrameClassifier::Forward(const float* input, float* hidden, float* logits) const {
-    const int classes = FrameClasses();
-    std::copy(hidden_bias.begin(), hidden_bias.end(), hidden);
-    // Input by input over every hidden unit: the inner loop runs over contiguous weights.
-    for (int i = 0; i < Inputs(); ++i) {
-        const float x = input[i];
-        const float* weights = hidden_weights.data() + static_cast<std::size_t>(i) * hidden_;
-        for (int j = 0; j < hidden_; ++j)
-            hidden[j] += x * weights[j];
-    }
-    for (int j = 0; j < hidden_; ++j)
-        hidden[j] = std::max(0.0F, hidden[j]);
-    std::copy(output_bias.begin(), output_bias.end(), logits);
-    for (int j = 0; j < hidden_; ++j) {
-        const float h = hidden[j];
-        if (h == 0.0F) continue;
-        const float* weights = output_weights.data() + static_cast<std::size_t>(j) * classes;
-        for (int c = 0; c < classes; ++c)
-            logits[c] += h * weights[c];
+void FrameClassifier::Forward(const float* input, float* units, const float* keep) const {
+    const float* in = input;
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        const Layer& layer = layers[l];
+        float* out = units;
+        std::copy(layer.bias.begin(), layer.bias.end(), out);
+        // Input by input over every unit: the inner loop runs over contiguous weights, and a rectified
+        // input at 0 costs nothing.
+        for (int i = 0; i < layer.inputs; ++i) {
+            const float x = in[i];
+            if (x == 0.0F) continue;
+            const float* weights = layer.weights.data() + static_cast<std::size_t>(i) * layer.units;
+            for (int u = 0; u < layer.units; ++u)
+                out[u] += x * weights[u];
+        }
+        if (l + 1 < layers.size()) {
+            for (int u = 0; u < layer.units; ++u)
+                out[u] = std::max(0.0F, out[u]);
+            if (keep != nullptr) {
+                for (int u = 0; u < layer.units; ++u)
+                    out[u] *= keep[u];
+            }
+        }
+        in = out;
+        units += layer.units;
+        if (keep != nullptr) keep += layer.units;
     }
 }
 
-std::vector<float> FrameClassifier::LogPosteriors(const std::vector<float>& evidence, int frames) const {
+std::vector<float> FrameClassifier::LogPosteriors(const std::vector<float>& frame_inputs, int frames) const {
     const int classes = FrameClasses();
-    std::vector<float> out(static_cast<std::size_t>(std::max(frames, 0)) * classes);
-    std::vector<float> input(static_cast<std::size_t>(Inputs())), hidden(static_cast<std::size_t>(hidden_));
+    frames = std::max(frames, 0);
+    if (frame_inputs.size() != static_cast<std::size_t>(frames) * InputsPerFrame())
+        throw std::runtime_error("frame classifier: the frames do not hold " +
+                                 std::to_string(InputsPerFrame()) + " inputs each");
+    std::vector<float> out(static_cast<std::size_t>(frames) * classes);
+    std::vector<float> input(static_cast<std::size_t>(Inputs())), units(static_cast<std::size_t>(Units()));
+    const float* logits = units.data() + (units.size() - static_cast<std::size_t>(classes));
     for (int t = 0; t < frames; ++t) {
-        float* logits = out.data() + static_cast<std::size_t>(t) * classes;
-        Input(evidence, frames, t, input.data());
-        Forward(input.data(), hidden.data(), logits);
+        float* chances = out.data() + static_cast<std::size_t>(t) * classes;
+        Input(frame_inputs, frames, t, input.data());
+        Forward(input.data(), units.data());
         const float largest = *std::max_element(logits, logits + classes);
         double sum = 0.0;
         for (int c = 0; c < classes; ++c)
             sum += std::exp(static_cast<double>(logits[c] - largest));
         const auto log_sum = static_cast<float>(std::log(sum)) + largest;
         for (int c = 0; c < classes; ++c)
-            logits[c] -= log_sum;
+            chances[c] = logits[c] - log_sum;
     }
     return out;
+}
+
+std::vector<float> FrameClassifier::LogPosteriors(const Hearing& hearing, const AcousticModel& model) const {
+    return LogPosteriors(FrameInputs(hearing, model, shape_), hearing.scores.Frames());
 }
 
 } // namespace tavimo::server

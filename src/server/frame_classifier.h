@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/acoustic_model.h"
+#include "server/phone_decoder.h"
 #include "server/senone_scores.h"
 
 namespace tavimo::server {
@@ -18,22 +19,35 @@ int SilenceClass();
 // acoustic model's own picture of which sound each frame holds, before any transcript.
 std::vector<float> FrameEvidence(const SenoneScores& scores, const AcousticModel& model);
 
-// A small network that reads a frame's evidence, with that of a few frames either side, and gives the
-// chance of each class in that frame: the evidence standardised per class, one hidden layer of
-// rectified units, a softmax over the classes. Trained on speakers' own aligned speech by `tavimo
-// voice-train --frame-classifier`; immutable once made, so any number of threads may share one.
+// A small network that reads a frame's inputs (FrameInputs), with those of a few frames either side,
+// and gives the chance of each class in that frame: the inputs standardised one by one, one or two
+// hidden layers of rectified units, a softmax over the classes. Trained on speakers' own aligned
+// speech by `tavimo voice-train --frame-classifier`; immutable once made, so any number of threads may
+// share one.
 //
-// Kept as text, an entry a line: "frame_classifier window W hidden H" first, then "mean" and "scale"
-// with a number per class, "hidden J BIAS W..." per hidden unit (a weight per input: the window's
-// frames from the earliest, each with its classes in order) and "output C BIAS W..." per class (a
-// weight per hidden unit); empty lines and lines starting with "#" are skipped.
+// Kept as text, an entry a line: "frame_classifier window W hidden H [H2] [cepstra D [scaled]]" first, then
+// "mean" and "scale" with a number per input of a frame, "hidden J BIAS W..." per unit of the first
+// hidden layer (a weight per input: the window's frames from the earliest, each with its inputs in
+// order), "hidden2 J BIAS W..." per unit of the second (a weight per unit of the first) and "output C
+// BIAS W..." per class (a weight per unit of the last hidden layer); empty lines and lines starting
+// with "#" are skipped. Files without "cepstra" read the evidence alone.
 class FrameClassifier {
 public:
     static constexpr int kLargestWindow = 8;
     static constexpr int kLargestHidden = 512;
+    static constexpr int kLargestLayers = 2;
+    static constexpr int kLargestCepstra = 64;
 
-    // A network of the given shape with every weight 0 and the evidence left as it is.
-    FrameClassifier(int window, int hidden);
+    struct Shape {
+        int window = 5;              // frames either side
+        std::vector<int> hidden{64}; // units of each hidden layer
+        int cepstra = 0;             // front-end features read beside the evidence
+        bool scaled = false;         // those standardised over their own recording first
+    };
+
+    // A network of the given shape with every weight 0 and the inputs left as they are. Throws
+    // std::runtime_error when the shape is out of range.
+    explicit FrameClassifier(const Shape& shape);
 
     // Throws std::runtime_error naming the line when the header is missing or out of range, a line
     // does not read or holds another count of numbers, a unit is given twice or left out, a number is
@@ -41,27 +55,44 @@ public:
     static FrameClassifier Parse(std::string_view text);
     std::string ToText() const;
 
-    int Window() const { return window_; }
-    int Hidden() const { return hidden_; }
-    int Inputs() const { return (2 * window_ + 1) * FrameClasses(); }
+    const Shape& Form() const { return shape_; }
+    int Window() const { return shape_.window; }
+    int Cepstra() const { return shape_.cepstra; }
+    int InputsPerFrame() const { return FrameClasses() + shape_.cepstra; }
+    int Inputs() const { return (2 * shape_.window + 1) * InputsPerFrame(); }
+    // Every layer's units together, the classes' last.
+    int Units() const;
 
-    // The standardised inputs of frame `t` of `evidence` (`frames` frames of FrameEvidence); frames
-    // beyond either end repeat the end's. `input` holds Inputs() values.
-    void Input(const std::vector<float>& evidence, int frames, int t, float* input) const;
-    // The hidden units' values (Hidden()) and the classes' logits (FrameClasses()) for one input.
-    void Forward(const float* input, float* hidden, float* logits) const;
-    // Per frame, per class, the log of the class's chance in that frame.
-    std::vector<float> LogPosteriors(const std::vector<float>& evidence, int frames) const;
+    // The standardised inputs of frame `t` of `frame_inputs` (`frames` frames of InputsPerFrame()
+    // values); frames beyond either end repeat the end's. `input` holds Inputs() values.
+    void Input(const std::vector<float>& frame_inputs, int frames, int t, float* input) const;
+    // Every layer's values for one input (`units` holds Units()): the hidden layers' in turn, then the
+    // classes' logits. With `keep` (Units() values), each hidden unit is multiplied by its own after it
+    // is rectified, as training drops units out.
+    void Forward(const float* input, float* units, const float* keep = nullptr) const;
+    // Per frame, per class, the log of the class's chance in that frame. Throws std::runtime_error when
+    // `frame_inputs` does not hold InputsPerFrame() values for each of the `frames`.
+    std::vector<float> LogPosteriors(const std::vector<float>& frame_inputs, int frames) const;
+    std::vector<float> LogPosteriors(const Hearing& hearing, const AcousticModel& model) const;
 
-    // Parameters, laid out for the loops over them: inputs' weights input by input (Inputs() x
-    // Hidden()), output weights hidden unit by hidden unit (Hidden() x FrameClasses()).
-    std::vector<float> mean, scale;
-    std::vector<float> hidden_weights, hidden_bias;
-    std::vector<float> output_weights, output_bias;
+    // One layer's parameters, laid out for the loops over them: weights input by input (inputs x
+    // units), so that a unit's inputs and an input's units both run over contiguous memory in turn.
+    struct Layer {
+        int inputs = 0;
+        int units = 0;
+        std::vector<float> weights, bias;
+    };
+    std::vector<float> mean, scale; // per input of a frame
+    std::vector<Layer> layers;      // the hidden layers, then the classes'
 
 private:
-    int window_;
-    int hidden_;
+    Shape shape_;
 };
+
+// Per frame (frame after frame), what a classifier of `shape` takes in: the frame's FrameEvidence, then
+// its first `shape.cepstra` features, with `shape.scaled` less their mean over the recording and over
+// their spread there. Throws std::runtime_error when the hearing holds fewer features per frame.
+std::vector<float> FrameInputs(const Hearing& hearing, const AcousticModel& model,
+                               const FrameClassifier::Shape& shape);
 
 } // namespace tavimo::server

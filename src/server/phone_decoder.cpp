@@ -320,6 +320,7 @@ Hearing PhoneDecoder::Listen(std::span<const std::int16_t> audio, const SpeakerA
     if (adaptation.Enabled() && frames > 0) Adapt(adaptation, features, frames);
     hearing.scores = scorer_->Score(features, frames);
     hearing.free = listener_->Search(hearing.scores);
+    hearing.features = std::move(features);
     return hearing;
 }
 

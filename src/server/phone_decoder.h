@@ -44,11 +44,17 @@ struct DecodedSegment {
     int Frames() const { return last_frame - first_frame + 1; }
 };
 
-// What the free phone loop heard in one utterance: its best path, and the score of every senone in
-// every frame (kept so that alignments search them again instead of scoring the audio again).
+// What the free phone loop heard in one utterance: its best path, the score of every senone in every
+// frame (kept so that alignments search them again instead of scoring the audio again), and the
+// front end's features those scores were made of, frame after frame (FeatureLength() each).
 struct Hearing {
     std::vector<DecodedSegment> free;
     SenoneScores scores;
+    std::vector<float> features;
+
+    int FeatureLength() const {
+        return scores.Frames() == 0 ? 0 : static_cast<int>(features.size()) / scores.Frames();
+    }
 };
 
 // The audio as the decoder hears it: the speech with room noise under it. Digital silence (exact

@@ -385,25 +385,22 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     const AcousticModel& model = decoder.Model();
     const SenoneScores& scores = hearing.scores;
     const std::vector<std::string>& phones = ModelPhones();
-    std::optional<std::vector<float>> evidence; // FrameEvidence, made on first need
-    auto frame_evidence = [&]() -> const std::vector<float>& {
-        if (!evidence) evidence = FrameEvidence(scores, model);
-        return *evidence;
-    };
     const std::vector<float> posteriors =
-        settings_.frames ? settings_.frames->LogPosteriors(frame_evidence(), scores.Frames())
-                         : std::vector<float>{};
+        settings_.frames ? settings_.frames->LogPosteriors(hearing, model) : std::vector<float>{};
+    std::optional<std::vector<float>>
+        accent_inputs; // what the accent frame classifier reads, made on first need
     // The accent frame classifier's mean log chance of each class over frames [first, last], read from
     // those frames and the few either side that its window sees; empty without one.
     auto accent_chances = [&](int first, int last) {
         std::vector<double> mean;
         if (accent_frames_ == nullptr || first > last) return mean;
+        if (!accent_inputs) accent_inputs = FrameInputs(hearing, model, accent_frames_->Form());
         const int classes = FrameClasses();
+        const int width = accent_frames_->InputsPerFrame();
         const int from = std::max(0, first - accent_frames_->Window());
         const int to = std::min(scores.Frames() - 1, last + accent_frames_->Window());
-        const std::vector<float>& all = frame_evidence();
-        const std::vector<float> around(all.begin() + static_cast<std::ptrdiff_t>(from) * classes,
-                                        all.begin() + static_cast<std::ptrdiff_t>(to + 1) * classes);
+        const std::vector<float> around(accent_inputs->begin() + static_cast<std::ptrdiff_t>(from) * width,
+                                        accent_inputs->begin() + static_cast<std::ptrdiff_t>(to + 1) * width);
         const std::vector<float> chances = accent_frames_->LogPosteriors(around, to - from + 1);
         mean.assign(static_cast<std::size_t>(classes), 0.0);
         for (int t = first; t <= last; ++t) {

@@ -12,10 +12,13 @@ namespace {
 
 // Two sounds, labelled as classes 5 and 12. In both, classes 5 and 12 lie equally near the frame's best
 // (which of the two is nearer is noise), so the acoustic model's best is right about half the time; only
-// class 20 tells them apart, near in the first sound and far in the second, as a third phone's model
-// fitting one of two similar sounds would. Every other class is far off.
-std::vector<FrameRecording> TwoSounds(int recordings, std::uint32_t seed) {
+// one input tells them apart, near in the first sound and far in the second: class 20's evidence, as a
+// third phone's model fitting one of two similar sounds would, or with `cepstra` the last of that many
+// features of the front end (the others noise, class 20 as far off as the rest). Every other class is
+// far off.
+std::vector<FrameRecording> TwoSounds(int recordings, std::uint32_t seed, int cepstra) {
     const int classes = server::FrameClasses();
+    const int per_frame = classes + cepstra;
     std::uint32_t state = seed;
     auto noise = [&state] {
         state = state * 1664525u + 1013904223u;
@@ -25,16 +28,23 @@ std::vector<FrameRecording> TwoSounds(int recordings, std::uint32_t seed) {
     for (int r = 0; r < recordings; ++r) {
         FrameRecording recording;
         recording.frames = 60;
-        recording.evidence.assign(static_cast<std::size_t>(recording.frames) * classes, 0.0F);
+        recording.inputs.assign(static_cast<std::size_t>(recording.frames) * per_frame, 0.0F);
         for (int t = 0; t < recording.frames; ++t) {
             const bool first = (t / 6 + r) % 2 == 0; // runs of six frames of each sound
-            float* frame = recording.evidence.data() + static_cast<std::size_t>(t) * classes;
+            float* frame = recording.inputs.data() + static_cast<std::size_t>(t) * per_frame;
             for (int c = 0; c < classes; ++c)
                 frame[c] = 800.0F + 200.0F * noise();
             const bool five_nearer = noise() < 0.5F;
             frame[5] = five_nearer ? 0.0F : 30.0F * noise();
             frame[12] = five_nearer ? 30.0F * noise() : 0.0F;
-            frame[20] = first ? 100.0F + 100.0F * noise() : 500.0F + 100.0F * noise();
+            const float telling = first ? 100.0F + 100.0F * noise() : 500.0F + 100.0F * noise();
+            if (cepstra == 0) {
+                frame[20] = telling;
+            } else {
+                for (int d = 0; d < cepstra; ++d)
+                    frame[classes + d] = noise() - 0.5F;
+                frame[per_frame - 1] = telling / 100.0F;
+            }
             recording.labels.push_back(first ? 5 : 12);
         }
         recording.labels[0] = -1; // an unlabelled frame is not learnt from
@@ -44,32 +54,45 @@ std::vector<FrameRecording> TwoSounds(int recordings, std::uint32_t seed) {
 }
 
 TEST(FrameClassifierTrainingTest, LearnsToTellTwoSoundsApartWhereTheNearestClassCannot) {
-    const auto recordings = TwoSounds(40, 7);
-    // The first 30 recordings train; the last 10 are held out.
-    std::vector<char> train(recordings.size(), 0), held_out(recordings.size(), 0);
-    for (std::size_t r = 0; r < recordings.size(); ++r)
-        (r < 30 ? train : held_out)[r] = 1;
-    FrameTraining training;
-    training.window = 1;
-    training.hidden = 16;
-    training.epochs = 20;
-    training.batch = 32;
-    const server::FrameClassifier classifier = TrainFrameClassifier(recordings, train, training);
-    const FrameAccuracy accuracy = MeasureFrames(classifier, recordings, held_out);
-    EXPECT_EQ(accuracy.frames, 10u * 59u);
-    EXPECT_EQ(accuracy.speech_frames, accuracy.frames);
-    EXPECT_GT(accuracy.classifier_right, accuracy.frames * 97 / 100);
-    EXPECT_GT(accuracy.model_right, accuracy.frames * 35 / 100);
-    EXPECT_LT(accuracy.model_right, accuracy.frames * 65 / 100);
-    // The same frames and settings give the same file; another seed another network.
-    EXPECT_EQ(TrainFrameClassifier(recordings, train, training).ToText(), classifier.ToText());
-    training.seed = 2;
-    EXPECT_NE(TrainFrameClassifier(recordings, train, training).ToText(), classifier.ToText());
-    // What it writes reads back as the same network.
-    EXPECT_EQ(server::FrameClassifier::Parse(classifier.ToText()).ToText(), classifier.ToText());
-    // Nothing labelled to learn from is a fault, not an empty network.
-    EXPECT_THROW(TrainFrameClassifier(recordings, std::vector<char>(recordings.size(), 0), training),
-                 std::runtime_error);
+    struct Case {
+        int cepstra;
+        std::vector<int> hidden;
+        float dropout;
+    };
+    // From the evidence through one layer, and from a feature through two, dropping a fifth of the units.
+    for (const Case& shape : {Case{0, {16}, 0.0F}, Case{3, {16, 8}, 0.2F}}) {
+        SCOPED_TRACE(shape.cepstra);
+        const auto recordings = TwoSounds(40, 7, shape.cepstra);
+        // The first 30 recordings train; the last 10 are held out.
+        std::vector<char> train(recordings.size(), 0), held_out(recordings.size(), 0);
+        for (std::size_t r = 0; r < recordings.size(); ++r)
+            (r < 30 ? train : held_out)[r] = 1;
+        FrameTraining training;
+        training.shape = {1, shape.hidden, shape.cepstra};
+        training.epochs = 20;
+        training.batch = 32;
+        training.dropout = shape.dropout;
+        const server::FrameClassifier classifier = TrainFrameClassifier(recordings, train, training);
+        const FrameAccuracy accuracy = MeasureFrames(classifier, recordings, held_out);
+        EXPECT_EQ(accuracy.frames, 10u * 59u);
+        EXPECT_EQ(accuracy.speech_frames, accuracy.frames);
+        EXPECT_GT(accuracy.classifier_right, accuracy.frames * 97 / 100);
+        EXPECT_GT(accuracy.model_right, accuracy.frames * 35 / 100);
+        EXPECT_LT(accuracy.model_right, accuracy.frames * 65 / 100);
+        // The same frames and settings give the same file; another seed another network.
+        EXPECT_EQ(TrainFrameClassifier(recordings, train, training).ToText(), classifier.ToText());
+        FrameTraining reseeded = training;
+        reseeded.seed = 2;
+        EXPECT_NE(TrainFrameClassifier(recordings, train, reseeded).ToText(), classifier.ToText());
+        // What it writes reads back as the same network.
+        EXPECT_EQ(server::FrameClassifier::Parse(classifier.ToText()).ToText(), classifier.ToText());
+        // Nothing labelled to learn from is a fault, not an empty network; so are frames of another size.
+        EXPECT_THROW(TrainFrameClassifier(recordings, std::vector<char>(recordings.size(), 0), training),
+                     std::runtime_error);
+        FrameTraining other = training;
+        other.shape.cepstra = shape.cepstra + 1;
+        EXPECT_THROW(TrainFrameClassifier(recordings, train, other), std::runtime_error);
+    }
 }
 
 } // namespace

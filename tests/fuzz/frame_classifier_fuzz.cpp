@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written = classifier.ToText();
         if (tavimo::server::FrameClassifier::Parse(written).ToText() != written) __builtin_trap();
         const int classes = tavimo::server::FrameClasses();
-        std::vector<float> evidence(static_cast<std::size_t>(2 * classes));
-        for (std::size_t i = 0; i < evidence.size(); ++i)
-            evidence[i] = static_cast<float>(i % 7) * 300.0F;
-        const std::vector<float> chances = classifier.LogPosteriors(evidence, 2);
+        std::vector<float> inputs(static_cast<std::size_t>(2 * classifier.InputsPerFrame()));
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            inputs[i] = static_cast<float>(i % 7) * 300.0F;
+        const std::vector<float> chances = classifier.LogPosteriors(inputs, 2);
         for (int t = 0; t < 2; ++t) {
             double sum = 0.0;
             for (int c = 0; c < classes; ++c)

@@ -293,8 +293,8 @@ TEST(AccentHearingTest, ASoundIsHeardWhereTheAccentFrameClassifiersOddsOfItPassT
     engine::Resources::Instance().SetRoot(test::BuiltAssets());
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
     const auto words = ExpectedWords("MOUTH", SmallLexicon(), AccentVariants(SmallLexicon()));
-    auto classifier = std::make_shared<FrameClassifier>(0, 1);
-    classifier->output_bias[static_cast<std::size_t>(Phone("T"))] = 5.0F;
+    auto classifier = std::make_shared<FrameClassifier>(FrameClassifier::Shape{0, {1}});
+    classifier->layers.back().bias[static_cast<std::size_t>(Phone("T"))] = 5.0F;
     auto table_with = [](double odds) {
         auto table = std::make_shared<CompetitorOffsets>();
         table->SetForWord("MOUTH", Phone("TH"), Phone("T"), 1000.0); // the lead alone never hears the T

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/resources.h"
 #include "server/accent_variants.h"
@@ -29,12 +30,14 @@ namespace {
 // since inputs stay within 6), and each output reads its own unit.
 FrameClassifier NearestClass(float scale) {
     const int classes = FrameClasses();
-    FrameClassifier classifier(0, classes);
+    FrameClassifier classifier(FrameClassifier::Shape{0, {classes}, 0});
     std::fill(classifier.scale.begin(), classifier.scale.end(), scale);
+    FrameClassifier::Layer& hidden = classifier.layers[0];
+    FrameClassifier::Layer& output = classifier.layers[1];
     for (int c = 0; c < classes; ++c) {
-        classifier.hidden_weights[static_cast<std::size_t>(c) * classes + c] = -1.0F;
-        classifier.hidden_bias[static_cast<std::size_t>(c)] = 6.0F;
-        classifier.output_weights[static_cast<std::size_t>(c) * classes + c] = 1.0F;
+        hidden.weights[static_cast<std::size_t>(c) * classes + c] = -1.0F;
+        hidden.bias[static_cast<std::size_t>(c)] = 6.0F;
+        output.weights[static_cast<std::size_t>(c) * classes + c] = 1.0F;
     }
     return classifier;
 }
@@ -42,13 +45,14 @@ FrameClassifier NearestClass(float scale) {
 TEST(FrameClassifierTest, ReadsBackWhatItWritesAndGivesChancesThatAddUp) {
     FrameClassifier classifier = NearestClass(100.0F);
     classifier.mean[3] = 12.5F;
-    classifier.output_bias[7] = -0.25F;
+    classifier.layers[1].bias[7] = -0.25F;
     const std::string text = classifier.ToText();
     EXPECT_EQ(text.rfind("frame_classifier window 0 hidden 40\nmean 0 0 0 12.5 ", 0), 0u);
     const FrameClassifier read = FrameClassifier::Parse("# made by hand\n\n" + text);
     EXPECT_EQ(read.ToText(), text);
     EXPECT_EQ(read.Window(), 0);
-    EXPECT_EQ(read.Hidden(), 40);
+    EXPECT_EQ(read.Form().hidden, std::vector<int>{40});
+    EXPECT_EQ(read.Cepstra(), 0);
 
     // Two frames: the first nearest class 2, the second nearest class 5 (and silence far off).
     const int classes = FrameClasses();
@@ -68,9 +72,9 @@ TEST(FrameClassifierTest, ReadsBackWhatItWritesAndGivesChancesThatAddUp) {
     EXPECT_NEAR(chances[2] - chances[0], 4.0, 1e-5);
 
     // A window of one frame either side reads the frames next to it, the ends repeated.
-    FrameClassifier wide(1, 1);
-    wide.hidden_weights[0] = 1.0F; // earliest frame's class 0
-    wide.output_weights[0] = 1.0F; // into class 0
+    FrameClassifier wide(FrameClassifier::Shape{1, {1}, 0});
+    wide.layers[0].weights[0] = 1.0F; // earliest frame's class 0
+    wide.layers[1].weights[0] = 1.0F; // into class 0
     std::vector<float> input(static_cast<std::size_t>(wide.Inputs()));
     std::vector<float> frames(static_cast<std::size_t>(3 * classes), 0.0F);
     frames[0] = 1.0F;
@@ -86,13 +90,58 @@ TEST(FrameClassifierTest, ReadsBackWhatItWritesAndGivesChancesThatAddUp) {
     EXPECT_EQ(input[0], 6.0F);
 }
 
+// Two hidden layers over the evidence and one feature of the front end: class 3 leads every other class
+// by three times the feature where it is above 0, and by nothing where it is not.
+FrameClassifier FeatureDriven() {
+    FrameClassifier classifier(FrameClassifier::Shape{0, {1, 1}, 1});
+    classifier.layers[0].weights[static_cast<std::size_t>(FrameClasses())] = 1.0F; // the feature
+    classifier.layers[1].weights[0] = 2.0F;
+    classifier.layers[2].weights[3] = 1.5F;
+    return classifier;
+}
+
+TEST(FrameClassifierTest, TwoLayersOverTheFeaturesReadBackAndFollowTheFeature) {
+    const FrameClassifier classifier = FeatureDriven();
+    const std::string text = classifier.ToText();
+    EXPECT_EQ(text.rfind("frame_classifier window 0 hidden 1 1 cepstra 1\n", 0), 0u);
+    EXPECT_NE(text.find("\nhidden2 0 0 2\n"), std::string::npos);
+    const FrameClassifier read = FrameClassifier::Parse(text);
+    EXPECT_EQ(read.ToText(), text);
+    EXPECT_EQ(read.Form().hidden, (std::vector<int>{1, 1}));
+    EXPECT_EQ(read.Cepstra(), 1);
+    EXPECT_EQ(read.InputsPerFrame(), FrameClasses() + 1);
+    EXPECT_FALSE(read.Form().scaled);
+    std::string scaled_text = text;
+    scaled_text.replace(0, scaled_text.find('\n'), "frame_classifier window 0 hidden 1 1 cepstra 1 scaled");
+    const FrameClassifier scaled = FrameClassifier::Parse(scaled_text);
+    EXPECT_TRUE(scaled.Form().scaled);
+    EXPECT_EQ(scaled.ToText(), scaled_text);
+
+    const int classes = FrameClasses();
+    const int per_frame = read.InputsPerFrame();
+    std::vector<float> inputs(static_cast<std::size_t>(2 * per_frame), 0.0F);
+    inputs[static_cast<std::size_t>(classes)] = 1.0F;              // the first frame's feature
+    inputs[static_cast<std::size_t>(per_frame + classes)] = -1.0F; // the second's
+    const std::vector<float> chances = read.LogPosteriors(inputs, 2);
+    EXPECT_NEAR(chances[3] - chances[0], 3.0, 1e-5);
+    EXPECT_NEAR(chances[static_cast<std::size_t>(classes) + 3] - chances[static_cast<std::size_t>(classes)],
+                0.0, 1e-6);
+    // Frames of evidence alone are not what it reads.
+    EXPECT_THROW(read.LogPosteriors(std::vector<float>(static_cast<std::size_t>(2 * classes)), 2),
+                 std::runtime_error);
+}
+
 TEST(FrameClassifierTest, RefusesFilesThatDoNotRead) {
+    // An old file, of the evidence alone and one hidden layer, and a file of the new form.
     const std::string good = NearestClass(50.0F).ToText();
-    auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = good;
+    const std::string two_layers = FeatureDriven().ToText();
+    auto replaced_in = [](std::string text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         return text.replace(at, from.size(), to);
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        return replaced_in(good, from, to);
     };
     const auto last_line = good.rfind("output 39");
     struct Case {
@@ -102,7 +151,8 @@ TEST(FrameClassifierTest, RefusesFilesThatDoNotRead) {
     const Case cases[] = {
         {"", "the file is empty"},
         {"# nothing\n", "the file is empty"},
-        {replaced("window 0", "window 9"), "line 1: expected \"frame_classifier window W hidden H\""},
+        {replaced("window 0", "window 9"),
+         "line 1: expected \"frame_classifier window W hidden H [H2] [cepstra D [scaled]]\""},
         {replaced("hidden 40\n", "hidden 0\n"), "line 1: expected"},
         {replaced("frame_classifier", "classifier"), "line 1: expected"},
         {replaced("scale 50", "scale 0"), "line 3: a scale must be above 0"},
@@ -117,6 +167,19 @@ TEST(FrameClassifierTest, RefusesFilesThatDoNotRead) {
          "\"mean\" is given twice"},
         {good.substr(0, last_line), "a hidden or output unit is missing"},
         {replaced("\nscale", "\n#scale"), "no mean or no scale line"},
+        {replaced("hidden 40\n", "hidden 40 40 40\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra 0\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden cepstra 2\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra 2 sideways\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra 2 scaled 2\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 scaled\n"), "line 1: expected"},
+        {replaced("hidden 40\n", "hidden 40 cepstra 2\n"), "line 2: expected 42 numbers after \"mean\""},
+        {replaced("output 3 ", "hidden2 3 "), "unknown entry \"hidden2\""},
+        {two_layers.substr(0, two_layers.find("hidden2")) + two_layers.substr(two_layers.find("output")),
+         "a hidden or output unit is missing"},
+        {replaced_in(two_layers, "hidden2 0 0 2", "hidden2 0 0 2 2"),
+         "line 5: expected 2 numbers after \"hidden2\""},
     };
     for (const Case& c : cases) {
         try {
@@ -154,6 +217,41 @@ TEST(FrameClassifierTest, ThePhonesOfTheWordSaidGetMoreOfTheFramesChancesThanTho
         at_best += *std::min_element(begin, begin + classes) == 0.0F ? 1 : 0;
     }
     EXPECT_GT(at_best, hearing.scores.Frames() * 3 / 4);
+    // A classifier that reads the front end's features gets them beside the evidence, frame by frame.
+    const int length = hearing.FeatureLength();
+    ASSERT_EQ(length, 39);
+    const std::vector<float> inputs = FrameInputs(hearing, decoder.Model(), {0, {1}, length});
+    ASSERT_EQ(inputs.size(), static_cast<std::size_t>(hearing.scores.Frames()) * (classes + length));
+    const int last = hearing.scores.Frames() - 1;
+    const float* last_inputs = inputs.data() + static_cast<std::size_t>(last) * (classes + length);
+    EXPECT_TRUE(std::equal(last_inputs, last_inputs + classes,
+                           evidence.begin() + static_cast<std::ptrdiff_t>(last) * classes));
+    EXPECT_TRUE(std::equal(last_inputs + classes, last_inputs + classes + length,
+                           hearing.features.begin() + static_cast<std::ptrdiff_t>(last) * length));
+    EXPECT_EQ(FrameInputs(hearing, decoder.Model(), {}), evidence);
+    // Scaled over the recording, each feature has a mean of 0 and a spread of 1 there, whatever its own.
+    const std::vector<float> scaled = FrameInputs(hearing, decoder.Model(), {0, {1}, length, true});
+    ASSERT_EQ(scaled.size(), inputs.size());
+    for (const int d : {0, 12, 20, 38}) {
+        double sum = 0.0, square = 0.0, raw_square = 0.0;
+        for (int t = 0; t <= last; ++t) {
+            const auto at = static_cast<std::size_t>(t) * (classes + length) + classes + d;
+            sum += scaled[at];
+            square += scaled[at] * scaled[at];
+            raw_square += inputs[at] * inputs[at];
+        }
+        EXPECT_NEAR(sum / (last + 1), 0.0, 1e-4) << d;
+        EXPECT_NEAR(square / (last + 1), 1.0, 1e-3) << d;
+        EXPECT_GT(std::abs(raw_square / (last + 1) - 1.0), 0.01) << d;
+    }
+    EXPECT_TRUE(std::equal(scaled.begin(), scaled.begin() + classes, evidence.begin()));
+    try {
+        FrameInputs(hearing, decoder.Model(), {0, {1}, 40});
+        ADD_FAILURE() << "more features than the front end makes";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("the front end makes 39"), std::string::npos)
+            << error.what();
+    }
 
     auto judged_as = [&](const char* transcript, bool with_classifier) {
         ScoringSettings settings;
