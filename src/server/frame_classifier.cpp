@@ -361,8 +361,4 @@ std::vector<float> FrameClassifier::LogPosteriors(const std::vector<float>& fram
     return out;
 }
 
-std::vector<float> FrameClassifier::LogPosteriors(const Hearing& hearing, const AcousticModel& model) const {
-    return LogPosteriors(FrameInputs(hearing, model, shape_), hearing.scores.Frames());
-}
-
 } // namespace tavimo::server

@@ -73,7 +73,6 @@ public:
     // Per frame, per class, the log of the class's chance in that frame. Throws std::runtime_error when
     // `frame_inputs` does not hold InputsPerFrame() values for each of the `frames`.
     std::vector<float> LogPosteriors(const std::vector<float>& frame_inputs, int frames) const;
-    std::vector<float> LogPosteriors(const Hearing& hearing, const AcousticModel& model) const;
 
     // One layer's parameters, laid out for the loops over them: weights input by input (inputs x
     // units), so that a unit's inputs and an input's units both run over contiguous memory in turn.

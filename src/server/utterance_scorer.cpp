@@ -385,16 +385,27 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
     const AcousticModel& model = decoder.Model();
     const SenoneScores& scores = hearing.scores;
     const std::vector<std::string>& phones = ModelPhones();
-    const std::vector<float> posteriors =
-        settings_.frames ? settings_.frames->LogPosteriors(hearing, model) : std::vector<float>{};
-    std::optional<std::vector<float>>
-        accent_inputs; // what the accent frame classifier reads, made on first need
+    const std::vector<float> frame_inputs =
+        settings_.frames ? FrameInputs(hearing, model, settings_.frames->Form()) : std::vector<float>{};
+    const std::vector<float> posteriors = settings_.frames
+                                              ? settings_.frames->LogPosteriors(frame_inputs, scores.Frames())
+                                              : std::vector<float>{};
+    // What the accent frame classifier reads, made on first need; the same inputs as the other
+    // classifier's where both take in the same features, and then not made twice.
+    const bool same_inputs = settings_.frames && accent_frames_ != nullptr &&
+                             accent_frames_->Cepstra() == settings_.frames->Cepstra() &&
+                             accent_frames_->Form().scaled == settings_.frames->Form().scaled;
+    std::optional<std::vector<float>> own_accent_inputs;
+    const std::vector<float>* accent_inputs = same_inputs ? &frame_inputs : nullptr;
     // The accent frame classifier's mean log chance of each class over frames [first, last], read from
     // those frames and the few either side that its window sees; empty without one.
     auto accent_chances = [&](int first, int last) {
         std::vector<double> mean;
         if (accent_frames_ == nullptr || first > last) return mean;
-        if (!accent_inputs) accent_inputs = FrameInputs(hearing, model, accent_frames_->Form());
+        if (accent_inputs == nullptr) {
+            own_accent_inputs = FrameInputs(hearing, model, accent_frames_->Form());
+            accent_inputs = &*own_accent_inputs;
+        }
         const int classes = FrameClasses();
         const int width = accent_frames_->InputsPerFrame();
         const int from = std::max(0, first - accent_frames_->Window());
