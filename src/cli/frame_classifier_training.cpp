@@ -9,6 +9,7 @@
 
 #include "cli/decoder_pool.h"
 #include "cli/score_calibration_training.h"
+#include "engine/audio_file.h"
 #include "server/expected_words.h"
 #include "server/phone_decoder.h"
 #include "server/utterance_scorer.h"
@@ -80,6 +81,17 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
         }
     });
     return out;
+}
+
+std::vector<server::EvaluationRecording>
+SpeedCopies(const std::vector<server::EvaluationRecording>& recordings, const std::vector<double>& speeds) {
+    std::vector<server::EvaluationRecording> copies;
+    copies.reserve(recordings.size() * speeds.size());
+    for (const double speed : speeds) {
+        for (const server::EvaluationRecording& recording : recordings)
+            copies.push_back({recording.id, recording.keys, engine::ChangeSpeed(recording.samples, speed)});
+    }
+    return copies;
 }
 
 server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,
@@ -269,15 +281,17 @@ FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
 FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::EvaluationRecording>& recordings,
                                                const std::vector<FrameRecording>& frames, int folds,
                                                const FrameTraining& training, int jobs) {
-    std::vector<int> fold_of(recordings.size());
-    for (std::size_t r = 0; r < recordings.size(); ++r)
-        fold_of[r] = SpeakerFold(recordings[r].id, folds);
+    if (recordings.empty() || frames.size() % recordings.size() != 0)
+        throw std::runtime_error("the frames to train on are not whole copies of the recordings");
+    std::vector<int> fold_of(frames.size());
+    for (std::size_t r = 0; r < frames.size(); ++r)
+        fold_of[r] = SpeakerFold(recordings[r % recordings.size()].id, folds);
     // Fold f leaves its speakers out; the last is fitted on everyone.
     const int count = folds + 1;
     std::vector<std::vector<char>> included(static_cast<std::size_t>(count),
-                                            std::vector<char>(recordings.size(), 1));
+                                            std::vector<char>(frames.size(), 1));
     for (int f = 0; f < folds; ++f) {
-        for (std::size_t r = 0; r < recordings.size(); ++r)
+        for (std::size_t r = 0; r < frames.size(); ++r)
             included[static_cast<std::size_t>(f)][r] = fold_of[r] != f ? 1 : 0;
     }
     std::vector<std::shared_ptr<const server::FrameClassifier>> trained(static_cast<std::size_t>(count));
@@ -292,11 +306,14 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
                     trained[at] = std::make_shared<const server::FrameClassifier>(
                         TrainFrameClassifier(frames, included[at], training));
                     if (k == folds) return;
-                    std::vector<char> own(recordings.size());
-                    for (std::size_t r = 0; r < recordings.size(); ++r)
+                    // Counted on the recordings themselves, not their copies.
+                    std::vector<char> own(frames.size(), 0), learnt(frames.size(), 0);
+                    for (std::size_t r = 0; r < recordings.size(); ++r) {
                         own[r] = included[at][r] == 0 ? 1 : 0;
+                        learnt[r] = included[at][r];
+                    }
                     held_out[at] = MeasureFrames(*trained[at], frames, own);
-                    fitted[at] = MeasureFrames(*trained[at], frames, included[at]);
+                    fitted[at] = MeasureFrames(*trained[at], frames, learnt);
                 } catch (const std::exception& error) {
                     failures[at] = error.what();
                 }

@@ -36,6 +36,12 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
                                           const server::SpeakerAdaptation& adaptation,
                                           const server::FrameClassifier::Shape& shape);
 
+// Each recording again at each of `speeds` (pitch and tempo together, see engine::ChangeSpeed), with its
+// id and words, speed after speed: copy k is recordings[k % recordings.size()]. Said by the same speakers,
+// the copies fall in their folds.
+std::vector<server::EvaluationRecording>
+SpeedCopies(const std::vector<server::EvaluationRecording>& recordings, const std::vector<double>& speeds);
+
 struct FrameTraining {
     server::FrameClassifier::Shape shape;
     int epochs = 10; // passes over the frames
@@ -69,8 +75,10 @@ FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
 
 // The classifiers a calibration's folds need, one per fold by speaker trained without that fold's
 // speakers, and the one fitted on every recording, which ships with the calibration; trained side by
-// side on up to `jobs` threads. `report` gives the held-out frame accuracy over the folds next to the
-// acoustic model's own.
+// side on up to `jobs` threads. `frames` may hold more than the recordings: those after them are
+// copies of them (frames[k] of recordings[k % recordings.size()], as SpeedCopies makes them), learnt
+// from in their recording's folds. `report` gives the frame accuracy on the recordings' own frames,
+// held out over the folds, next to the acoustic model's own.
 struct FoldFrameClassifiers {
     std::vector<std::shared_ptr<const server::FrameClassifier>> folds;
     std::shared_ptr<const server::FrameClassifier> all;

@@ -121,6 +121,8 @@ struct VoiceTrainArguments {
     // then weighs its evidence too.
     std::string frame_classifier;
     FrameTraining frame_training;
+    // The frame classifier also learns from every recording played at each of these speeds.
+    std::vector<double> frame_speeds;
     // Where to write the accent frame classifier trained on the recordings and the word voices'
     // readings; the table's frame odds are then cut on its chances.
     std::string accent_frame_classifier;
@@ -327,8 +329,15 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
                         (training.shape.scaled ? " --frame-scaled" : "") + " --frame-epochs " +
                         std::to_string(training.epochs) +
                         (training.dropout > 0.0F ? " --frame-dropout " + ShortNumber(training.dropout) : "");
-        const auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
-                                          training.shape);
+        std::string speeds;
+        for (const double speed : arguments.frame_speeds)
+            speeds += (speeds.empty() ? "" : ",") + ShortNumber(static_cast<float>(speed));
+        if (!speeds.empty()) frame_options += " --frame-speeds " + speeds;
+        auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
+                                    training.shape);
+        for (auto& copy : AlignedFrames(SpeedCopies(recordings, arguments.frame_speeds), lexicon, variants,
+                                        arguments.jobs, arguments.adaptation, training.shape))
+            frames.push_back(std::move(copy));
         classifiers =
             TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
@@ -580,6 +589,13 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
     command->add_option("--frame-epochs", arguments->frame_training.epochs, "its passes over the frames")
         ->check(CLI::Range(1, 100))
         ->capture_default_str();
+    command
+        ->add_option("--frame-speeds", arguments->frame_speeds,
+                     "with --frame-classifier, it also learns from every recording played at these speeds "
+                     "(0.9,1.1: pitch and tempo together)")
+        ->delimiter(',')
+        ->check(CLI::Range(0.5, 2.0))
+        ->needs("--frame-classifier");
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();

@@ -44,7 +44,7 @@ sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
     auto* reader = static_cast<MemoryReader*>(user);
     const auto size = static_cast<sf_count_t>(reader->bytes.size());
     const sf_count_t n = std::clamp<sf_count_t>(count, 0, size - reader->position);
-    if (n == 0) return 0;  // an empty input has no buffer to copy from
+    if (n == 0) return 0; // an empty input has no buffer to copy from
     std::memcpy(destination, reader->bytes.data() + reader->position, static_cast<std::size_t>(n));
     reader->position += n;
     return n;
@@ -121,18 +121,28 @@ AudioSamples ToAppFormat(std::span<const float> interleaved, int channels, int r
         mono[i] = std::isfinite(value) ? value : 0.0f;
     }
     if (rate == kSampleRate || mono.empty()) return {std::move(mono)};
-    const double ratio = static_cast<double>(kSampleRate) / rate;
-    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) + 16);
+    return {Resample(mono, static_cast<double>(kSampleRate) / rate)};
+}
+
+std::vector<float> Resample(std::span<const float> mono, double ratio) {
+    if (mono.empty()) return {};
+    std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(mono.size()) * ratio)) +
+                           16);
     SRC_DATA data{};
     data.data_in = mono.data();
-    data.input_frames = static_cast<long>(frames);
+    data.input_frames = static_cast<long>(mono.size());
     data.data_out = out.data();
     data.output_frames = static_cast<long>(out.size());
     data.src_ratio = ratio;
     const int status = src_simple(&data, SRC_SINC_FASTEST, 1);
     if (status != 0) throw std::runtime_error(std::string("resampling failed: ") + src_strerror(status));
     out.resize(static_cast<std::size_t>(data.output_frames_gen));
-    return {std::move(out)};
+    return out;
+}
+
+std::vector<float> ChangeSpeed(std::span<const float> mono, double speed) {
+    if (!(speed > 0.0)) throw std::invalid_argument("speed must be above 0");
+    return Resample(mono, 1.0 / speed);
 }
 
 AudioSamples ReadAudioFile(const std::filesystem::path& path, double max_seconds) {

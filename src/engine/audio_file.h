@@ -31,6 +31,15 @@ AudioSamples DecodeAudio(std::span<const unsigned char> bytes, const std::string
 // Mixes interleaved frames down to mono and resamples from `rate` to kSampleRate.
 AudioSamples ToAppFormat(std::span<const float> interleaved, int channels, int rate);
 
+// Mono samples resampled by `ratio` (output samples per input sample) through a windowed-sinc filter
+// that keeps out what the lower rate cannot hold. Throws std::runtime_error for a ratio outside
+// [1/256, 256] or when the resampler fails.
+std::vector<float> Resample(std::span<const float> mono, double ratio);
+
+// The recording played `speed` times as fast, pitch and tempo together, as the same rate: what speech
+// at another pace and another vocal tract length sounds like (a speed of 0.9 is 1/0.9 as long).
+std::vector<float> ChangeSpeed(std::span<const float> mono, double speed);
+
 // Writes 16 kHz mono 16-bit PCM WAV (samples are clipped to [-1, 1]); atomically replaces `path`.
 // Throws std::runtime_error on failure.
 void WriteWavFile(const std::filesystem::path& path, std::span<const float> samples);

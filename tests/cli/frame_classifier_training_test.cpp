@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/frame_classifier_training.h"
+#include "cli/score_calibration_training.h"
 #include "server/frame_classifier.h"
 
 namespace tavimo::cli {
@@ -93,6 +94,51 @@ TEST(FrameClassifierTrainingTest, LearnsToTellTwoSoundsApartWhereTheNearestClass
         other.shape.cepstra = shape.cepstra + 1;
         EXPECT_THROW(TrainFrameClassifier(recordings, train, other), std::runtime_error);
     }
+}
+
+TEST(FrameClassifierTrainingTest, CopiesOfARecordingAreLearntOnlyInItsSpeakersFolds) {
+    // Four speakers of two recordings each, every recording once more as a copy after them.
+    std::vector<server::EvaluationRecording> recordings;
+    for (int r = 0; r < 8; ++r)
+        recordings.push_back({"s000" + std::to_string(r / 2) + "-" + std::to_string(r), {"HOUSE"}, {}});
+    const auto frames = TwoSounds(16, 3, 0);
+    FrameTraining training;
+    training.shape = {1, {8}, 0};
+    training.epochs = 2;
+    const int folds = 2;
+    const FoldFrameClassifiers trained = TrainFoldFrameClassifiers(recordings, frames, folds, training, 3);
+    ASSERT_EQ(trained.folds.size(), 2u);
+    for (int f = 0; f < folds; ++f) {
+        std::vector<char> others(frames.size());
+        for (std::size_t r = 0; r < frames.size(); ++r)
+            others[r] = SpeakerFold(recordings[r % recordings.size()].id, folds) != f ? 1 : 0;
+        EXPECT_EQ(trained.folds[static_cast<std::size_t>(f)]->ToText(),
+                  TrainFrameClassifier(frames, others, training).ToText())
+            << f;
+    }
+    EXPECT_EQ(trained.all->ToText(),
+              TrainFrameClassifier(frames, std::vector<char>(16, 1), training).ToText());
+    // The accuracy is the recordings' own: 8 of 59 labelled frames each, held out once.
+    ASSERT_EQ(trained.report.size(), 1u);
+    EXPECT_NE(trained.report[0].find("(472 frames)"), std::string::npos) << trained.report[0];
+    // Frames that are not whole copies of the recordings say so.
+    const std::vector<FrameRecording> partial(frames.begin(), frames.begin() + 12);
+    EXPECT_THROW(TrainFoldFrameClassifiers(recordings, partial, folds, training, 1), std::runtime_error);
+}
+
+TEST(FrameClassifierTrainingTest, SpeedCopiesKeepTheirRecordingsWordsSpeedAfterSpeed) {
+    const std::vector<server::EvaluationRecording> recordings{
+        {"s0001-a", {"HOUSE"}, std::vector<float>(16000, 0.1F)},
+        {"s0002-b", {"THE", "CAT"}, std::vector<float>(8000, -0.1F)}};
+    const auto copies = SpeedCopies(recordings, {0.8, 1.25});
+    ASSERT_EQ(copies.size(), 4u);
+    const std::size_t lengths[] = {20000, 10000, 12800, 6400};
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        EXPECT_EQ(copies[k].id, recordings[k % 2].id);
+        EXPECT_EQ(copies[k].keys, recordings[k % 2].keys);
+        EXPECT_NEAR(static_cast<double>(copies[k].samples.size()), static_cast<double>(lengths[k]), 2.0) << k;
+    }
+    EXPECT_TRUE(SpeedCopies(recordings, {}).empty());
 }
 
 } // namespace

@@ -64,6 +64,53 @@ TEST(AudioFileTest, ReadsAnyLayoutAs16kMono) {
     }
 }
 
+// The share of the samples' power at `hertz` (a sinusoid's projection, over the middle so the filter's
+// edges do not count).
+double PowerShareAt(const std::vector<float>& samples, double hertz) {
+    const std::size_t from = samples.size() / 8, to = samples.size() - samples.size() / 8;
+    double re = 0.0, im = 0.0, total = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double phase = 2 * std::numbers::pi * hertz * static_cast<double>(i) / kSampleRate;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+        total += static_cast<double>(samples[i]) * samples[i];
+    }
+    // A sinusoid of power P projects to (N/2)^2 * amplitude^2 = N^2 * P / 2.
+    const double n = static_cast<double>(to - from);
+    return total == 0.0 ? 0.0 : 2.0 * (re * re + im * im) / (n * total);
+}
+
+std::vector<float> ToneAt(double hertz, double seconds) {
+    std::vector<float> samples(static_cast<std::size_t>(kSampleRate * seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(
+            0.5 * std::sin(2 * std::numbers::pi * hertz * static_cast<double>(i) / kSampleRate));
+    return samples;
+}
+
+TEST(AudioFileTest, ChangingSpeedMovesPitchAndLengthTogether) {
+    for (const double speed : {0.9, 1.1}) {
+        const auto changed = ChangeSpeed(ToneAt(440.0, 1.0), speed);
+        EXPECT_NEAR(static_cast<double>(changed.size()), kSampleRate / speed, 2.0) << speed;
+        EXPECT_GT(PowerShareAt(changed, 440.0 * speed), 0.99) << speed;
+        EXPECT_LT(PowerShareAt(changed, 440.0), 0.01) << speed;
+        float peak = 0.0F;
+        for (const float s : changed)
+            peak = std::max(peak, std::abs(s));
+        EXPECT_NEAR(peak, 0.5F, 0.01F) << speed;
+    }
+    // Sped up, a tone near the top of the band would lie past what 16 kHz holds: it must be filtered out,
+    // not folded back down to 2 * 8000 - 8250 Hz.
+    const auto high = ChangeSpeed(ToneAt(7500.0, 1.0), 1.1);
+    double power = 0.0;
+    for (const float s : high)
+        power += static_cast<double>(s) * s;
+    EXPECT_LT(power / static_cast<double>(high.size()), 0.125 * 1e-4);
+    EXPECT_TRUE(ChangeSpeed({}, 0.9).empty());
+    EXPECT_THROW(ChangeSpeed(ToneAt(440.0, 0.1), 0.0), std::invalid_argument);
+    EXPECT_THROW(Resample(ToneAt(440.0, 0.1), 1000.0), std::runtime_error);
+}
+
 TEST(AudioFileTest, WavRoundTripKeeps16BitSamples) {
     test::TempFolder folder;
     const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, NAN};
