@@ -94,6 +94,28 @@ SpeedCopies(const std::vector<server::EvaluationRecording>& recordings, const st
     return copies;
 }
 
+std::vector<server::EvaluationRecording>
+NoisyCopies(const std::vector<server::EvaluationRecording>& recordings, const std::vector<double>& ratios) {
+    std::vector<server::EvaluationRecording> copies;
+    copies.reserve(recordings.size() * ratios.size());
+    std::mt19937 random(1);
+    for (const double ratio : ratios) {
+        for (const server::EvaluationRecording& recording : recordings) {
+            double power = 0.0;
+            for (const float sample : recording.samples)
+                power += static_cast<double>(sample) * sample;
+            power /= static_cast<double>(std::max<std::size_t>(1, recording.samples.size()));
+            // Uniform noise of spread s has power s^2 / 3.
+            const auto spread = static_cast<float>(std::sqrt(3.0 * power * std::pow(10.0, -ratio / 10.0)));
+            server::EvaluationRecording copy{recording.id, recording.keys, recording.samples};
+            for (float& sample : copy.samples)
+                sample = std::clamp(sample + (2.0F * Uniform(random) - 1.0F) * spread, -1.0F, 1.0F);
+            copies.push_back(std::move(copy));
+        }
+    }
+    return copies;
+}
+
 server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& recordings,
                                              const std::vector<char>& included,
                                              const FrameTraining& training) {

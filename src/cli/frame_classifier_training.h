@@ -42,6 +42,12 @@ std::vector<FrameRecording> AlignedFrames(const std::vector<server::EvaluationRe
 std::vector<server::EvaluationRecording>
 SpeedCopies(const std::vector<server::EvaluationRecording>& recordings, const std::vector<double>& speeds);
 
+// Each recording again with white noise added at each of `ratios` decibels under the recording's own
+// mean power, ratio after ratio as SpeedCopies orders them; the noise is drawn from a fixed seed, so the
+// copies come out the same every time.
+std::vector<server::EvaluationRecording>
+NoisyCopies(const std::vector<server::EvaluationRecording>& recordings, const std::vector<double>& ratios);
+
 struct FrameTraining {
     server::FrameClassifier::Shape shape;
     int epochs = 10; // passes over the frames

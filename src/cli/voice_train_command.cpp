@@ -123,6 +123,8 @@ struct VoiceTrainArguments {
     FrameTraining frame_training;
     // The frame classifier also learns from every recording played at each of these speeds.
     std::vector<double> frame_speeds;
+    // ... and from every recording with white noise this many decibels under its own power.
+    std::vector<double> frame_noise;
     // Where to write the accent frame classifier trained on the recordings and the word voices'
     // readings; the table's frame odds are then cut on its chances.
     std::string accent_frame_classifier;
@@ -333,11 +335,22 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         for (const double speed : arguments.frame_speeds)
             speeds += (speeds.empty() ? "" : ",") + ShortNumber(static_cast<float>(speed));
         if (!speeds.empty()) frame_options += " --frame-speeds " + speeds;
+        std::string noise;
+        for (const double ratio : arguments.frame_noise)
+            noise += (noise.empty() ? "" : ",") + ShortNumber(static_cast<float>(ratio));
+        if (!noise.empty()) frame_options += " --frame-noise " + noise;
         auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
                                     training.shape);
-        for (auto& copy : AlignedFrames(SpeedCopies(recordings, arguments.frame_speeds), lexicon, variants,
-                                        arguments.jobs, arguments.adaptation, training.shape))
-            frames.push_back(std::move(copy));
+        if (!arguments.frame_speeds.empty()) {
+            for (auto& copy : AlignedFrames(SpeedCopies(recordings, arguments.frame_speeds), lexicon,
+                                            variants, arguments.jobs, arguments.adaptation, training.shape))
+                frames.push_back(std::move(copy));
+        }
+        if (!arguments.frame_noise.empty()) {
+            for (auto& copy : AlignedFrames(NoisyCopies(recordings, arguments.frame_noise), lexicon, variants,
+                                            arguments.jobs, arguments.adaptation, training.shape))
+                frames.push_back(std::move(copy));
+        }
         classifiers =
             TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
@@ -595,6 +608,14 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
                      "(0.9,1.1: pitch and tempo together)")
         ->delimiter(',')
         ->check(CLI::Range(0.5, 2.0))
+        ->needs("--frame-classifier");
+    command
+        ->add_option(
+            "--frame-noise", arguments->frame_noise,
+            "with --frame-classifier, it also learns from every recording with white noise this many "
+            "decibels under the recording's power (one copy per ratio)")
+        ->delimiter(',')
+        ->check(CLI::Range(0.0, 60.0))
         ->needs("--frame-classifier");
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
         ->check(CLI::Range(2, 20))

@@ -1,6 +1,7 @@
 // The frame classifier's training: on frames whose nearest class says nothing, it must learn what does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -139,6 +140,32 @@ TEST(FrameClassifierTrainingTest, SpeedCopiesKeepTheirRecordingsWordsSpeedAfterS
         EXPECT_NEAR(static_cast<double>(copies[k].samples.size()), static_cast<double>(lengths[k]), 2.0) << k;
     }
     EXPECT_TRUE(SpeedCopies(recordings, {}).empty());
+}
+
+TEST(FrameClassifierTrainingTest, NoisyCopiesAddNoiseAtTheirRatioUnderEachRecordingsPower) {
+    std::vector<float> loud(16000), quiet(16000);
+    for (std::size_t i = 0; i < loud.size(); ++i) {
+        loud[i] = 0.5F * std::sin(0.05F * static_cast<float>(i));
+        quiet[i] = loud[i] / 50.0F;
+    }
+    const std::vector<server::EvaluationRecording> recordings{{"s0001-a", {"HOUSE"}, loud},
+                                                              {"s0002-b", {"THE", "CAT"}, quiet}};
+    const auto copies = NoisyCopies(recordings, {10.0, 30.0});
+    ASSERT_EQ(copies.size(), 4u);
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        const auto& original = recordings[k % 2].samples;
+        EXPECT_EQ(copies[k].id, recordings[k % 2].id);
+        EXPECT_EQ(copies[k].keys, recordings[k % 2].keys);
+        ASSERT_EQ(copies[k].samples.size(), original.size());
+        double signal = 0.0, noise = 0.0;
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            signal += static_cast<double>(original[i]) * original[i];
+            const double added = copies[k].samples[i] - original[i];
+            noise += added * added;
+        }
+        EXPECT_NEAR(10.0 * std::log10(signal / noise), k < 2 ? 10.0 : 30.0, 0.2) << k;
+    }
+    EXPECT_EQ(NoisyCopies(recordings, {10.0, 30.0})[3].samples, copies[3].samples);
 }
 
 } // namespace
