@@ -116,6 +116,10 @@ struct VoiceTrainArguments {
     // apart and 138 correct flagged against 2,495 / 145 read once, and 2,492 / 138 read three times).
     int renderings = 2;
     // eSpeak NG variants (other timbres: "f1", "m3") in which every word voice reads the words as well.
+    // f1, f2 and m3 told more pairs apart and flagged fewer correct words on the tuning voices, each left
+    // out in turn with its variants (of 3,336 pairs, told apart / correct flagged: 2,780 / 123 against
+    // 2,699 / 163; read as their f2 timbre, 2,654 / 91 against 2,215 / 289), but they flag eSpeak NG's
+    // own reading of "shoe" as said with an s, so the shipped table is read by the voices alone.
     std::vector<std::string> word_variants;
     WordLeadRule rule;
     server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
@@ -492,9 +496,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                "voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
-            << " --word-variants "
-            << (readers.voices.size() == arguments.readers.voices.size() ? "\"\""
-                                                                         : joined(arguments.word_variants))
+            << (readers.voices.size() == arguments.readers.voices.size()
+                    ? ""
+                    : " --word-variants " + joined(arguments.word_variants))
             << " --word-rates " << joined(arguments.readers.words_per_minute) << " --word-renderings "
             << arguments.renderings << " --gap-share " << arguments.rule.split.gap_share << " --flag-weight "
             << arguments.rule.split.flag_weight << " --word-margin " << arguments.rule.margin
