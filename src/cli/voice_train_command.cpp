@@ -115,6 +115,12 @@ struct VoiceTrainArguments {
     // readings spread (on the tuning voices, each left out in turn, with the cut above: 2,495 pairs told
     // apart and 138 correct flagged against 2,495 / 145 read once, and 2,492 / 138 read three times).
     int renderings = 2;
+    // eSpeak NG variants (other timbres: "f1", "m3") in which every word voice reads the words as well.
+    // f1, f2 and m3 told more pairs apart and flagged fewer correct words on the tuning voices, each left
+    // out in turn with its variants (of 3,336 pairs, told apart / correct flagged: 2,780 / 123 against
+    // 2,699 / 163; read as their f2 timbre, 2,654 / 91 against 2,215 / 289), but they flag eSpeak NG's
+    // own reading of "shoe" as said with an s, so the shipped table is read by the voices alone.
+    std::vector<std::string> word_variants;
     WordLeadRule rule;
     server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
     // Where to write a frame classifier trained on the recordings; with --calibrate, the calibration
@@ -129,6 +135,17 @@ struct VoiceTrainArguments {
     // readings; the table's frame odds are then cut on its chances.
     std::string accent_frame_classifier;
 };
+
+// The word voices, then each of them in each variant timbre (an empty variant is none).
+PairSynthesis WordReaders(const VoiceTrainArguments& arguments) {
+    PairSynthesis readers = arguments.readers;
+    for (const std::string& voice : arguments.readers.voices) {
+        for (const std::string& variant : arguments.word_variants) {
+            if (!variant.empty()) readers.voices.push_back(voice + "+" + variant);
+        }
+    }
+    return readers;
+}
 
 server::Withholding Withholding(const VoiceTrainArguments& arguments) {
     if (!arguments.withhold) return server::Withholding::kNone;
@@ -447,15 +464,16 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             }
         }
         InstallAccentCatalogue();
-        const WordReadings read = ReadReplacedWords(lexicon, arguments.readers, arguments.renderings);
+        const PairSynthesis readers = WordReaders(arguments);
+        const WordReadings read = ReadReplacedWords(lexicon, readers, arguments.renderings);
         WordLeadRule rule = arguments.rule;
         server::ScoringSettings word_settings = settings;
         if (!arguments.accent_frame_classifier.empty()) {
             // Read by the same voices as the words' leads, so that a voice left out of those is left out
             // of this too.
             const auto classifier = std::make_shared<const server::FrameClassifier>(
-                TrainAccentFrameClassifier(recordings, lexicon, variants, arguments.readers,
-                                           arguments.frame_training, arguments.jobs, arguments.adaptation));
+                TrainAccentFrameClassifier(recordings, lexicon, variants, readers, arguments.frame_training,
+                                           arguments.jobs, arguments.adaptation));
             std::ofstream out(arguments.accent_frame_classifier, std::ios::binary | std::ios::trunc);
             out << "# Accent frame classifier: the chance of each phone and of silence in each frame, "
                    "trained on the aligned frames\n# of "
@@ -500,6 +518,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                "voices.\n"
             << "# Made by `tavimo voice-train " << std::filesystem::path(arguments.folder).filename().string()
             << " --quantile " << arguments.quantile << " --word-voices " << joined(arguments.readers.voices)
+            << (readers.voices.size() == arguments.readers.voices.size()
+                    ? ""
+                    : " --word-variants " + joined(arguments.word_variants))
             << " --word-rates " << joined(arguments.readers.words_per_minute) << " --word-renderings "
             << arguments.renderings << " --gap-share " << arguments.rule.split.gap_share << " --flag-weight "
             << arguments.rule.split.flag_weight << " --word-margin " << arguments.rule.margin
@@ -631,6 +652,12 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
     command
         ->add_option("--word-voices", arguments->readers.voices,
                      "eSpeak NG voices that read the accent catalogue's words")
+        ->delimiter(',')
+        ->capture_default_str();
+    command
+        ->add_option("--word-variants", arguments->word_variants,
+                     "eSpeak NG variants (other timbres, f1,m3) in which every word voice reads them too "
+                     "(empty: none)")
         ->delimiter(',')
         ->capture_default_str();
     command

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include <espeak-ng/speak_lib.h>
 
@@ -48,6 +51,27 @@ int EnsureInitialised() {
     }
     espeak_SetSynthCallback(OnSynth);
     return rate;
+}
+
+// Called with the lock held, after initialisation. eSpeak NG takes a voice name with a variant
+// ("en-us+f2") whatever follows the "+", and speaks an unknown variant in the voice's own timbre, so a
+// misspelt variant would pass for another timbre unnoticed.
+bool KnownVariant(const std::string& voice) {
+    const auto plus = voice.find('+');
+    if (plus == std::string::npos) return true;
+    static const std::set<std::string> variants = [] {
+        std::set<std::string> names;
+        espeak_VOICE wanted;
+        std::memset(&wanted, 0, sizeof wanted);
+        wanted.languages = "variant";
+        constexpr std::string_view kFolder = "!v/";
+        for (const espeak_VOICE** listed = espeak_ListVoices(&wanted); listed && *listed; ++listed) {
+            const std::string_view id = (*listed)->identifier ? (*listed)->identifier : "";
+            if (id.starts_with(kFolder)) names.emplace(id.substr(kFolder.size()));
+        }
+        return names;
+    }();
+    return variants.contains(voice.substr(plus + 1));
 }
 
 // Whitespace-separated tokens with their character spans (in code points, as eSpeak counts).
@@ -120,7 +144,7 @@ SynthesizedSpeech SpeechSynthesizer::Run(std::string_view input, std::string_vie
     {
         std::lock_guard<std::mutex> hold(EspeakLock());
         rate = EnsureInitialised();
-        if (espeak_SetVoiceByName(options.voice.c_str()) != EE_OK) {
+        if (!KnownVariant(options.voice) || espeak_SetVoiceByName(options.voice.c_str()) != EE_OK) {
             throw std::runtime_error("eSpeak NG has no voice \"" + options.voice + "\"");
         }
         espeak_SetParameter(espeakRATE, options.words_per_minute, 0);

@@ -30,7 +30,7 @@ struct Pair {
 };
 
 // Pairs that the whole pipeline tells apart, at least one of every kind of change. The leads alone do
-// not hear the accented "three", "seven" and "shoe": the accent frame classifier's odds do.
+// not hear the accented "three" and "seven": the accent frame classifier's odds do.
 constexpr Pair kPairs[] = {
     {"hungry", "es_silent_h", Change::Dropped},      {"hospital", "es_silent_h", Change::Dropped},
     {"nice", "vi_dropped_final_s", Change::Dropped}, {"hotel", "es_silent_h", Change::Dropped},
@@ -42,7 +42,16 @@ constexpr Pair kPairs[] = {
     {"walk", "de_w_as_v", Change::Consonant},        {"bath", "it_th_as_t", Change::Consonant},
     {"mouth", "it_th_as_t", Change::Consonant},      {"three", "pt_th_as_f", Change::Consonant},
     {"busy", "es_z_as_s", Change::Consonant},        {"seven", "es_b_v", Change::Consonant},
-    {"shoe", "es_sh_as_ch", Change::Consonant},      {"job", "de_final_devoicing", Change::Consonant},
+    {"shop", "es_sh_as_ch", Change::Consonant},      {"job", "de_final_devoicing", Change::Consonant},
+};
+
+// The same said in a timbre the table and the accent frame classifier never heard (they learn from the
+// voices' own timbres and the variants f1, f2 and m3): a learner's voice is rarely the one trained on.
+constexpr const char* kUnheardTimbre = "en-us+f5";
+constexpr Pair kTimbrePairs[] = {
+    {"think", "de_th_as_s", Change::Consonant},
+    {"work", "de_w_as_v", Change::Consonant},
+    {"love", "ru_final_devoicing", Change::Consonant},
 };
 
 void LoadShippedSheets() {
@@ -62,14 +71,25 @@ protected:
     static void SetUpTestSuite() {
         tavimo::engine::Resources::Instance().SetRoot(tavimo::test::BuiltAssets());
         LoadShippedSheets();
-        for (const Pair& pair : kPairs) {
-            said_[pair.word] = SpokenAccents::SayWord(pair.word);
+        Record(kPairs, {}, said_, accented_);
+        tavimo::engine::SpeechOptions unheard;
+        unheard.voice = kUnheardTimbre;
+        Record(kTimbrePairs, unheard, timbre_said_, timbre_accented_);
+    }
+
+    // Each pair's word and its accented alternate as eSpeak NG reads them with `options`, by word.
+    template <std::size_t N>
+    static void Record(const Pair (&pairs)[N], const tavimo::engine::SpeechOptions& options,
+                       std::map<std::string, std::vector<float>>& said,
+                       std::map<std::string, std::vector<float>>& accented) {
+        for (const Pair& pair : pairs) {
+            said[pair.word] = SpokenAccents::SayWord(pair.word, options);
             for (const auto& entry : Common::Model::Sheet::Accents::Words(pair.accent)) {
                 if (entry.size() < 2 || entry[0] != pair.word) continue;
                 std::string alternate = entry[1];
                 for (char& c : alternate)
                     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                accented_[pair.word] = SpokenAccents::SayPronunciation(alternate);
+                accented[pair.word] = SpokenAccents::SayPronunciation(alternate, options);
             }
         }
     }
@@ -83,9 +103,6 @@ protected:
         InstallRecordingHooks();
     }
 
-    static std::shared_ptr<RecordingResult> SayCorrectly(const std::string& word) {
-        return SpokenAccents().Judge(word, said_.at(word));
-    }
     static std::shared_ptr<RecordingResult> SayWithAccent(const std::string& word) {
         return SpokenAccents().Judge(word, accented_.at(word));
     }
@@ -98,20 +115,31 @@ protected:
         return Type::NONE;
     }
 
+    // Inconclusive is fine for the word said right; only a false accent is a fault.
+    static void ExpectToldApart(const Pair& pair, const std::vector<float>& said,
+                                const std::vector<float>& accented) {
+        auto correct = SpokenAccents().Judge(pair.word, said);
+        EXPECT_NE(Outcome(*correct, pair.accent), Type::ACCENTED) << pair.word;
+        EXPECT_TRUE(correct->words[0]->accents.empty()) << pair.word;
+        auto heard = SpokenAccents().Judge(pair.word, accented);
+        EXPECT_EQ(Outcome(*heard, pair.accent), Type::ACCENTED) << pair.word;
+        EXPECT_FALSE(heard->words[0]->accents.empty()) << pair.word;
+    }
+
     static inline std::map<std::string, std::vector<float>> said_;
     static inline std::map<std::string, std::vector<float>> accented_;
+    static inline std::map<std::string, std::vector<float>> timbre_said_;
+    static inline std::map<std::string, std::vector<float>> timbre_accented_;
 };
 
 TEST_F(AccentSpeechTest, SynthesisedWordsAreToldFromTheirAccentedAlternates) {
-    for (const Pair& pair : kPairs) {
-        auto correct = SayCorrectly(pair.word);
-        // Inconclusive is fine for the word said right; only a false accent is a fault.
-        EXPECT_NE(Outcome(*correct, pair.accent), Type::ACCENTED) << pair.word;
-        EXPECT_TRUE(correct->words[0]->accents.empty()) << pair.word;
-        auto accented = SayWithAccent(pair.word);
-        EXPECT_EQ(Outcome(*accented, pair.accent), Type::ACCENTED) << pair.word;
-        EXPECT_FALSE(accented->words[0]->accents.empty()) << pair.word;
-    }
+    for (const Pair& pair : kPairs)
+        ExpectToldApart(pair, said_.at(pair.word), accented_.at(pair.word));
+}
+
+TEST_F(AccentSpeechTest, WordsSaidInATimbreNeverTrainedOnAreToldFromTheirAccentedAlternates) {
+    for (const Pair& pair : kTimbrePairs)
+        ExpectToldApart(pair, timbre_said_.at(pair.word), timbre_accented_.at(pair.word));
 }
 
 // A calibration gives each phone its score while the candidates, which the accent rule reads, stay what

@@ -45,14 +45,16 @@ SpokenAccents::SpokenAccents(tavimo::server::ScoringSettings scoring) : server_(
 
 SpokenAccents::~SpokenAccents() = default;
 
-std::vector<float> SpokenAccents::SayWord(const std::string& word) {
-    return tavimo::engine::SpeechSynthesizer::Instance().Speak(word).samples;
+std::vector<float> SpokenAccents::SayWord(const std::string& word,
+                                          const tavimo::engine::SpeechOptions& options) {
+    return tavimo::engine::SpeechSynthesizer::Instance().Speak(word, options).samples;
 }
 
-std::vector<float> SpokenAccents::SayPronunciation(const std::string& key) {
+std::vector<float> SpokenAccents::SayPronunciation(const std::string& key,
+                                                   const tavimo::engine::SpeechOptions& options) {
     const std::string mnemonics = EspeakMnemonics(Lexicon::Instance().GetArpPhones(key));
     if (mnemonics.empty()) return {};
-    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(mnemonics).samples;
+    return tavimo::engine::SpeechSynthesizer::Instance().SpeakPhonemes(mnemonics, options).samples;
 }
 
 std::shared_ptr<RecordingResult> SpokenAccents::Judge(const std::string& text,

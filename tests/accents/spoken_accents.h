@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/speech_synthesizer.h"
 #include "server/utterance_scorer.h"
 #include "voice/recording_result.h"
 
@@ -20,10 +21,12 @@ public:
     ~SpokenAccents();
 
     // eSpeak NG reading the word.
-    static std::vector<float> SayWord(const std::string& word);
+    static std::vector<float> SayWord(const std::string& word,
+                                      const tavimo::engine::SpeechOptions& options = {});
     // eSpeak NG reading the primary pronunciation of a lexicon key, phoneme by phoneme (an accented
     // alternate); empty when the key is not in the lexicon.
-    static std::vector<float> SayPronunciation(const std::string& key);
+    static std::vector<float> SayPronunciation(const std::string& key,
+                                               const tavimo::engine::SpeechOptions& options = {});
 
     // One recording of `text` judged by the server and built into a result, accent detection included.
     std::shared_ptr<RecordingResult> Judge(const std::string& text, const std::vector<float>& samples);

@@ -48,5 +48,16 @@ TEST(SpeechSynthesizerTest, SpeaksPhonemesAndServesSeveralThreads) {
                  std::runtime_error);
 }
 
+TEST(SpeechSynthesizerTest, SpeaksAVoiceInAnotherTimbreAndRefusesAnUnknownVariant) {
+    const auto own = SpeechSynthesizer::Instance().Speak("hello");
+    const auto variant = SpeechSynthesizer::Instance().Speak("hello", SpeechOptions{.voice = "en-us+f2"});
+    EXPECT_GT(variant.samples.size(), 4000u);
+    EXPECT_NE(variant.samples, own.samples);
+    for (const char* voice : {"en-us+no-such-variant", "en-us+", "en-us+../f2"})
+        EXPECT_THROW(SpeechSynthesizer::Instance().Speak("x", SpeechOptions{.voice = voice}),
+                     std::runtime_error)
+            << voice;
+}
+
 } // namespace
 } // namespace tavimo::engine
