@@ -118,8 +118,8 @@ struct VoiceTrainArguments {
     // eSpeak NG variants (other timbres: "f1", "m3") in which every word voice reads the words as well.
     // f1, f2 and m3 told more pairs apart and flagged fewer correct words on the tuning voices, each left
     // out in turn with its variants (of 3,336 pairs, told apart / correct flagged: 2,780 / 123 against
-    // 2,699 / 163; read as their f2 timbre, 2,654 / 91 against 2,215 / 289), but they flag eSpeak NG's
-    // own reading of "shoe" as said with an s, so the shipped table is read by the voices alone.
+    // 2,699 / 163; read as their f2 timbre, 2,654 / 91 against 2,215 / 289), so the shipped table is read
+    // with them; none unless asked for, so that a table read by the voices alone stays one flag away.
     std::vector<std::string> word_variants;
     WordLeadRule rule;
     server::SpeakerAdaptation adaptation = server::ScoringSettings{}.adaptation;
