@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 
 #include <CLI/CLI.hpp>
 
@@ -327,6 +328,19 @@ std::string ShortNumber(float value) {
     return std::string(text, written.ptr);
 }
 
+// Numbers joined by commas as the command line takes them back.
+template <typename Number> std::string CommaList(const std::vector<Number>& values) {
+    std::string text;
+    for (const Number value : values) {
+        if (!text.empty()) text += ",";
+        if constexpr (std::is_floating_point_v<Number>)
+            text += ShortNumber(static_cast<float>(value));
+        else
+            text += std::to_string(value);
+    }
+    return text;
+}
+
 // Fits the score calibration on the recordings (keys as the app sends them) and writes it with the
 // figures over the folds that chose it; first, when asked, the frame classifiers whose evidence it
 // weighs (one per fold, and the one written, fitted on all).
@@ -339,35 +353,28 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
     std::string frame_options;
     if (!arguments.frame_classifier.empty()) {
         const FrameTraining& training = arguments.frame_training;
-        std::string hidden;
-        for (const int units : training.shape.hidden)
-            hidden += (hidden.empty() ? "" : ",") + std::to_string(units);
         frame_options = " --frame-classifier FILE --frame-window " + std::to_string(training.shape.window) +
-                        " --frame-hidden " + hidden + " --frame-cepstra " +
+                        " --frame-hidden " + CommaList(training.shape.hidden) + " --frame-cepstra " +
                         std::to_string(training.shape.cepstra) +
                         (training.shape.scaled ? " --frame-scaled" : "") + " --frame-epochs " +
                         std::to_string(training.epochs) +
                         (training.dropout > 0.0F ? " --frame-dropout " + ShortNumber(training.dropout) : "");
-        std::string speeds;
-        for (const double speed : arguments.frame_speeds)
-            speeds += (speeds.empty() ? "" : ",") + ShortNumber(static_cast<float>(speed));
-        if (!speeds.empty()) frame_options += " --frame-speeds " + speeds;
-        std::string noise;
-        for (const double ratio : arguments.frame_noise)
-            noise += (noise.empty() ? "" : ",") + ShortNumber(static_cast<float>(ratio));
-        if (!noise.empty()) frame_options += " --frame-noise " + noise;
-        auto frames = AlignedFrames(recordings, lexicon, variants, arguments.jobs, arguments.adaptation,
-                                    training.shape);
-        if (!arguments.frame_speeds.empty()) {
-            for (auto& copy : AlignedFrames(SpeedCopies(recordings, arguments.frame_speeds), lexicon,
-                                            variants, arguments.jobs, arguments.adaptation, training.shape))
+        if (!arguments.frame_speeds.empty())
+            frame_options += " --frame-speeds " + CommaList(arguments.frame_speeds);
+        if (!arguments.frame_noise.empty())
+            frame_options += " --frame-noise " + CommaList(arguments.frame_noise);
+        auto align = [&](const std::vector<server::EvaluationRecording>& said) {
+            return AlignedFrames(said, lexicon, variants, arguments.jobs, arguments.adaptation,
+                                 training.shape);
+        };
+        auto frames = align(recordings);
+        // One kind of copy at a time, so that only its samples are held beside the originals.
+        auto learn_also = [&](const std::vector<server::EvaluationRecording>& copies) {
+            for (auto& copy : align(copies))
                 frames.push_back(std::move(copy));
-        }
-        if (!arguments.frame_noise.empty()) {
-            for (auto& copy : AlignedFrames(NoisyCopies(recordings, arguments.frame_noise), lexicon, variants,
-                                            arguments.jobs, arguments.adaptation, training.shape))
-                frames.push_back(std::move(copy));
-        }
+        };
+        if (!arguments.frame_speeds.empty()) learn_also(SpeedCopies(recordings, arguments.frame_speeds));
+        if (!arguments.frame_noise.empty()) learn_also(NoisyCopies(recordings, arguments.frame_noise));
         classifiers =
             TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
