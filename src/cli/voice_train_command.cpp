@@ -93,6 +93,14 @@ struct WordLeadRule {
     // the three other voices' readings do not cover.
     bool frame_odds = false;
     bool frame_odds_vowels = false;
+    // Where a replaced vowel's frame-odds cut sits between the two readings around it. Voices differ more
+    // in their vowels than in their consonants, so a voice the cut was not read from puts its correct
+    // vowels further towards the sound put in their place (en-us's AE, raised towards EH, in "man" and
+    // "black"); a cut on the accented reading above the gap lets fewer of them past. Replayed over the
+    // tuning voices' readings, each voice left out of the cuts and the classifier, in its own timbre and
+    // as its f2 (694 vowel pairs): 632 told apart and 20 correct flagged, against 619 / 49 at 0.6 of the
+    // way and 405 / 1 without vowel odds.
+    double vowel_gap_share = 1.0;
     // Pairs (expected, sound put in its place) left to the lead alone. Real speakers' correct DH at a
     // word's start passes the odds of D that the voices' readings give: 93 of the train speakers' 237 DH
     // in the catalogue's words, where the folds gained 88 pairs for 13 more correct words flagged.
@@ -314,7 +322,9 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
             !unodded_pairs.contains({expected, other}) && frame_odds != odds.end() &&
             frame_odds->second.correct.size() == values.correct.size() &&
             frame_odds->second.accented.size() == values.accented.size()) {
-            if (const auto cut = Split(unheard(frame_odds->second), rule.split))
+            const SplitRule split{vowel ? rule.vowel_gap_share : rule.split.gap_share,
+                                  rule.split.flag_weight};
+            if (const auto cut = Split(unheard(frame_odds->second), split))
                 table.SetFrameOdds(std::get<0>(key), expected, other, *cut);
         }
     }
@@ -540,7 +550,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
                     ? "\"\""
                     : joined(arguments.rule.onset_pairs))
             << (rule.frame_odds ? frame_options + " --accent-frame-classifier FILE" : "")
-            << (rule.frame_odds && rule.frame_odds_vowels ? " --frame-odds-vowels" : "")
+            << (rule.frame_odds && rule.frame_odds_vowels
+                    ? " --frame-odds-vowels --vowel-gap-share " + joined(std::vector{rule.vowel_gap_share})
+                    : "")
             << (rule.frame_odds
                     ? " --frame-odds-skip " +
                           (PhonePairs(arguments.rule.frame_odds_skipped, "--frame-odds-skip").empty()
@@ -597,6 +609,12 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         "accent catalogue, write it here, and cut the table's frame odds on its chances");
     command->add_flag("--frame-odds-vowels", arguments->rule.frame_odds_vowels,
                       "with --accent-frame-classifier, replaced vowels get frame odds too");
+    command
+        ->add_option("--vowel-gap-share", arguments->rule.vowel_gap_share,
+                     "with --frame-odds-vowels, where a replaced vowel's frame-odds cut sits between the two "
+                     "readings around it (1: on the accented one)")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
     command
         ->add_option("--frame-odds-skip", arguments->rule.frame_odds_skipped,
                      "EXPECTED:OTHER pairs of phones that get no frame odds (empty: none)")
