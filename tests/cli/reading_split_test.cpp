@@ -15,6 +15,7 @@ TEST(ReadingSplitTest, CutsBetweenTheReadingsWithTheFewestWeighedMistakes) {
     const Case cases[] = {
         {"apart: halfway across the gap", {{1, 4, 2}, {10, 8}}, {0.5, 3.0}, 6.0},
         {"apart: the share of the gap", {{1, 4, 2}, {10, 8}}, {0.25, 3.0}, 5.0},
+        {"apart: on the accented reading above the gap", {{1, 4, 2}, {10, 8}}, {1.0, 3.0}, 8.0},
         // One accented reading among the correct ones costs less than flagging a correct one.
         {"overlap: miss one accented", {{1, 4, 2}, {3, 10, 8}}, {0.5, 3.0}, 6.0},
         // A correct reading among the accented ones: flagging it costs 3, missing both accented 2.
