@@ -95,11 +95,11 @@ struct WordLeadRule {
     bool frame_odds_vowels = false;
     // Where a replaced vowel's frame-odds cut sits between the two readings around it. Voices differ more
     // in their vowels than in their consonants, so a voice the cut was not read from puts its correct
-    // vowels further towards the sound put in their place (en-us's AE, raised towards EH, in "man" and
-    // "black"); a cut on the accented reading above the gap lets fewer of them past. Replayed over the
-    // tuning voices' readings, each voice left out of the cuts and the classifier, in its own timbre and
-    // as its f2 (694 vowel pairs): 632 told apart and 20 correct flagged, against 619 / 49 at 0.6 of the
-    // way and 405 / 1 without vowel odds.
+    // vowels nearer the sound put in their place (en-us's AE, raised towards EH, in "man" and "black");
+    // a cut on the accented reading above the gap lets fewer of them past. On the tuning voices, each
+    // left out in turn, of 3,336 pairs: 2,878 told apart and 137 correct flagged, read as their f2 timbre
+    // 2,776 / 98, against 2,870 / 147 and 2,767 / 114 at 0.6 of the way. Voices that chose nothing still
+    // flagged twice as many correct vowels as without vowel odds, so the shipped table has none.
     double vowel_gap_share = 1.0;
     // Pairs (expected, sound put in its place) left to the lead alone. Real speakers' correct DH at a
     // word's start passes the odds of D that the voices' readings give: 93 of the train speakers' 237 DH
