@@ -132,6 +132,8 @@ struct VoiceTrainArguments {
     std::vector<double> frame_speeds;
     // ... and from every recording with white noise this many decibels under its own power.
     std::vector<double> frame_noise;
+    // How many networks of that shape, from other seeds, the frame classifier averages.
+    FrameEnsembling frame_ensemble;
     // Where to write the accent frame classifier trained on the recordings and the word voices'
     // readings; the table's frame odds are then cut on its chances.
     std::string accent_frame_classifier;
@@ -363,6 +365,11 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
             frame_options += " --frame-speeds " + CommaList(arguments.frame_speeds);
         if (!arguments.frame_noise.empty())
             frame_options += " --frame-noise " + CommaList(arguments.frame_noise);
+        if (arguments.frame_ensemble.networks > 1)
+            frame_options += " --frame-ensemble " + std::to_string(arguments.frame_ensemble.networks) +
+                             (arguments.frame_ensemble.mean == server::FrameEnsemble::Mean::kChances
+                                  ? " --frame-mean chances"
+                                  : "");
         auto align = [&](const std::vector<server::EvaluationRecording>& said) {
             return AlignedFrames(said, lexicon, variants, arguments.jobs, arguments.adaptation,
                                  training.shape);
@@ -375,8 +382,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         };
         if (!arguments.frame_speeds.empty()) learn_also(SpeedCopies(recordings, arguments.frame_speeds));
         if (!arguments.frame_noise.empty()) learn_also(NoisyCopies(recordings, arguments.frame_noise));
-        classifiers =
-            TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
+        classifiers = TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training,
+                                                arguments.frame_ensemble, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
         out << "# Frame classifier: the chance of each phone and of silence in each frame, trained on the "
                "aligned frames\n# of "
@@ -645,6 +652,22 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->delimiter(',')
         ->check(CLI::Range(0.0, 60.0))
         ->needs("--frame-classifier");
+    command
+        ->add_option("--frame-ensemble", arguments->frame_ensemble.networks,
+                     "with --frame-classifier, it averages this many networks of its shape, each learnt "
+                     "from another seed")
+        ->check(CLI::Range(1, server::FrameEnsemble::kLargestNetworks))
+        ->needs("--frame-classifier")
+        ->capture_default_str();
+    command
+        ->add_option("--frame-mean", arguments->frame_ensemble.mean,
+                     "how the networks' chances are averaged: their logs (log_chances) or the chances")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, server::FrameEnsemble::Mean>{
+                {"log_chances", server::FrameEnsemble::Mean::kLogChances},
+                {"chances", server::FrameEnsemble::Mean::kChances}},
+            CLI::ignore_case))
+        ->needs("--frame-ensemble");
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();

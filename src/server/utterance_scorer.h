@@ -10,6 +10,7 @@
 
 #include "server/competitor_offsets.h"
 #include "server/frame_classifier.h"
+#include "server/frame_ensemble.h"
 #include "server/phone_decoder.h"
 #include "server/score_calibration.h"
 
@@ -83,7 +84,7 @@ struct ScoringSettings {
     // How a phone's evidence becomes its score; the candidates stay the settings'. None: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
     // Whose chances of each phone in each frame give every phone's frame evidence; none: not computed.
-    std::shared_ptr<const FrameClassifier> frames;
+    std::shared_ptr<const FrameEnsemble> frames;
     // How the acoustics are fitted to the speaker before anything is judged; none by default. Scaled and
     // shifted, the train speakers' word discrimination rose from 0.861 to 0.866 (utterance 0.979 to
     // 0.980), but with the competitor offsets trained to match, fewer of the tuning voices' minimal pairs
