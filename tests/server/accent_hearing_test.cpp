@@ -126,9 +126,12 @@ TEST(AccentHearingTest, AWeakHIsHeardByItsLoudnessAndADroppedOneIsNot) {
     engine::Resources::Instance().SetRoot(test::BuiltAssets());
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
     const auto words = ExpectedWords("HOTEL", SmallLexicon(), AccentVariants(SmallLexicon()));
-    ScoringSettings deaf;
+    // A table without the word's cut for its h, which would decide instead of the loudness.
+    ScoringSettings settings;
+    settings.offsets = std::make_shared<CompetitorOffsets>();
+    ScoringSettings deaf = settings;
     deaf.breath_below_next = 1e9;
-    const UtteranceScorer hearing, fit_only(deaf);
+    const UtteranceScorer hearing(settings), fit_only(deaf);
     int needed_loudness = 0;
     for (const char* voice : {"en-us", "en"}) {
         for (const int rate : {140, 180}) {
