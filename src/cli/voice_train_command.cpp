@@ -25,6 +25,7 @@
 #include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "cli/decoder_pool.h"
+#include "cli/dropped_phones.h"
 #include "cli/frame_classifier_training.h"
 #include "cli/reading_split.h"
 #include "cli/score_calibration_training.h"
@@ -188,11 +189,7 @@ std::set<std::pair<int, int>> PhonePairs(const std::vector<std::string>& listed,
     return pairs;
 }
 
-// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
-// own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
-// the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
-// words trained.
-// Clear readings of the catalogue's words whose alternate replaces sounds of them and of those
+// Clear readings of the catalogue's words that `kept` takes (own phones, alternate's) and of their
 // alternates, by every reader at every rate, `renderings` times each.
 struct WordReadings {
     struct Reading {
@@ -204,12 +201,14 @@ struct WordReadings {
     std::vector<Reading> readings;
 };
 
-WordReadings ReadReplacedWords(const MERAK::LQ::Lexicon& lexicon, const PairSynthesis& readers,
-                               int renderings) {
+using WordKept = std::function<bool(const std::vector<std::string>&, const std::vector<std::string>&)>;
+
+WordReadings ReadCatalogueWords(const MERAK::LQ::Lexicon& lexicon, const PairSynthesis& readers,
+                                int renderings, const WordKept& kept) {
     WordReadings read{CatalogueWords(lexicon), {}};
     for (std::size_t w = 0; w < read.words.size(); ++w) {
         const CatalogueWord& word = read.words[w];
-        if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
+        if (!kept(word.own, word.alternate)) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
                 // eSpeak NG's rendering of the same phones moves with what it said before, so each
@@ -226,17 +225,52 @@ WordReadings ReadReplacedWords(const MERAK::LQ::Lexicon& lexicon, const PairSynt
     return read;
 }
 
+// The words whose alternate replaces sounds of them, one for one.
+bool ReplacesSounds(const std::vector<std::string>& own, const std::vector<std::string>& alternate) {
+    return own.size() == alternate.size() && own != alternate;
+}
+
+// The index into ModelPhones of a lexicon phone (its stress dropped); -1 for none.
+int ModelPhoneIndex(const std::string& arpabet) {
+    const auto& phones = server::ModelPhones();
+    const auto at = std::find(phones.begin(), phones.end(), MERAK::LQ::PhonemeConverter::RawArp(arpabet));
+    return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
+}
+
+// Hands `take`, one call at a time, every reading of `read` that is aligned along its word's own phones
+// when judged as the word, with the leads of those phones: only such a reading tells how each of them
+// was said.
+using AlongOwnPhones = std::function<void(const WordReadings::Reading&, const CatalogueWord&,
+                                          const std::vector<server::SegmentLeads>&)>;
+
+void ForReadingsAlongOwnPhones(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
+                               const server::AccentVariants& variants, const WordReadings& read, int jobs,
+                               const AlongOwnPhones& take) {
+    std::mutex lock;
+    OnDecoders(read.readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
+        const WordReadings::Reading& reading = read.readings[k];
+        const CatalogueWord& word = read.words[reading.word];
+        std::vector<server::SegmentLeads> found;
+        scorer.Score(decoder, AsReceived(reading.samples),
+                     server::ExpectedWords(word.word, lexicon, variants), &found);
+        if (found.size() != word.own.size()) return;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i].expected != ModelPhoneIndex(word.own[i])) return;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        take(reading, word, found);
+    });
+}
+
+// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
+// own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
+// the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
+// words trained.
 std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
                            const server::AccentVariants& variants, const WordReadings& read,
                            const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
-    using MERAK::LQ::PhonemeConverter;
     const server::ScoringSettings scoring;
-    const auto& readings = read.readings;
     const auto& phones = server::ModelPhones();
-    auto index = [&](const std::string& arpabet) {
-        const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
-        return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
-    };
     const auto onset_pairs = PhonePairs(rule.onset_pairs, "--onset-pairs");
     const auto unodded_pairs = PhonePairs(rule.frame_odds_skipped, "--frame-odds-skip");
     std::map<std::tuple<std::string, int, int>, Readings> ranges;
@@ -244,36 +278,26 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     // order.
     std::map<std::tuple<std::string, int, int>, Readings> rises;
     std::map<std::tuple<std::string, int, int>, Readings> odds;
-    std::mutex lock;
-    OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
-        const CatalogueWord& word = read.words[readings[k].word];
-        std::vector<server::SegmentLeads> found;
-        scorer.Score(decoder, AsReceived(readings[k].samples),
-                     server::ExpectedWords(word.word, lexicon, variants), &found);
-        // Only a reading aligned along the word's own phones tells what its replaced phones lead by.
-        if (found.size() != word.own.size()) return;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (found[i].expected != index(word.own[i])) return;
-        }
-        std::lock_guard<std::mutex> hold(lock);
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            const int other = index(word.alternate[i]);
-            if (other < 0 || other == found[i].expected) continue;
-            if (found[i].leads[static_cast<std::size_t>(other)] < -1e8) continue;
-            const double lead = server::DecisiveLead(scoring, table, word.word, found[i], other);
-            const auto key = std::make_tuple(word.word, found[i].expected, other);
-            auto& values = ranges[key];
-            (readings[k].accented ? values.accented : values.correct).push_back(lead);
-            auto& onsets = rises[key];
-            (readings[k].accented ? onsets.accented : onsets.correct).push_back(found[i].onset_rise);
-            const auto& chances = found[i].chances;
-            if (chances.empty()) continue;
-            auto& frame_odds = odds[key];
-            (readings[k].accented ? frame_odds.accented : frame_odds.correct)
-                .push_back(chances[static_cast<std::size_t>(other)] -
-                           chances[static_cast<std::size_t>(found[i].expected)]);
-        }
-    });
+    ForReadingsAlongOwnPhones(
+        scorer, lexicon, variants, read, jobs, [&](const auto& reading, const auto& word, const auto& found) {
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                const int other = ModelPhoneIndex(word.alternate[i]);
+                if (other < 0 || other == found[i].expected) continue;
+                if (found[i].leads[static_cast<std::size_t>(other)] < -1e8) continue;
+                const double lead = server::DecisiveLead(scoring, table, word.word, found[i], other);
+                const auto key = std::make_tuple(word.word, found[i].expected, other);
+                auto& values = ranges[key];
+                (reading.accented ? values.accented : values.correct).push_back(lead);
+                auto& onsets = rises[key];
+                (reading.accented ? onsets.accented : onsets.correct).push_back(found[i].onset_rise);
+                const auto& chances = found[i].chances;
+                if (chances.empty()) continue;
+                auto& frame_odds = odds[key];
+                (reading.accented ? frame_odds.accented : frame_odds.correct)
+                    .push_back(chances[static_cast<std::size_t>(other)] -
+                               chances[static_cast<std::size_t>(found[i].expected)]);
+            }
+        });
     std::set<std::string> words;
     for (const auto& [key, values] : ranges) {
         // Without a reading of the word itself there is nothing to place the lead against.
@@ -318,6 +342,39 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
             frame_odds->second.accented.size() == values.accented.size()) {
             if (const auto cut = Split(unheard(frame_odds->second), rule.split))
                 table.SetFrameOdds(std::get<0>(key), expected, other, *cut);
+        }
+    }
+    return words.size();
+}
+
+// The cuts on how clearly a dropped sound is said (see CompetitorOffsets): every word whose alternate
+// leaves sounds of it out, read as its own phones and as its alternate's by every reader and aligned
+// along its own; per phone left out, the SaidMargin past which it is said, by the rule's split. A
+// reading aligned along the alternate already reports the sound not said, so only those along the
+// word's own phones place the cut. Needs the scorer's accent frame classifier. Returns the words cut.
+std::size_t TrainSaidCuts(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
+                          const server::AccentVariants& variants, const WordReadings& read,
+                          const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
+    // Per word and phone left out, each reading's margin, negated so that it grows with the accent.
+    std::map<std::pair<std::string, int>, Readings> margins;
+    ForReadingsAlongOwnPhones(
+        scorer, lexicon, variants, read, jobs, [&](const auto& reading, const auto& word, const auto& found) {
+            for (const std::size_t i : DroppedPhones(word.own, word.alternate)) {
+                const auto& chances = found[i].chances;
+                if (chances.empty()) continue;
+                const int before = i > 0 ? found[i - 1].expected : server::SilenceClass();
+                const int after = i + 1 < found.size() ? found[i + 1].expected : server::SilenceClass();
+                const double margin = server::SaidMargin(chances, found[i].expected, before, after);
+                auto& values = margins[{word.word, found[i].expected}];
+                (reading.accented ? values.accented : values.correct).push_back(-margin);
+            }
+        });
+    std::set<std::string> words;
+    for (const auto& [key, values] : margins) {
+        if (values.correct.empty()) continue;
+        if (const auto cut = Split(values, rule.split)) {
+            table.SetSaidCut(key.first, key.second, -*cut);
+            words.insert(key.first);
         }
     }
     return words.size();
@@ -479,7 +536,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         }
         InstallAccentCatalogue();
         const PairSynthesis readers = WordReaders(arguments);
-        const WordReadings read = ReadReplacedWords(lexicon, readers, arguments.renderings);
+        const WordReadings read = ReadCatalogueWords(lexicon, readers, arguments.renderings, ReplacesSounds);
         WordLeadRule rule = arguments.rule;
         server::ScoringSettings word_settings = settings;
         if (!arguments.accent_frame_classifier.empty()) {
@@ -502,6 +559,14 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         const server::UtteranceScorer word_scorer(word_settings);
         const std::size_t words =
             TrainWordLeads(word_scorer, lexicon, variants, read, rule, arguments.jobs, table);
+        std::size_t cut_words = 0;
+        if (rule.frame_odds) {
+            const WordReadings dropping = ReadCatalogueWords(
+                lexicon, readers, arguments.renderings, [](const auto& own, const auto& alternate) {
+                    return !DroppedPhones(own, alternate).empty();
+                });
+            cut_words = TrainSaidCuts(word_scorer, lexicon, variants, dropping, rule, arguments.jobs, table);
+        }
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -557,8 +622,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
-        std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
-                    recordings.size(), skipped, trained, words, output.c_str());
+        std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained (%zu cut for dropped "
+                    "sounds), written to %s\n",
+                    recordings.size(), skipped, trained, words, cut_words, output.c_str());
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-train: ") + error.what());
         return 1;
