@@ -1,8 +1,10 @@
 #include "cli/frame_classifier_training.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -263,7 +265,7 @@ server::FrameClassifier TrainFrameClassifier(const std::vector<FrameRecording>& 
     return classifier;
 }
 
-FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
+FrameAccuracy MeasureFrames(const server::FrameEnsemble& classifier,
                             const std::vector<FrameRecording>& recordings,
                             const std::vector<char>& included) {
     const int classes = server::FrameClasses();
@@ -272,7 +274,7 @@ FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
         if (included[r] == 0) continue;
         const FrameRecording& recording = recordings[r];
         const std::vector<float> chances = classifier.LogPosteriors(recording.inputs, recording.frames);
-        const int per_frame = classifier.InputsPerFrame();
+        const int per_frame = classifier.Networks().front().InputsPerFrame();
         for (int t = 0; t < recording.frames; ++t) {
             const int label = recording.labels[static_cast<std::size_t>(t)];
             if (label < 0) continue;
@@ -302,7 +304,8 @@ FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
 
 FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::EvaluationRecording>& recordings,
                                                const std::vector<FrameRecording>& frames, int folds,
-                                               const FrameTraining& training, int jobs) {
+                                               const FrameTraining& training,
+                                               const FrameEnsembling& ensembling, int jobs) {
     if (recordings.empty() || frames.size() % recordings.size() != 0)
         throw std::runtime_error("the frames to train on are not whole copies of the recordings");
     std::vector<int> fold_of(frames.size());
@@ -316,37 +319,56 @@ FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::Evaluat
         for (std::size_t r = 0; r < frames.size(); ++r)
             included[static_cast<std::size_t>(f)][r] = fold_of[r] != f ? 1 : 0;
     }
-    std::vector<std::shared_ptr<const server::FrameClassifier>> trained(static_cast<std::size_t>(count));
-    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds)), fitted(held_out.size());
-    std::vector<std::string> failures(static_cast<std::size_t>(count));
-    for (int from = 0; from < count; from += std::max(1, jobs)) {
+    // Every network of every classifier is trained on its own, the next one taken by whichever thread is
+    // free; network n of each learns from seed training.seed + n.
+    const int networks = std::max(1, ensembling.networks);
+    std::vector<std::optional<server::FrameClassifier>> learnt(static_cast<std::size_t>(count * networks));
+    std::vector<std::string> failures(learnt.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&](auto&& task) {
         std::vector<std::thread> threads;
-        for (int k = from; k < std::min(count, from + std::max(1, jobs)); ++k) {
-            threads.emplace_back([&, k] {
-                const auto at = static_cast<std::size_t>(k);
-                try {
-                    trained[at] = std::make_shared<const server::FrameClassifier>(
-                        TrainFrameClassifier(frames, included[at], training));
-                    if (k == folds) return;
-                    // Counted on the recordings themselves, not their copies.
-                    std::vector<char> own(frames.size(), 0), learnt(frames.size(), 0);
-                    for (std::size_t r = 0; r < recordings.size(); ++r) {
-                        own[r] = included[at][r] == 0 ? 1 : 0;
-                        learnt[r] = included[at][r];
+        for (int j = 0; j < std::max(1, jobs); ++j) {
+            threads.emplace_back([&] {
+                for (std::size_t k = next++; k < failures.size(); k = next++) {
+                    try {
+                        task(k);
+                    } catch (const std::exception& error) {
+                        failures[k] = error.what();
                     }
-                    held_out[at] = MeasureFrames(*trained[at], frames, own);
-                    fitted[at] = MeasureFrames(*trained[at], frames, learnt);
-                } catch (const std::exception& error) {
-                    failures[at] = error.what();
                 }
             });
         }
         for (auto& thread : threads)
             thread.join();
+        for (const std::string& failure : failures) {
+            if (!failure.empty()) throw std::runtime_error(failure);
+        }
+    };
+    work([&](std::size_t k) {
+        FrameTraining own = training;
+        own.seed = training.seed + static_cast<std::uint32_t>(k % static_cast<std::size_t>(networks));
+        learnt[k] = TrainFrameClassifier(frames, included[k / static_cast<std::size_t>(networks)], own);
+    });
+    std::vector<std::shared_ptr<const server::FrameEnsemble>> trained;
+    for (int c = 0; c < count; ++c) {
+        std::vector<server::FrameClassifier> members;
+        for (int n = 0; n < networks; ++n)
+            members.push_back(std::move(*learnt[static_cast<std::size_t>(c * networks + n)]));
+        trained.push_back(std::make_shared<const server::FrameEnsemble>(std::move(members), ensembling.mean));
     }
-    for (const std::string& failure : failures) {
-        if (!failure.empty()) throw std::runtime_error(failure);
-    }
+    // Counted on the recordings themselves, not their copies.
+    std::vector<FrameAccuracy> held_out(static_cast<std::size_t>(folds)), fitted(held_out.size());
+    failures.assign(held_out.size(), std::string());
+    next = 0;
+    work([&](std::size_t f) {
+        std::vector<char> own(frames.size(), 0), learnt_from(frames.size(), 0);
+        for (std::size_t r = 0; r < recordings.size(); ++r) {
+            own[r] = included[f][r] == 0 ? 1 : 0;
+            learnt_from[r] = included[f][r];
+        }
+        held_out[f] = MeasureFrames(*trained[f], frames, own);
+        fitted[f] = MeasureFrames(*trained[f], frames, learnt_from);
+    });
     auto summed = [](const std::vector<FrameAccuracy>& parts) {
         FrameAccuracy sum;
         for (const FrameAccuracy& part : parts) {

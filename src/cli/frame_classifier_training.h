@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/frame_classifier.h"
+#include "server/frame_ensemble.h"
 #include "server/speaker_adaptation.h"
 #include "server/voice_evaluation.h"
 
@@ -76,22 +77,30 @@ struct FrameAccuracy {
     std::size_t classifier_right_in_speech = 0;
     std::size_t model_right_in_speech = 0;
 };
-FrameAccuracy MeasureFrames(const server::FrameClassifier& classifier,
+FrameAccuracy MeasureFrames(const server::FrameEnsemble& classifier,
                             const std::vector<FrameRecording>& recordings, const std::vector<char>& included);
 
+// How many networks each classifier of the folds holds (see server::FrameEnsemble), and how their
+// chances are averaged. Network n learns as FrameTraining says, from its seed plus n.
+struct FrameEnsembling {
+    int networks = 1;
+    server::FrameEnsemble::Mean mean = server::FrameEnsemble::Mean::kLogChances;
+};
+
 // The classifiers a calibration's folds need, one per fold by speaker trained without that fold's
-// speakers, and the one fitted on every recording, which ships with the calibration; trained side by
-// side on up to `jobs` threads. `frames` may hold more than the recordings: those after them are
-// copies of them (frames[k] of recordings[k % recordings.size()], as SpeedCopies makes them), learnt
-// from in their recording's folds. `report` gives the frame accuracy on the recordings' own frames,
-// held out over the folds, next to the acoustic model's own.
+// speakers, and the one fitted on every recording, which ships with the calibration, each of
+// `ensembling`'s networks; trained side by side on up to `jobs` threads. `frames` may hold more than the
+// recordings: those after them are copies of them (frames[k] of recordings[k % recordings.size()], as
+// SpeedCopies makes them), learnt from in their recording's folds. `report` gives the frame accuracy on the
+// recordings' own frames, held out over the folds, next to the acoustic model's own.
 struct FoldFrameClassifiers {
-    std::vector<std::shared_ptr<const server::FrameClassifier>> folds;
-    std::shared_ptr<const server::FrameClassifier> all;
+    std::vector<std::shared_ptr<const server::FrameEnsemble>> folds;
+    std::shared_ptr<const server::FrameEnsemble> all;
     std::vector<std::string> report;
 };
 FoldFrameClassifiers TrainFoldFrameClassifiers(const std::vector<server::EvaluationRecording>& recordings,
                                                const std::vector<FrameRecording>& frames, int folds,
-                                               const FrameTraining& training, int jobs);
+                                               const FrameTraining& training,
+                                               const FrameEnsembling& ensembling, int jobs);
 
 } // namespace tavimo::cli

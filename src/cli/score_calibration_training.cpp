@@ -378,7 +378,7 @@ CalibrationTraining
 TrainScoreCalibration(const std::vector<server::EvaluationRecording>& recordings,
                       const MERAK::LQ::Lexicon& lexicon, const server::AccentVariants& variants, int jobs,
                       int folds, const server::SpeakerAdaptation& adaptation, server::Withholding withhold,
-                      const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers) {
+                      const std::vector<std::shared_ptr<const server::FrameEnsemble>>& frame_classifiers) {
     Replay replay{server::EvaluationSessions(recordings, lexicon), std::vector<char>(recordings.size(), 0)};
     const auto& sessions = replay.sessions;
     std::vector<std::pair<std::size_t, std::size_t>> runs; // recording, session

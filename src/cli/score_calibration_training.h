@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/frame_classifier.h"
+#include "server/frame_ensemble.h"
 #include "server/score_calibration.h"
 #include "server/voice_evaluation.h"
 
@@ -44,7 +44,7 @@ CalibrationTraining TrainScoreCalibration(
     const std::vector<server::EvaluationRecording>& recordings, const MERAK::LQ::Lexicon& lexicon,
     const server::AccentVariants& variants, int jobs, int folds, const server::SpeakerAdaptation& adaptation,
     server::Withholding withhold,
-    const std::vector<std::shared_ptr<const server::FrameClassifier>>& frame_classifiers = {});
+    const std::vector<std::shared_ptr<const server::FrameEnsemble>>& frame_classifiers = {});
 
 // The fold (of `folds`) of a recording's speaker: the first four digits of its id after its first
 // character name the speaker.

@@ -171,8 +171,8 @@ int RunVoiceEval(const VoiceEvalArguments& arguments, const CommonOptions& commo
         // Without a file of its own, it measures what ships.
         options.shipped_judgement = arguments.calibration.empty() && !arguments.settings_alone;
         if (!arguments.frame_classifier.empty())
-            options.scoring.frames = std::make_shared<server::FrameClassifier>(
-                server::FrameClassifier::Parse(read(arguments.frame_classifier, 64u << 20)));
+            options.scoring.frames = std::make_shared<server::FrameEnsemble>(
+                server::FrameEnsemble::Parse(read(arguments.frame_classifier, 64u << 20)));
         if (options.scoring.calibration && !options.scoring.frames &&
             server::WeighsFrames(*options.scoring.calibration))
             throw std::runtime_error(

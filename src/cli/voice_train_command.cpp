@@ -25,6 +25,7 @@
 #include "cli/adaptation_options.h"
 #include "cli/catalogue_words.h"
 #include "cli/decoder_pool.h"
+#include "cli/dropped_phones.h"
 #include "cli/frame_classifier_training.h"
 #include "cli/reading_split.h"
 #include "cli/score_calibration_training.h"
@@ -140,6 +141,8 @@ struct VoiceTrainArguments {
     std::vector<double> frame_speeds;
     // ... and from every recording with white noise this many decibels under its own power.
     std::vector<double> frame_noise;
+    // How many networks of that shape, from other seeds, the frame classifier averages.
+    FrameEnsembling frame_ensemble;
     // Where to write the accent frame classifier trained on the recordings and the word voices'
     // readings; the table's frame odds are then cut on its chances.
     std::string accent_frame_classifier;
@@ -194,11 +197,7 @@ std::set<std::pair<int, int>> PhonePairs(const std::vector<std::string>& listed,
     return pairs;
 }
 
-// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
-// own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
-// the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
-// words trained.
-// Clear readings of the catalogue's words whose alternate replaces sounds of them and of those
+// Clear readings of the catalogue's words that `kept` takes (own phones, alternate's) and of their
 // alternates, by every reader at every rate, `renderings` times each.
 struct WordReadings {
     struct Reading {
@@ -210,12 +209,14 @@ struct WordReadings {
     std::vector<Reading> readings;
 };
 
-WordReadings ReadReplacedWords(const MERAK::LQ::Lexicon& lexicon, const PairSynthesis& readers,
-                               int renderings) {
+using WordKept = std::function<bool(const std::vector<std::string>&, const std::vector<std::string>&)>;
+
+WordReadings ReadCatalogueWords(const MERAK::LQ::Lexicon& lexicon, const PairSynthesis& readers,
+                                int renderings, const WordKept& kept) {
     WordReadings read{CatalogueWords(lexicon), {}};
     for (std::size_t w = 0; w < read.words.size(); ++w) {
         const CatalogueWord& word = read.words[w];
-        if (word.own.size() != word.alternate.size() || word.own == word.alternate) continue;
+        if (!kept(word.own, word.alternate)) continue;
         for (const std::string& voice : readers.voices) {
             for (const int rate : readers.words_per_minute) {
                 // eSpeak NG's rendering of the same phones moves with what it said before, so each
@@ -232,17 +233,52 @@ WordReadings ReadReplacedWords(const MERAK::LQ::Lexicon& lexicon, const PairSynt
     return read;
 }
 
+// The words whose alternate replaces sounds of them, one for one.
+bool ReplacesSounds(const std::vector<std::string>& own, const std::vector<std::string>& alternate) {
+    return own.size() == alternate.size() && own != alternate;
+}
+
+// The index into ModelPhones of a lexicon phone (its stress dropped); -1 for none.
+int ModelPhoneIndex(const std::string& arpabet) {
+    const auto& phones = server::ModelPhones();
+    const auto at = std::find(phones.begin(), phones.end(), MERAK::LQ::PhonemeConverter::RawArp(arpabet));
+    return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
+}
+
+// Hands `take`, one call at a time, every reading of `read` that is aligned along its word's own phones
+// when judged as the word, with the leads of those phones: only such a reading tells how each of them
+// was said.
+using AlongOwnPhones = std::function<void(const WordReadings::Reading&, const CatalogueWord&,
+                                          const std::vector<server::SegmentLeads>&)>;
+
+void ForReadingsAlongOwnPhones(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
+                               const server::AccentVariants& variants, const WordReadings& read, int jobs,
+                               const AlongOwnPhones& take) {
+    std::mutex lock;
+    OnDecoders(read.readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
+        const WordReadings::Reading& reading = read.readings[k];
+        const CatalogueWord& word = read.words[reading.word];
+        std::vector<server::SegmentLeads> found;
+        scorer.Score(decoder, AsReceived(reading.samples),
+                     server::ExpectedWords(word.word, lexicon, variants), &found);
+        if (found.size() != word.own.size()) return;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i].expected != ModelPhoneIndex(word.own[i])) return;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        take(reading, word, found);
+    });
+}
+
+// The leads inside the catalogue's words: every word whose alternate replaces sounds of it, read as its
+// own phones and as its alternate's by every reader and aligned along its own; per phone replaced and
+// the sound put in its place, the lead past which that sound is heard (see WordLeadRule). Returns the
+// words trained.
 std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
                            const server::AccentVariants& variants, const WordReadings& read,
                            const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
-    using MERAK::LQ::PhonemeConverter;
     const server::ScoringSettings scoring;
-    const auto& readings = read.readings;
     const auto& phones = server::ModelPhones();
-    auto index = [&](const std::string& arpabet) {
-        const auto at = std::find(phones.begin(), phones.end(), PhonemeConverter::RawArp(arpabet));
-        return at == phones.end() ? -1 : static_cast<int>(at - phones.begin());
-    };
     const auto onset_pairs = PhonePairs(rule.onset_pairs, "--onset-pairs");
     const auto unodded_pairs = PhonePairs(rule.frame_odds_skipped, "--frame-odds-skip");
     std::map<std::tuple<std::string, int, int>, Readings> ranges;
@@ -250,36 +286,26 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     // order.
     std::map<std::tuple<std::string, int, int>, Readings> rises;
     std::map<std::tuple<std::string, int, int>, Readings> odds;
-    std::mutex lock;
-    OnDecoders(readings.size(), jobs, [&](server::PhoneDecoder& decoder, std::size_t k) {
-        const CatalogueWord& word = read.words[readings[k].word];
-        std::vector<server::SegmentLeads> found;
-        scorer.Score(decoder, AsReceived(readings[k].samples),
-                     server::ExpectedWords(word.word, lexicon, variants), &found);
-        // Only a reading aligned along the word's own phones tells what its replaced phones lead by.
-        if (found.size() != word.own.size()) return;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (found[i].expected != index(word.own[i])) return;
-        }
-        std::lock_guard<std::mutex> hold(lock);
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            const int other = index(word.alternate[i]);
-            if (other < 0 || other == found[i].expected) continue;
-            if (found[i].leads[static_cast<std::size_t>(other)] < -1e8) continue;
-            const double lead = server::DecisiveLead(scoring, table, word.word, found[i], other);
-            const auto key = std::make_tuple(word.word, found[i].expected, other);
-            auto& values = ranges[key];
-            (readings[k].accented ? values.accented : values.correct).push_back(lead);
-            auto& onsets = rises[key];
-            (readings[k].accented ? onsets.accented : onsets.correct).push_back(found[i].onset_rise);
-            const auto& chances = found[i].chances;
-            if (chances.empty()) continue;
-            auto& frame_odds = odds[key];
-            (readings[k].accented ? frame_odds.accented : frame_odds.correct)
-                .push_back(chances[static_cast<std::size_t>(other)] -
-                           chances[static_cast<std::size_t>(found[i].expected)]);
-        }
-    });
+    ForReadingsAlongOwnPhones(
+        scorer, lexicon, variants, read, jobs, [&](const auto& reading, const auto& word, const auto& found) {
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                const int other = ModelPhoneIndex(word.alternate[i]);
+                if (other < 0 || other == found[i].expected) continue;
+                if (found[i].leads[static_cast<std::size_t>(other)] < -1e8) continue;
+                const double lead = server::DecisiveLead(scoring, table, word.word, found[i], other);
+                const auto key = std::make_tuple(word.word, found[i].expected, other);
+                auto& values = ranges[key];
+                (reading.accented ? values.accented : values.correct).push_back(lead);
+                auto& onsets = rises[key];
+                (reading.accented ? onsets.accented : onsets.correct).push_back(found[i].onset_rise);
+                const auto& chances = found[i].chances;
+                if (chances.empty()) continue;
+                auto& frame_odds = odds[key];
+                (reading.accented ? frame_odds.accented : frame_odds.correct)
+                    .push_back(chances[static_cast<std::size_t>(other)] -
+                               chances[static_cast<std::size_t>(found[i].expected)]);
+            }
+        });
     std::set<std::string> words;
     for (const auto& [key, values] : ranges) {
         // Without a reading of the word itself there is nothing to place the lead against.
@@ -331,6 +357,39 @@ std::size_t TrainWordLeads(const server::UtteranceScorer& scorer, const MERAK::L
     return words.size();
 }
 
+// The cuts on how clearly a dropped sound is said (see CompetitorOffsets): every word whose alternate
+// leaves sounds of it out, read as its own phones and as its alternate's by every reader and aligned
+// along its own; per phone left out, the SaidMargin past which it is said, by the rule's split. A
+// reading aligned along the alternate already reports the sound not said, so only those along the
+// word's own phones place the cut. Needs the scorer's accent frame classifier. Returns the words cut.
+std::size_t TrainSaidCuts(const server::UtteranceScorer& scorer, const MERAK::LQ::Lexicon& lexicon,
+                          const server::AccentVariants& variants, const WordReadings& read,
+                          const WordLeadRule& rule, int jobs, server::CompetitorOffsets& table) {
+    // Per word and phone left out, each reading's margin, negated so that it grows with the accent.
+    std::map<std::pair<std::string, int>, Readings> margins;
+    ForReadingsAlongOwnPhones(
+        scorer, lexicon, variants, read, jobs, [&](const auto& reading, const auto& word, const auto& found) {
+            for (const std::size_t i : DroppedPhones(word.own, word.alternate)) {
+                const auto& chances = found[i].chances;
+                if (chances.empty()) continue;
+                const int before = i > 0 ? found[i - 1].expected : server::SilenceClass();
+                const int after = i + 1 < found.size() ? found[i + 1].expected : server::SilenceClass();
+                const double margin = server::SaidMargin(chances, found[i].expected, before, after);
+                auto& values = margins[{word.word, found[i].expected}];
+                (reading.accented ? values.accented : values.correct).push_back(-margin);
+            }
+        });
+    std::set<std::string> words;
+    for (const auto& [key, values] : margins) {
+        if (values.correct.empty()) continue;
+        if (const auto cut = Split(values, rule.split)) {
+            table.SetSaidCut(key.first, key.second, -*cut);
+            words.insert(key.first);
+        }
+    }
+    return words.size();
+}
+
 // The shortest text that reads back as `value`, for the command lines the files record.
 std::string ShortNumber(float value) {
     char text[32];
@@ -373,6 +432,11 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
             frame_options += " --frame-speeds " + CommaList(arguments.frame_speeds);
         if (!arguments.frame_noise.empty())
             frame_options += " --frame-noise " + CommaList(arguments.frame_noise);
+        if (arguments.frame_ensemble.networks > 1)
+            frame_options += " --frame-ensemble " + std::to_string(arguments.frame_ensemble.networks) +
+                             (arguments.frame_ensemble.mean == server::FrameEnsemble::Mean::kChances
+                                  ? " --frame-mean chances"
+                                  : "");
         auto align = [&](const std::vector<server::EvaluationRecording>& said) {
             return AlignedFrames(said, lexicon, variants, arguments.jobs, arguments.adaptation,
                                  training.shape);
@@ -385,8 +449,8 @@ int WriteCalibration(const VoiceTrainArguments& arguments,
         };
         if (!arguments.frame_speeds.empty()) learn_also(SpeedCopies(recordings, arguments.frame_speeds));
         if (!arguments.frame_noise.empty()) learn_also(NoisyCopies(recordings, arguments.frame_noise));
-        classifiers =
-            TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training, arguments.jobs);
+        classifiers = TrainFoldFrameClassifiers(recordings, frames, arguments.folds, training,
+                                                arguments.frame_ensemble, arguments.jobs);
         std::ofstream out(arguments.frame_classifier, std::ios::binary | std::ios::trunc);
         out << "# Frame classifier: the chance of each phone and of silence in each frame, trained on the "
                "aligned frames\n# of "
@@ -482,7 +546,7 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         }
         InstallAccentCatalogue();
         const PairSynthesis readers = WordReaders(arguments);
-        const WordReadings read = ReadReplacedWords(lexicon, readers, arguments.renderings);
+        const WordReadings read = ReadCatalogueWords(lexicon, readers, arguments.renderings, ReplacesSounds);
         WordLeadRule rule = arguments.rule;
         server::ScoringSettings word_settings = settings;
         if (!arguments.accent_frame_classifier.empty()) {
@@ -505,6 +569,14 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
         const server::UtteranceScorer word_scorer(word_settings);
         const std::size_t words =
             TrainWordLeads(word_scorer, lexicon, variants, read, rule, arguments.jobs, table);
+        std::size_t cut_words = 0;
+        if (rule.frame_odds) {
+            const WordReadings dropping = ReadCatalogueWords(
+                lexicon, readers, arguments.renderings, [](const auto& own, const auto& alternate) {
+                    return !DroppedPhones(own, alternate).empty();
+                });
+            cut_words = TrainSaidCuts(word_scorer, lexicon, variants, dropping, rule, arguments.jobs, table);
+        }
         auto joined = [](const auto& values) {
             std::string text;
             for (const auto& value : values) {
@@ -562,8 +634,9 @@ int RunVoiceTrain(const VoiceTrainArguments& arguments, const CommonOptions& com
             << "`.\n"
             << table.ToText();
         if (!out) throw std::runtime_error("cannot write " + output);
-        std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained, written to %s\n",
-                    recordings.size(), skipped, trained, words, output.c_str());
+        std::printf("%zu recordings (%zu skipped), %zu pairs and %zu words trained (%zu cut for dropped "
+                    "sounds), written to %s\n",
+                    recordings.size(), skipped, trained, words, cut_words, output.c_str());
     } catch (const std::exception& error) {
         engine::LogError(std::string("voice-train: ") + error.what());
         return 1;
@@ -663,6 +736,22 @@ void AddVoiceTrainCommand(CLI::App& app, const CommonOptions& common, int& exit_
         ->delimiter(',')
         ->check(CLI::Range(0.0, 60.0))
         ->needs("--frame-classifier");
+    command
+        ->add_option("--frame-ensemble", arguments->frame_ensemble.networks,
+                     "with --frame-classifier, it averages this many networks of its shape, each learnt "
+                     "from another seed")
+        ->check(CLI::Range(1, server::FrameEnsemble::kLargestNetworks))
+        ->needs("--frame-classifier")
+        ->capture_default_str();
+    command
+        ->add_option("--frame-mean", arguments->frame_ensemble.mean,
+                     "how the networks' chances are averaged: their logs (log_chances) or the chances")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, server::FrameEnsemble::Mean>{
+                {"log_chances", server::FrameEnsemble::Mean::kLogChances},
+                {"chances", server::FrameEnsemble::Mean::kChances}},
+            CLI::ignore_case))
+        ->needs("--frame-ensemble");
     command->add_option("--folds", arguments->folds, "folds by speaker that choose the calibration")
         ->check(CLI::Range(2, 20))
         ->capture_default_str();

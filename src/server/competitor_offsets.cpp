@@ -40,9 +40,11 @@ std::string Decimal(double value) {
     return number;
 }
 
-// The line kinds of an onset and of frame odds; a word key is upper case, so no word reads as either.
+// The line kinds of an onset, of frame odds and of a said phone's cut; a word key is upper case, so no
+// word reads as any of them.
 constexpr std::string_view kOnset = "onset";
 constexpr std::string_view kFrameOdds = "frames";
+constexpr std::string_view kSaidCut = "said";
 
 using WordPairs = std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>>;
 
@@ -88,9 +90,22 @@ CompetitorOffsets CompetitorOffsets::Parse(std::string_view text) {
         auto fault = [&line](const std::string& what) { return line.Fault(what); };
         const bool onset = fields[0] == kOnset;
         const bool odds = fields[0] == kFrameOdds;
+        if (fields[0] == kSaidCut) {
+            if (fields.size() != 4) throw fault("expected \"said WORD EXPECTED CUT\"");
+            if (!IsWordKey(fields[1])) throw fault("the word is not a word key");
+            const int expected = IndexOf(fields[2]);
+            if (expected < 0) throw fault("unknown phone");
+            double cut = 0.0;
+            if (!ReadFiniteNumber(fields[3], cut) || std::abs(cut) > kLargestLead)
+                throw fault("the cut is not a number within ±10000");
+            if (table.SaidCutOf(fields[1], expected)) throw fault("the cut is listed twice for the word");
+            table.SetSaidCut(std::string(fields[1]), expected, cut);
+            continue;
+        }
         if (onset || odds ? fields.size() != 5 : fields.size() != 3 && fields.size() != 4)
             throw fault("expected \"EXPECTED OTHER LEAD\", \"WORD EXPECTED OTHER LEAD\", \"onset WORD "
-                        "EXPECTED OTHER RISE\" or \"frames WORD EXPECTED OTHER ODDS\"");
+                        "EXPECTED OTHER RISE\", \"frames WORD EXPECTED OTHER ODDS\" or \"said WORD "
+                        "EXPECTED CUT\"");
         const std::size_t first = fields.size() - 3;
         const std::string_view word = first > 0 ? fields[first - 1] : std::string_view();
         if (first > 0 && !IsWordKey(word)) throw fault("the word is not a word key");
@@ -188,8 +203,21 @@ void CompetitorOffsets::SetFrameOdds(const std::string& word, int expected, int 
     frame_odds_[word][{expected, other}] = odds;
 }
 
+std::optional<double> CompetitorOffsets::SaidCutOf(std::string_view word, int expected) const {
+    const auto found = said_cuts_.find(word);
+    if (found == said_cuts_.end()) return std::nullopt;
+    const auto cut = found->second.find(expected);
+    if (cut == found->second.end()) return std::nullopt;
+    return cut->second;
+}
+
+void CompetitorOffsets::SetSaidCut(const std::string& word, int expected, double cut) {
+    CheckPhones(expected, expected);
+    said_cuts_[word][expected] = cut;
+}
+
 bool CompetitorOffsets::Empty() const {
-    return words_.empty() && onsets_.empty() && frame_odds_.empty() &&
+    return words_.empty() && onsets_.empty() && frame_odds_.empty() && said_cuts_.empty() &&
            std::none_of(leads_.begin(), leads_.end(), [](const auto& lead) { return lead.has_value(); });
 }
 
@@ -211,6 +239,11 @@ std::string CompetitorOffsets::ToText() const {
     }
     AppendLines(text, kOnset, onsets_);
     AppendLines(text, kFrameOdds, frame_odds_);
+    for (const auto& [word, cuts] : said_cuts_) {
+        for (const auto& [expected, cut] : cuts)
+            text += std::string(kSaidCut) + " " + word + " " + phones[static_cast<std::size_t>(expected)] +
+                    " " + Decimal(cut) + "\n";
+    }
     return text;
 }
 

@@ -20,14 +20,17 @@ namespace tavimo::server {
 // than RISE decibels from one frame to the next (its burst), whatever the leads say. A line "frames WORD
 // EXPECTED OTHER ODDS" says that inside that word, OTHER is heard in place of EXPECTED wherever the
 // accent frame classifier's mean log chance of OTHER over EXPECTED's frames, less its mean log chance of
-// EXPECTED, passes ODDS, whatever the leads say.
+// EXPECTED, passes ODDS, whatever the leads say. A line "said WORD EXPECTED CUT" says that inside that
+// word, EXPECTED (a sound an accent drops) is said exactly where the accent frame classifier's mean log
+// chance of it over its frames, less that of the likeliest of the phones either side of it in the word
+// and silence (SaidMargin), reaches CUT, whatever its support says.
 class CompetitorOffsets {
 public:
     CompetitorOffsets();
 
     // Throws std::runtime_error naming the line when a line does not read, names a phone the model lacks
     // or a word key of other than upper-case letters, digits, "'", "_", "-" and ".", repeats a pair (of a
-    // word, or an onset of a word) or gives a lead or rise outside [-10000, 10000].
+    // word, or an onset of a word) or a word's cut for a phone, or gives a number outside [-10000, 10000].
     static CompetitorOffsets Parse(std::string_view text);
     // The shipped table, the resource "server/competitor_offsets", read on first success; empty (and
     // logged) while it is missing or does not read. Any thread may call.
@@ -49,9 +52,12 @@ public:
     // Whether any frame odds are listed for `expected` inside `word` (so that the chances need not be read).
     bool HasFrameOdds(std::string_view word, int expected) const;
     void SetFrameOdds(const std::string& word, int expected, int other, double odds);
+    // The margin past which `expected` counts as said inside `word`, when the table has one.
+    std::optional<double> SaidCutOf(std::string_view word, int expected) const;
+    void SetSaidCut(const std::string& word, int expected, double cut);
     bool Empty() const;
-    // The table as Parse reads it: pairs in ModelPhones order, then words in key order, then onsets and
-    // then frame odds in key order.
+    // The table as Parse reads it: pairs in ModelPhones order, then words in key order, then onsets, frame
+    // odds and cuts for said phones in key order.
     std::string ToText() const;
 
 private:
@@ -59,6 +65,7 @@ private:
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> words_;
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> onsets_;
     std::map<std::string, std::map<std::pair<int, int>, double>, std::less<>> frame_odds_;
+    std::map<std::string, std::map<int, double>, std::less<>> said_cuts_;
 };
 
 } // namespace tavimo::server

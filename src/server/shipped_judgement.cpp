@@ -14,7 +14,7 @@ bool UseShippedJudgement(ScoringSettings& settings) {
     // Kept once both read; a server made before the resources have a root tries again the next time.
     static std::mutex lock;
     static std::shared_ptr<const ScoreCalibration> calibration;
-    static std::shared_ptr<const FrameClassifier> classifier;
+    static std::shared_ptr<const FrameEnsemble> classifier;
     std::lock_guard<std::mutex> hold(lock);
     if (!calibration) {
         const auto& resources = engine::Resources::Instance();
@@ -28,7 +28,7 @@ bool UseShippedJudgement(ScoringSettings& settings) {
         }
         try {
             auto read_classifier =
-                std::make_shared<const FrameClassifier>(FrameClassifier::Parse(*classifier_text));
+                std::make_shared<const FrameEnsemble>(FrameEnsemble::Parse(*classifier_text));
             auto read_calibration =
                 std::make_shared<const ScoreCalibration>(ScoreCalibration::Parse(*calibration_text));
             calibration = std::move(read_calibration);

@@ -297,6 +297,11 @@ double PairOffset(const ScoringSettings& settings, const CompetitorOffsets& offs
     return offsets.Of(expected, other).value_or(settings.accent_offset) + settings.accent_margin;
 }
 
+double SaidMargin(const std::vector<double>& chances, int expected, int before, int after) {
+    const auto at = [&](int c) { return chances[static_cast<std::size_t>(c)]; };
+    return at(expected) - std::max({at(before), at(after), at(SilenceClass())});
+}
+
 double DecisiveLead(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
                     const SegmentLeads& segment, int other) {
     const auto at = [&segment](int q) { return segment.leads.at(static_cast<std::size_t>(q)); };
@@ -827,6 +832,26 @@ std::vector<ScoredToken> UtteranceScorer::Score(PhoneDecoder& decoder, std::span
                 for (const double cost : heard_fits[s].costs)
                     lead.leads.push_back(cost >= 1e29 ? -1e9 : (own - cost) / heard_fits[s].frames);
                 leads->push_back(std::move(lead));
+            }
+            // A sound an accent drops is said by the word's cut on the accent frame classifier's chances,
+            // where the table has one, both ways: the settings' support and the breath rule were never
+            // shown a voice reading the word without the sound, and in a timbre the cut's voices did not
+            // read in, a dropped h's frames keep the support of a breathed one.
+            if (accent_frames_ != nullptr && may_drop && !aligned.variant && expected_index >= 0 &&
+                !heard_fits[s].costs.empty()) {
+                if (const auto cut = offsets_->SaidCutOf(words[k].key, expected_index)) {
+                    auto class_of = [&](std::size_t t) {
+                        const auto found = std::find(phones.begin(), phones.end(), slots[t].phone);
+                        return found == phones.end() ? SilenceClass()
+                                                     : static_cast<int>(found - phones.begin());
+                    };
+                    const int before = s > 0 ? class_of(s - 1) : SilenceClass();
+                    const int after = s + 1 < slots.size() ? class_of(s + 1) : SilenceClass();
+                    const double margin = SaidMargin(accent_chances(heard_fits[s].first, heard_fits[s].last),
+                                                     expected_index, before, after);
+                    support = margin >= *cut ? std::max(support, least)
+                                             : std::min(support, (settings_.least_candidate - 1) / 1000.0);
+                }
             }
             ScoredToken token{slots[s].phone,
                               0.0,

@@ -10,6 +10,7 @@
 
 #include "server/competitor_offsets.h"
 #include "server/frame_classifier.h"
+#include "server/frame_ensemble.h"
 #include "server/phone_decoder.h"
 #include "server/score_calibration.h"
 
@@ -83,7 +84,7 @@ struct ScoringSettings {
     // How a phone's evidence becomes its score; the candidates stay the settings'. None: they judge.
     std::shared_ptr<const ScoreCalibration> calibration;
     // Whose chances of each phone in each frame give every phone's frame evidence; none: not computed.
-    std::shared_ptr<const FrameClassifier> frames;
+    std::shared_ptr<const FrameEnsemble> frames;
     // How the acoustics are fitted to the speaker before anything is judged; none by default. Scaled and
     // shifted, the train speakers' word discrimination rose from 0.861 to 0.866 (utterance 0.979 to
     // 0.980), but with the competitor offsets trained to match, fewer of the tuning voices' minimal pairs
@@ -119,6 +120,12 @@ double PairOffset(const ScoringSettings& settings, const CompetitorOffsets& offs
 double DecisiveLead(const ScoringSettings& settings, const CompetitorOffsets& offsets, std::string_view word,
                     const SegmentLeads& segment, int other);
 
+// How clearly a sound an accent drops is said over its frames, from the accent frame classifier's mean
+// log chance of each class there (SegmentLeads::chances): the expected phone's less the likeliest of the
+// classes `before` and `after` (the phones either side of it in the word, or silence at its edges) and
+// silence. A dropped sound leaves its frames to what surrounds it, which the classifier then hears.
+double SaidMargin(const std::vector<double>& chances, int expected, int before, int after);
+
 // The judgement the settings alone make of a phone: how far its goodness, steadied by its word's, lies
 // above the bar under which it counts as not said.
 double SettingsMargin(const ScoringSettings& settings, const PhoneEvidence& evidence);
@@ -142,7 +149,8 @@ struct JudgedPhone {
 // drops as not said (no candidates) and those it adds next to the word's own. The candidates of a phone
 // say which sounds its frames hold: a posterior over every phone's fit there, a stop wherever the word's
 // onset for it (see CompetitorOffsets) hears its burst, and a sound wherever the word's frame odds for
-// it hear it in the accent frame classifier's chances.
+// it hear it in the accent frame classifier's chances. A sound an accent drops is offered as said by
+// the word's cut for it on those chances where the table has one, by the settings' support elsewhere.
 class UtteranceScorer {
 public:
     explicit UtteranceScorer(ScoringSettings settings = {});

@@ -75,7 +75,8 @@ TEST(FrameClassifierTrainingTest, LearnsToTellTwoSoundsApartWhereTheNearestClass
         training.batch = 32;
         training.dropout = shape.dropout;
         const server::FrameClassifier classifier = TrainFrameClassifier(recordings, train, training);
-        const FrameAccuracy accuracy = MeasureFrames(classifier, recordings, held_out);
+        const FrameAccuracy accuracy =
+            MeasureFrames(server::FrameEnsemble({classifier}), recordings, held_out);
         EXPECT_EQ(accuracy.frames, 10u * 59u);
         EXPECT_EQ(accuracy.speech_frames, accuracy.frames);
         EXPECT_GT(accuracy.classifier_right, accuracy.frames * 97 / 100);
@@ -107,7 +108,8 @@ TEST(FrameClassifierTrainingTest, CopiesOfARecordingAreLearntOnlyInItsSpeakersFo
     training.shape = {1, {8}, 0};
     training.epochs = 2;
     const int folds = 2;
-    const FoldFrameClassifiers trained = TrainFoldFrameClassifiers(recordings, frames, folds, training, 3);
+    const FoldFrameClassifiers trained =
+        TrainFoldFrameClassifiers(recordings, frames, folds, training, {}, 3);
     ASSERT_EQ(trained.folds.size(), 2u);
     for (int f = 0; f < folds; ++f) {
         std::vector<char> others(frames.size());
@@ -122,9 +124,20 @@ TEST(FrameClassifierTrainingTest, CopiesOfARecordingAreLearntOnlyInItsSpeakersFo
     // The accuracy is the recordings' own: 8 of 59 labelled frames each, held out once.
     ASSERT_EQ(trained.report.size(), 1u);
     EXPECT_NE(trained.report[0].find("(472 frames)"), std::string::npos) << trained.report[0];
+    // An ensemble's networks are those trainings again, each from its own seed.
+    FrameTraining reseeded = training;
+    reseeded.seed = training.seed + 1;
+    const FoldFrameClassifiers pairs = TrainFoldFrameClassifiers(
+        recordings, frames, folds, training, {2, server::FrameEnsemble::Mean::kChances}, 2);
+    ASSERT_EQ(pairs.all->Networks().size(), 2u);
+    EXPECT_EQ(pairs.all->Averaging(), server::FrameEnsemble::Mean::kChances);
+    EXPECT_EQ(pairs.all->Networks()[0].ToText(), trained.all->ToText());
+    EXPECT_EQ(pairs.all->Networks()[1].ToText(),
+              TrainFrameClassifier(frames, std::vector<char>(16, 1), reseeded).ToText());
+    EXPECT_EQ(pairs.folds[1]->Networks()[0].ToText(), trained.folds[1]->ToText());
     // Frames that are not whole copies of the recordings say so.
     const std::vector<FrameRecording> partial(frames.begin(), frames.begin() + 12);
-    EXPECT_THROW(TrainFoldFrameClassifiers(recordings, partial, folds, training, 1), std::runtime_error);
+    EXPECT_THROW(TrainFoldFrameClassifiers(recordings, partial, folds, training, {}, 1), std::runtime_error);
 }
 
 TEST(FrameClassifierTrainingTest, SpeedCopiesKeepTheirRecordingsWordsSpeedAfterSpeed) {

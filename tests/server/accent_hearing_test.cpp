@@ -126,9 +126,12 @@ TEST(AccentHearingTest, AWeakHIsHeardByItsLoudnessAndADroppedOneIsNot) {
     engine::Resources::Instance().SetRoot(test::BuiltAssets());
     PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
     const auto words = ExpectedWords("HOTEL", SmallLexicon(), AccentVariants(SmallLexicon()));
-    ScoringSettings deaf;
+    // A table without the word's cut for its h, which would decide instead of the loudness.
+    ScoringSettings settings;
+    settings.offsets = std::make_shared<CompetitorOffsets>();
+    ScoringSettings deaf = settings;
     deaf.breath_below_next = 1e9;
-    const UtteranceScorer hearing, fit_only(deaf);
+    const UtteranceScorer hearing(settings), fit_only(deaf);
     int needed_loudness = 0;
     for (const char* voice : {"en-us", "en"}) {
         for (const int rate : {140, 180}) {
@@ -330,10 +333,55 @@ TEST(AccentHearingTest, ASoundIsHeardWhereTheAccentFrameClassifiersOddsOfItPassT
     }
 }
 
+// Where the table cuts a word's dropped sound, the accent frame classifier's chances decide whether it
+// was said, both ways: a breathed h its fit alone calls not said is said past the cut, and a clear one
+// is not below it. A classifier that finds HH likelier than every other class by 5 everywhere puts the
+// margin at 5 in every reading.
+TEST(AccentHearingTest, ADroppedSoundIsSaidWhereItsMarginPassesTheWordsCut) {
+    if (!std::filesystem::exists(std::filesystem::path(TAVIMO_SPHINX_MODEL_DIR) / "en-us" / "mdef"))
+        GTEST_SKIP() << "no acoustic model in " << TAVIMO_SPHINX_MODEL_DIR;
+    engine::Resources::Instance().SetRoot(test::BuiltAssets());
+    PhoneDecoder decoder(TAVIMO_SPHINX_MODEL_DIR);
+    const auto words = ExpectedWords("HOTEL", SmallLexicon(), AccentVariants(SmallLexicon()));
+    auto classifier = std::make_shared<FrameClassifier>(FrameClassifier::Shape{0, {1}});
+    classifier->layers.back().bias[static_cast<std::size_t>(Phone("HH"))] = 5.0F;
+    auto settings_with = [&](double cut) {
+        ScoringSettings settings;
+        settings.breath_below_next = 1e9; // only the fit and the cut decide
+        auto table = std::make_shared<CompetitorOffsets>();
+        if (!std::isnan(cut)) table->SetSaidCut("HOTEL", Phone("HH"), cut);
+        settings.offsets = table;
+        settings.accent_frames = classifier;
+        return settings;
+    };
+    int missed_without_cut = 0;
+    for (const char* voice : {"en-us", "en"}) {
+        for (const int rate : {140, 180}) {
+            const auto said = Read({"HH", "OW0", "T", "EH1", "L"}, voice, rate);
+            std::vector<SegmentLeads> leads;
+            const auto tokens = UtteranceScorer(settings_with(4.9)).Score(decoder, said, words, &leads);
+            ASSERT_EQ(FirstPhone(tokens).token, "HH");
+            EXPECT_TRUE(Offered(FirstPhone(tokens), "HH")) << voice << " " << rate;
+            ASSERT_FALSE(leads.empty());
+            const auto& chances = leads.front().chances;
+            ASSERT_EQ(chances.size(), static_cast<std::size_t>(FrameClasses()));
+            EXPECT_NEAR(SaidMargin(chances, Phone("HH"), SilenceClass(), Phone("OW")), 5.0, 1e-4);
+            EXPECT_FALSE(
+                Offered(FirstPhone(UtteranceScorer(settings_with(5.1)).Score(decoder, said, words)), "HH"))
+                << voice << " " << rate;
+            missed_without_cut += !Offered(
+                FirstPhone(UtteranceScorer(settings_with(std::nan(""))).Score(decoder, said, words)), "HH");
+        }
+    }
+    // The readings are ones where the fit alone misses the h, which the cut then hears.
+    EXPECT_GT(missed_without_cut, 0);
+}
+
 TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     const auto table = CompetitorOffsets::Parse(
         "# trained\n\nIH IY 45.05\r\n  S\tK   -18.5\nSEVEN V B 32.1\nO'CLOCK_X K G -4\n"
-        "SEVEN V F 1\nonset BATH TH T 9.5\nonset BATH TH D 12\nframes BAD AE EH -0.25\nframes BATH TH T 1\n");
+        "SEVEN V F 1\nonset BATH TH T 9.5\nonset BATH TH D 12\nframes BAD AE EH -0.25\nframes BATH TH T 1\n"
+        "said HOTEL HH -1.5\nsaid BAD D 0.25\n");
     EXPECT_EQ(table.Of(Phone("IH"), Phone("IY")), 45.05);
     EXPECT_EQ(table.Of(Phone("S"), Phone("K")), -18.5);
     EXPECT_FALSE(table.Of(Phone("IY"), Phone("IH")).has_value());
@@ -358,9 +406,15 @@ TEST(AccentHearingTest, CompetitorOffsetsReadBackWhatTheyWrite) {
     EXPECT_TRUE(table.HasFrameOdds("BAD", Phone("AE")));
     EXPECT_FALSE(table.HasFrameOdds("BAD", Phone("EH")));
     EXPECT_FALSE(table.HasFrameOdds("SEVEN", Phone("V")));
+    // A said phone's cut belongs to its word and phone alone.
+    EXPECT_EQ(table.SaidCutOf("HOTEL", Phone("HH")), -1.5);
+    EXPECT_EQ(table.SaidCutOf("BAD", Phone("D")), 0.25);
+    EXPECT_FALSE(table.SaidCutOf("HOTEL", Phone("OW")).has_value());
+    EXPECT_FALSE(table.SaidCutOf("HOUSE", Phone("HH")).has_value());
     EXPECT_EQ(table.ToText(),
               "IH IY 45.05\nS K -18.50\nO'CLOCK_X K G -4.00\nSEVEN V B 32.10\nSEVEN V F 1.00\n"
-              "onset BATH TH D 12.00\nonset BATH TH T 9.50\nframes BAD AE EH -0.25\nframes BATH TH T 1.00\n");
+              "onset BATH TH D 12.00\nonset BATH TH T 9.50\nframes BAD AE EH -0.25\nframes BATH TH T 1.00\n"
+              "said BAD D 0.25\nsaid HOTEL HH -1.50\n");
     EXPECT_EQ(CompetitorOffsets::Parse(table.ToText()).ToText(), table.ToText());
     EXPECT_TRUE(CompetitorOffsets::Parse("# nothing\n").Empty());
 }
@@ -401,6 +455,14 @@ TEST(AccentHearingTest, CompetitorOffsetsRefuseLinesThatDoNotRead) {
         {"frames BAD AE EH -10001\n", "line 1: the odds"},
         {"onset BAD AE EH 1\nframes BAD AE EH 1\nframes BAD AE EH 2\n",
          "line 3: the frame odds are listed twice for the word"},
+        {"said HOTEL HH\n", "line 1: expected \"said"},
+        {"said HOTEL HH OW 1\n", "line 1: expected \"said"},
+        {"said hotel HH 1\n", "line 1: the word is not a word key"},
+        {"said HOTEL QQ 1\n", "line 1: unknown phone"},
+        {"said HOTEL HH -inf\n", "line 1: the cut"},
+        {"said HOTEL HH 10001\n", "line 1: the cut"},
+        {"frames HOTEL HH OW 1\nsaid HOTEL HH 1\nsaid HOTEL HH 2\n",
+         "line 3: the cut is listed twice for the word"},
     };
     for (const Case& c : cases) {
         try {

@@ -255,7 +255,8 @@ TEST(FrameClassifierTest, ThePhonesOfTheWordSaidGetMoreOfTheFramesChancesThanTho
 
     auto judged_as = [&](const char* transcript, bool with_classifier) {
         ScoringSettings settings;
-        if (with_classifier) settings.frames = std::make_shared<FrameClassifier>(NearestClass(20.0F));
+        if (with_classifier)
+            settings.frames = std::make_shared<FrameEnsemble>(std::vector{NearestClass(20.0F)});
         std::vector<JudgedPhone> judged;
         UtteranceScorer(settings).Score(
             decoder, pcm, ExpectedWords(transcript, Words(), AccentVariants(Words())), nullptr, &judged);
@@ -329,7 +330,7 @@ TEST(FrameClassifierTest, TheShippedJudgementReadsAndWeighsTheShippedClassifiers
     EXPECT_TRUE(WeighsFrames(*settings.calibration));
     EXPECT_EQ(settings.calibration->withhold,
               Withholding::kNone); // the candidates the accent rule reads stay the settings'
-    EXPECT_EQ(settings.frames->Window(), 5);
+    EXPECT_EQ(settings.frames->Form().window, 5);
     // Read once, shared by every server after.
     ScoringSettings again;
     ASSERT_TRUE(UseShippedJudgement(again));
